@@ -1,0 +1,27 @@
+# The two commands of the README: `make run` and `make test`. Each installs what is missing first.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: run test deps build-release build-test bench clean
+
+deps:
+	@scripts/install-deps
+
+build-release: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+
+build-test: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+
+run: build-release
+	@scripts/run-demo build/release
+
+test: build-test
+	@cd build/asan && ctest --output-on-failure -j $(JOBS)
+
+bench: build-release
+	@scripts/run-benches build/release
+
+clean:
+	rm -rf build

@@ -1,0 +1,37 @@
+#pragma once
+// Replaceable hooks: installed by one module, called by others at the moment of use, so the version
+// installed last runs. An absent hook is an empty function and is skipped.
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using ByteList = std::vector<std::string>;  // a frame's bytes as two-digit upper-case texts
+
+struct Hooks {
+    std::function<void(const std::string& frame)> readMessage;
+    std::function<void(const std::string& json)> setMapData;
+    std::function<void()> refreshBtnConnect;
+
+    // Program-mode hooks of the workout screen.
+    std::function<void()> sendStartCommand;
+    std::function<void(double)> SLIDER_SPEED_OnChange;
+    std::function<void(double)> SLIDER_INCLINE_OnChange;
+    std::function<void(double)> SLIDER_RESISTANCE_OnChange;
+
+    // Read handlers, each given the answer's byte list.
+    std::function<void(const ByteList&)> readSpeed, readIncline, readWatt, readDistance, readHeartrate,
+        readCal, readStep, readTime, readRpm, readResistance, readStatus;
+
+    // The workout branch of readMessage, installed by the polling chain.
+    std::function<void(const std::string& frame, const ByteList& bytes)> workoutBranch;
+    // The cloud upload after a stored workout.
+    std::function<void()> uploadAfterWorkout;
+};
+
+// Calls a hook unless it is absent.
+template <class Fn, class... Args>
+void callHook(const std::function<Fn>& hook, Args&&... args) {
+    if (hook) hook(std::forward<Args>(args)...);
+}

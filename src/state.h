@@ -1,0 +1,54 @@
+#pragma once
+// The App state: the one process-wide record that every module reads and writes by field name.
+
+#include <optional>
+#include <string>
+
+#include "records.h"
+
+struct ProgramData {
+    std::string name;  // string key of the program, e.g. "trea_3"
+    int id = 0;
+};
+
+struct AppState {
+    // Environment and configuration.
+    std::string site;  // cloud service base URL, ending in "/"
+    double screenW = 512, screenH = 320;
+    std::optional<std::string> mobileType;  // "ios" or "android"; absent in the simulator
+    double kgToLbs = 2.20462262;
+    double cmToInch = 0.393700787;
+
+    // Current user and settings (copies of rows).
+    User user;
+    Setting setting;
+    bool islogined = false;
+
+    // Console identity and limits.
+    std::string device = "DEV_Treadmill";
+    std::string modelId;
+    double minSpeed = 0.5, maxSpeed = 20;
+    double minIncline = 0, maxIncline = 16;
+    double minResistance = 1, maxResistance = 20;
+
+    // Connection and protocol.
+    bool isConnected = false;
+    bool isEndDeviceStatusQuery = false;
+    std::string queryCmd;  // the pending query; "04" once the console link is loaded
+    bool canTouch = true;
+
+    // Workout flags.
+    bool isStart = false, isPause = false, isEnd = false;
+    bool isCanLoopAskBT = false, canReadDatas = false;
+    bool isSyncedSpeed = false, isSyncedIncline = false, isSyncedResistance = false;
+    bool isSpeakedA1 = false;
+
+    // Set-points and live values.
+    double cmdSpeed = 0.5, cmdIncline = 0, cmdResistance = 1;
+    double speed = 0.5;
+    std::optional<double> speedValueFromDevice, inclineValueFromDevice, resistanceValueFromDevice;
+    double time = 0;
+    std::optional<double> distance, heart, cal, step, watt, rpm;
+    std::optional<ProgramData> programData;
+    std::optional<int> calendarRunTime;
+};
