@@ -1,0 +1,74 @@
+#pragma once
+// The App context: owns the App state, the hooks and the services, and runs the start-up sequence.
+// It does no work of its own beyond wiring; several Apps can live in one process (tests).
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "config.h"
+#include "engine/Clock.h"
+#include "engine/Log.h"
+#include "engine/Loop.h"
+#include "engine/NativeBridge.h"
+#include "engine/Platform.h"
+#include "hooks.h"
+#include "plugins/bluetooth.h"
+#include "plugins/database.h"
+#include "plugins/i18n.h"
+#include "state.h"
+
+// What the platform hands the core.
+struct AppEnv {
+    engine::Loop& loop;
+    engine::Clock& clock;
+    engine::Log& log;
+    engine::Platform& platform;
+    engine::NativeBridge& bridge;
+    std::string dataDir;  // folder of data.db; empty for an in-memory database
+    AppConfig config;
+};
+
+class App {
+public:
+    explicit App(AppEnv env);
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // The start-up sequence; runs once.
+    void start();
+
+    // Hardware keys: true when the key was handled (after start-up, every key is).
+    bool keyEvent(std::string_view phase, std::string_view key);
+    // Platform application events: "start", "exit", "suspend", "resume", "backPrevScene".
+    void applicationEvent(std::string_view name);
+
+    // Entry points the native layer calls by name when nothing was registered (iOS).
+    void readMessage(const std::string& frame) { callHook(hooks.readMessage, frame); }
+    void connecting() { bluetooth.connecting(); }
+    void disconnecting() { bluetooth.disconnecting(); }
+    void readMapData();
+
+    bool simulator() const { return env_.platform.info().environment == "simulator"; }
+    engine::Loop& loop() { return env_.loop; }
+    engine::Log& log() { return env_.log; }
+    const AppEnv& env() const { return env_; }
+
+    AppState state;
+    Hooks hooks;
+    DisplayConfig display;
+    Database db;
+    i18n::Strings strings;
+    Bluetooth bluetooth;
+    // Polling chain restart after a resume; installed by the workout module.
+    std::function<void()> delayStart;
+
+private:
+    void setStartValues();
+    void registerCallbacks();
+
+    AppEnv env_;
+    bool started_ = false;
+    bool keyHandlerInstalled_ = false;
+    bool eventHandlerInstalled_ = false;
+};

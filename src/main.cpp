@@ -1,0 +1,101 @@
+// The start-up sequence and the process-wide key and application event handlers.
+
+#include "App.h"
+
+App::App(AppEnv env)
+    : db(env.log),
+      bluetooth(Bluetooth::Deps{state, hooks, env.loop, env.log, env.bridge, db, {}}),
+      env_(std::move(env)) {}
+
+void App::start() {
+    if (started_) return;
+    started_ = true;
+    const auto& info = env_.platform.info();
+
+    env_.platform.hideStatusBar();
+    display = chooseDisplay(info.model, info.pixelWidth, info.pixelHeight);
+    db.open(env_.dataDir, env_.clock);
+    strings.load(info.locale, env_.log);
+    state.canTouch = true;
+
+    setStartValues();
+
+    hooks.setMapData = [](const std::string&) {};
+    hooks.readMessage = [](const std::string&) {};
+
+    env_.log.write(info.model);
+
+    if (!simulator()) {
+        bluetooth.load();
+        registerCallbacks();
+    }
+
+    state.time = 0;
+
+    keyHandlerInstalled_ = true;
+    env_.platform.setIdleTimer(false);
+    eventHandlerInstalled_ = true;
+}
+
+void App::setStartValues() {
+    auto& s = state;
+    s.site = env_.config.site;
+    s.islogined = false;
+    s.modelId = "";
+    s.isConnected = false;
+    s.device = "DEV_Treadmill";
+    s.minSpeed = 0.5;
+    s.maxSpeed = 20;
+    s.minIncline = 0;
+    s.maxIncline = 16;
+    s.minResistance = 1;
+    s.maxResistance = 20;
+    s.speed = s.minSpeed;
+    s.cmdSpeed = s.minSpeed;
+    s.cmdIncline = s.minIncline;
+    s.cmdResistance = s.minResistance;
+    s.screenW = display.width;
+    s.screenH = display.height;
+    s.kgToLbs = 2.20462262;
+    s.cmToInch = 0.393700787;
+    if (auto user = db.getCurrentUser()) s.user = *user;
+    if (auto setting = db.getSetting()) s.setting = *setting;
+}
+
+void App::registerCallbacks() {
+    const std::string& model = env_.platform.info().model;
+    if (model == "iPad" || model == "iPhone" || model == "iPod" || model == "iPhone Simulator") {
+        state.mobileType = "ios";
+        return;
+    }
+    state.mobileType = "android";
+    auto& bridge = env_.bridge;
+    bridge.setReadStringRef(hooks.readMessage);
+    bridge.setIsConnectingRef([this] { connecting(); });
+    bridge.setIsDisConnectingRef([this] { disconnecting(); });
+    bridge.setReadMapDataRef([this] { readMapData(); });
+}
+
+void App::readMapData() { callHook(hooks.setMapData, env_.bridge.readMapData()); }
+
+bool App::keyEvent(std::string_view phase, std::string_view key) {
+    if (!keyHandlerInstalled_) return false;
+    env_.log.write(std::string(phase) + " " + std::string(key));
+    return true;
+}
+
+void App::applicationEvent(std::string_view name) {
+    if (!eventHandlerInstalled_) return;
+    if (name == "start" || name == "exit") {
+        env_.log.write(std::string(name));
+        if (name == "exit") db.close();
+    } else if (name == "suspend") {
+        env_.log.write("suspend");
+        state.queryCmd = "91";
+        state.isCanLoopAskBT = false;
+    } else if (name == "resume") {
+        env_.log.write("resume");
+        state.queryCmd = "91";
+        env_.loop.after(1000, [this] { callHook(delayStart); });
+    }
+}

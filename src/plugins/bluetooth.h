@@ -1,0 +1,53 @@
+#pragma once
+// The console link: sending frames, the connection handshake that identifies the console, and the
+// entry point for every incoming frame.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/Log.h"
+#include "engine/Loop.h"
+#include "engine/NativeBridge.h"
+#include "hooks.h"
+#include "state.h"
+
+class Database;
+
+class Bluetooth {
+public:
+    struct Deps {
+        AppState& state;
+        Hooks& hooks;
+        engine::Loop& loop;
+        engine::Log& log;
+        engine::NativeBridge& bridge;
+        Database& db;
+        // Shows the "WIN_DIS_ALERT" window after a lost link.
+        std::function<void()> showDisconnectedWindow;
+    };
+
+    explicit Bluetooth(Deps deps) : d_(std::move(deps)) {}
+
+    // Loading the console link: installs readMessage, link Disconnected, pending query "04".
+    void load();
+
+    // Sends frame after delayMs on a one-shot timer.
+    void speak(std::string frame, std::int64_t delayMs = 0);
+    // Builds the frame for code and makes code the pending query.
+    std::string getFullCommand(std::string_view code);
+    void sendCommand(std::string_view code, std::int64_t delayMs = 0) { speak(getFullCommand(code), delayMs); }
+
+    void connecting();
+    void disconnecting();
+    void readMessage(const std::string& frame);
+    void sendUserData();
+    void resendUserAndSettingToDevice();
+
+private:
+    void readHandshake(std::string_view frame, const ByteList& bytes);
+    void readLimit(const ByteList& bytes);
+    void refreshBtnConnect() { callHook(d_.hooks.refreshBtnConnect); }
+
+    Deps d_;
+};

@@ -1,0 +1,103 @@
+#include "plugins/frames.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "plugins/tools.h"
+
+namespace frames {
+namespace {
+
+bool isDecimal(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The last `digits` digits of int2hex, zero-padded; the value is held to what the field can carry so
+// a frame is always ten digits.
+std::string hexField(double value, std::size_t digits) {
+    const double cap = digits == 2 ? 255 : 65535;
+    std::string hex = "0000" + tools::int2hex(std::clamp(value, 0.0, cap));
+    return hex.substr(hex.size() - digits);
+}
+
+}  // namespace
+
+bool isQueryCode(std::string_view code) {
+    if (isDecimal(code)) {
+        const int v = std::atoi(std::string(code).c_str());
+        return v > 70 && v < 92;
+    }
+    static constexpr std::string_view others[] = {"8A", "8B", "8C", "B1", "B2", "B3"};
+    return std::any_of(std::begin(others), std::end(others), [&](std::string_view o) {
+        return o.size() == code.size() && tools::starts(code, o);
+    });
+}
+
+std::string fullFrame(std::string_view code) {
+    return isQueryCode(code) ? "A1" + std::string(code) + "000000" : std::string(code) + "00000000";
+}
+
+bool isWellFormed(std::string_view frame) {
+    return frame.size() == 10 &&
+           std::all_of(frame.begin(), frame.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+std::string userWeight(double weight) { return "E4" + hexField(weight, 4) + "0001"; }
+std::string userAge(double age) { return "E6" + hexField(age, 2) + "000001"; }
+std::string unitSystem(bool metric) { return metric ? "E9AA000000" : "E9FF000000"; }
+std::string program(int number) { return "61" + hexField(number, 2) + "000001"; }
+std::string duration(double seconds) { return "62" + hexField(seconds, 4) + "0001"; }
+std::string heartZone(int upper, int lower) { return "65" + hexField(upper, 2) + hexField(lower, 2) + "0101"; }
+std::string profileKind(bool treadmillSpeed) { return treadmillSpeed ? "6602000001" : "6601000001"; }
+std::string level(int level) { return "67" + hexField(level, 2) + "000001"; }
+
+std::string speedSetPoint(double speed) {
+    const double hundredths = std::round(speed * 100);
+    const double whole = std::floor(hundredths / 100);
+    return "D0" + hexField(whole, 2) + hexField(hundredths - whole * 100, 2) + "0000";
+}
+
+std::string inclineSetPoint(double incline) {
+    const bool negative = incline < 0;
+    return "D2" + hexField(std::fabs(incline), 2) + (negative ? "01" : "00") + "0000";
+}
+
+std::string levelOnIncline(double level) { return "D2" + hexField(level, 2) + "000000"; }
+std::string resistanceSetPoint(double level) { return "D3" + hexField(level, 2) + "000000"; }
+
+std::optional<int> byteValue(const ByteList& bytes, std::size_t n) {
+    if (n == 0 || bytes.size() < n) return std::nullopt;
+    const std::string& b = bytes[n - 1];
+    if (b.size() != 2 || !std::isxdigit(static_cast<unsigned char>(b[0])) ||
+        !std::isxdigit(static_cast<unsigned char>(b[1])))
+        return std::nullopt;
+    return static_cast<int>(std::strtol(b.c_str(), nullptr, 16));
+}
+
+std::optional<int> word(const ByteList& bytes) {
+    const auto hi = byteValue(bytes, 3), lo = byteValue(bytes, 4);
+    if (!hi || !lo) return std::nullopt;
+    return *hi * 256 + *lo;
+}
+
+std::optional<double> wholeAndHundredths(const ByteList& bytes) {
+    const auto whole = byteValue(bytes, 3), hundredths = byteValue(bytes, 4);
+    if (!whole || !hundredths) return std::nullopt;
+    return *whole + *hundredths / 100.0;
+}
+
+std::optional<double> wholeDotDigits(const ByteList& bytes) {
+    const auto whole = byteValue(bytes, 3), digits = byteValue(bytes, 4);
+    if (!whole || !digits) return std::nullopt;
+    return std::strtod((tools::numText(*whole) + "." + tools::numText(*digits)).c_str(), nullptr);
+}
+
+std::optional<int> signedByte(const ByteList& bytes) {
+    const auto value = byteValue(bytes, 3);
+    if (!value || bytes.size() < 4) return std::nullopt;
+    return bytes[3] == "01" ? -*value : *value;
+}
+
+}  // namespace frames
