@@ -16,6 +16,7 @@
 #include "plugins/bluetooth.h"
 #include "plugins/database.h"
 #include "plugins/i18n.h"
+#include "plugins/polling.h"
 #include "state.h"
 
 // What the platform hands the core.
@@ -60,8 +61,7 @@ public:
     Database db;
     i18n::Strings strings;
     Bluetooth bluetooth;
-    // Polling chain restart after a resume; installed by the workout module.
-    std::function<void()> delayStart;
+    Polling polling;
 
 private:
     void setStartValues();

@@ -5,6 +5,11 @@
 App::App(AppEnv env)
     : db(env.log),
       bluetooth(Bluetooth::Deps{state, hooks, env.loop, env.log, env.bridge, db, {}}),
+      polling(Polling::Deps{state, hooks, env.loop, env.log, bluetooth, {}, {}, [this](SetPoint p) {
+                                return p == SetPoint::speed     ? state.cmdSpeed
+                                       : p == SetPoint::incline ? state.cmdIncline
+                                                                : state.cmdResistance;
+                            }}),
       env_(std::move(env)) {}
 
 void App::start() {
@@ -27,6 +32,7 @@ void App::start() {
 
     if (!simulator()) {
         bluetooth.load();
+        polling.install();
         registerCallbacks();
     }
 
@@ -96,6 +102,6 @@ void App::applicationEvent(std::string_view name) {
     } else if (name == "resume") {
         env_.log.write("resume");
         state.queryCmd = "91";
-        env_.loop.after(1000, [this] { callHook(delayStart); });
+        env_.loop.after(1000, [this] { polling.delayStart(); });
     }
 }

@@ -1,0 +1,50 @@
+#pragma once
+// The polling chain of a running workout: every console answer causes exactly one next frame, a
+// set-point push when one is due, otherwise the next query of the device's rotation.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/Log.h"
+#include "engine/Loop.h"
+#include "hooks.h"
+#include "state.h"
+
+class Bluetooth;
+
+enum class SetPoint { speed, incline, resistance };
+
+class Polling {
+public:
+    struct Deps {
+        AppState& state;
+        Hooks& hooks;
+        engine::Loop& loop;
+        engine::Log& log;
+        Bluetooth& bluetooth;
+        // The workout screen's side: the countdown, the refused-start window, and the value shown in a
+        // set-point field (the number pushed).
+        std::function<void()> countForStart;
+        std::function<void()> startRefused;
+        std::function<double(SetPoint)> shownSetPoint;
+    };
+
+    explicit Polling(Deps deps) : d_(std::move(deps)) {}
+
+    // Installs the workout branch of readMessage.
+    void install();
+    void loopSpeak();
+    void delayStart();
+    void workoutBranch(const std::string& frame, const ByteList& bytes);
+
+    // The query that follows the pending one in the device's rotation ("91" when it is not in it).
+    static std::string nextQuery(std::string_view device, std::string_view pending);
+
+private:
+    bool pushDueSetPoint();
+    void dispatch(const ByteList& bytes);
+
+    Deps d_;
+};
