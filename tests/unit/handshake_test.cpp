@@ -77,7 +77,9 @@ TEST_F(Handshake, WholeExchangePerDeviceType) {
         EXPECT_EQ(rig->app.state.modelId, "2D");
         EXPECT_EQ(rig->app.state.isEndDeviceStatusQuery, c.identified);
         EXPECT_EQ(rig->app.state.canTouch, c.identified);
-        if (c.identified) EXPECT_EQ(rig->app.state.queryCmd, "91");
+        if (c.identified) {
+            EXPECT_EQ(rig->app.state.queryCmd, "91");
+        }
     }
 }
 
@@ -208,7 +210,7 @@ TEST_F(Handshake, ResendReadsLimitsAgainWithoutIdentity) {
     rig->app.bluetooth.resendUserAndSettingToDevice();
     rig->loop.advance(0);
     EXPECT_FALSE(rig->app.state.isEndDeviceStatusQuery);
-    const Frames sent = play({"E2AA000000", "E9AA000000", "A1AAAA0000", "A1AA006000", "A1AA100000",
+    const Frames sent = play({"E2AA000000", "E9AA000000", "A1AAAA0000", "A1AA003C00", "A1AA100000",
                               "A1AA0A0000", "A1AA020100", "E4AA000000", "E6AA000000"});
     EXPECT_EQ(sent, (Frames{"E200000000", "E9AA000000", "A181000000", "A172000000", "A171000000",
                             "A175000000", "A176000000", "E400460001", "E623000001"}));

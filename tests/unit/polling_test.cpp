@@ -160,7 +160,9 @@ TEST_F(Polling, PauseStopsTheChainAndAcceptedStartResumesIt) {
     identify("DEV_Treadmill");
     start();
     run(2);
+    // As a pause from the app leaves it.
     rig->app.state.isPause = true;
+    rig->app.state.isCanLoopAskBT = false;
     EXPECT_TRUE(run(2).empty());
     rig->answer("E1AA000000", 4000);
     EXPECT_FALSE(rig->app.state.isPause);

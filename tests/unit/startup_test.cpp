@@ -35,7 +35,7 @@ TEST(Startup, StartValuesAndPlatformSwitches) {
     EXPECT_EQ(s.cmdSpeed, s.minSpeed);
     EXPECT_EQ(s.cmdIncline, s.minIncline);
     EXPECT_EQ(s.cmdResistance, s.minResistance);
-    EXPECT_EQ(s.screenW, 512);
+    EXPECT_EQ(s.screenW, 570);  // a 1920 x 1080 screen is wider than 1.72
     EXPECT_EQ(s.screenH, 320);
     EXPECT_EQ(s.user.nickname, "User");
     EXPECT_EQ(s.setting.isMetric, 1);

@@ -1,0 +1,155 @@
+#pragma once
+// A stand-in fitness console: takes command and query frames, keeps a console's state and answers on
+// the loop the way a real console does. The inner working (how the belt, pedals and pulse behave) is
+// a plausible model of our own; the answer bytes follow the frame layout the app reads.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Loop.h"
+
+namespace sim {
+
+enum class DeviceKind { Treadmill, Bike, Elliptical, Unknown };
+
+struct SpeedRange {
+    double min = 0;
+    double max = 0;
+};
+
+struct ConsoleConfig {
+    std::string deviceType = "11";        // byte 3 of the identity answer: "11", "22", "44", anything else
+    std::string modelId = "2D";           // byte 4 of the identity answer
+    bool metric = true;                   // the unit system "81" reports until E9 changes it
+    SpeedRange metricSpeed{0.8, 20.0};    // km/h
+    SpeedRange imperialSpeed{0.5, 12.5};  // mph
+    int minIncline = 0;
+    int maxIncline = 15;
+    int minResistance = 1;
+    int maxResistance = 0;  // 0: no resistance (a treadmill); "74" and "8C" then have no value
+    // Codes (a query's code, or a command's byte 1) answered with "FF", and codes not answered at all.
+    std::set<std::string> refuse;
+    std::set<std::string> ignore;
+    std::int64_t answerDelayMs = 20;
+    std::int64_t motorStopMs = 2000;  // after a halt E1 is refused ("E1FF") this long
+    int restingHeartRate = 72;
+    double cadenceRpm = 60;  // how fast the simulated rider pedals (bike, elliptical, unknown)
+
+    static ConsoleConfig treadmill();
+    static ConsoleConfig bike();
+    static ConsoleConfig elliptical();
+    static ConsoleConfig unknown();  // identifies as "33"
+    // "treadmill", "bike", "elliptical" or "unknown".
+    static std::optional<ConsoleConfig> forDevice(std::string_view name);
+
+    DeviceKind kind() const;
+};
+
+// Byte 3 of the status answer.
+enum class ConsoleStatus { Idle = 0x01, Run = 0x03, Pause = 0x05, SafeKeyLost = 0x0A };
+
+// What the console's display would show right now, in the console's unit system.
+struct Readings {
+    int timeSeconds = 0;  // elapsed, or remaining when a duration was planned
+    double speed = 0;
+    double distance = 0;
+    double calories = 0;
+    int heartRate = 0;
+    double steps = 0;
+    double cadence = 0;
+    int watts = 0;
+};
+
+class Console {
+  public:
+    using AnswerFn = std::function<void(std::string)>;
+
+    Console(engine::Loop& loop, ConsoleConfig config, AnswerFn answer);
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // One incoming frame as hex text. Anything that is not ten hex digits is recorded and ignored.
+    void receive(std::string_view frame);
+
+    // Things a person does at the console itself.
+    void pullSafetyKey();
+    void insertSafetyKey();
+    void pauseFromConsole();
+    void resumeFromConsole();
+    void setCadence(double rpm);
+    // Answers still on their way are never delivered (their link is gone).
+    void dropPendingAnswers();
+    void holdHeartRate(std::optional<int> bpm);  // pins the pulse reading; nullopt returns to the model
+
+    const std::vector<std::string>& framesReceived() const { return received_; }
+    const ConsoleConfig& config() const { return config_; }
+    ConsoleStatus status();
+    Readings readings();
+    bool metric() const { return metric_; }
+    double speedSetPoint() const { return speedSetPoint_; }
+    int incline() const { return incline_; }
+    int resistance() const { return resistance_; }
+    std::optional<int> weight() const { return weight_; }  // as sent: kg or lb
+    std::optional<int> age() const { return age_; }
+    std::optional<int> program() const { return program_; }
+    int plannedSeconds() const { return plannedSeconds_; }
+    std::optional<std::pair<int, int>> heartZone() const { return heartZone_; }  // upper, lower
+    bool disconnectRequested() const { return disconnectRequested_; }
+    bool motorStopping() const;
+
+  private:
+    struct Frame;
+    std::optional<std::string> handle(const Frame& f);
+    std::string query(std::string_view code);
+    void answer(std::string frame);
+
+    void sync();  // brings the workout model up to the loop's time
+    void integrate(std::int64_t ms, bool running);
+    void halt(ConsoleStatus next);
+    void finish(std::int64_t at);
+    void startWorkout();
+    void switchUnits(bool metric);
+
+    SpeedRange speedLimits() const { return metric_ ? config_.metricSpeed : config_.imperialSpeed; }
+    bool hasIncline() const;
+    bool resistanceOnIncline() const;
+    double beltSpeed() const;
+    double cadenceNow() const;
+    double wattsNow() const;
+    double oxygenUse() const;  // ml/kg/min, drives pulse and calories
+    double weightKg() const;
+
+    engine::Loop& loop_;
+    ConsoleConfig config_;
+    AnswerFn answerFn_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // answers on the loop hold it weakly
+    std::vector<std::string> received_;
+
+    ConsoleStatus status_ = ConsoleStatus::Idle;
+    bool keyOut_ = false;
+    bool metric_;
+    double speedSetPoint_;
+    int incline_;
+    int resistance_;
+    double cadence_;
+    std::optional<int> weight_, age_, program_;
+    bool weightMetric_ = true;  // the unit the weight was sent in
+    int pendingSeconds_ = 0;    // from "62", used by the next start from idle
+    int plannedSeconds_ = 0;    // of the workout under way
+    std::optional<std::pair<int, int>> heartZone_;
+    std::optional<int> heldPulse_;
+    bool disconnectRequested_ = false;
+
+    std::int64_t lastSync_;
+    std::int64_t elapsedMs_ = 0;
+    std::int64_t motorStopUntil_ = INT64_MIN;
+    double distance_ = 0, calories_ = 0, steps_ = 0, pulse_;
+};
+
+}  // namespace sim

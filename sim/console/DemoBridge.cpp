@@ -1,0 +1,63 @@
+#include "console/DemoBridge.h"
+
+namespace sim {
+
+const std::vector<DemoConsole>& demoConsoles() {
+    static const std::vector<DemoConsole> list = {
+        {"Demo Treadmill", ConsoleConfig::treadmill()},
+        {"Demo Bike", ConsoleConfig::bike()},
+        {"Demo Elliptical", ConsoleConfig::elliptical()},
+        {"Demo Console (unknown type)", ConsoleConfig::unknown()},
+    };
+    return list;
+}
+
+DemoBridge::DemoBridge(engine::Loop& loop, ConsoleConfig config) : loop_(loop) {
+    makeConsole(std::move(config));
+}
+
+void DemoBridge::makeConsole(ConsoleConfig config) {
+    console_ = std::make_unique<Console>(loop_, std::move(config), [this](std::string frame) {
+        if (up_) deliverFrame(frame);
+    });
+}
+
+void DemoBridge::speakString(const std::string& frame) {
+    if (up_) console_->receive(frame);
+}
+
+void DemoBridge::showDeviceList() {
+    if (onShowDeviceList) onShowDeviceList();
+}
+
+void DemoBridge::connect(std::int64_t delayMs) {
+    const std::uint64_t link = ++link_;
+    later(delayMs, [this, link] {
+        if (link != link_) return;
+        up_ = true;
+        deliverConnecting();
+    });
+}
+
+void DemoBridge::connectTo(std::size_t demoIndex, std::int64_t delayMs) {
+    if (demoIndex >= demoConsoles().size()) return;
+    if (up_) drop();
+    makeConsole(demoConsoles()[demoIndex].config);
+    connect(delayMs);
+}
+
+void DemoBridge::drop() {
+    ++link_;  // also forgets a connect still on its way
+    if (!up_) return;
+    up_ = false;
+    console_->dropPendingAnswers();
+    later(0, [this] { deliverDisconnecting(); });
+}
+
+void DemoBridge::later(std::int64_t ms, std::function<void()> fn) {
+    loop_.after(ms, [alive = std::weak_ptr<bool>(alive_), fn = std::move(fn)] {
+        if (alive.lock()) fn();
+    });
+}
+
+}  // namespace sim

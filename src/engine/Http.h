@@ -1,0 +1,37 @@
+#pragma once
+// HTTP as the core sees it: asynchronous requests that complete on the event loop.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+using HttpId = std::uint64_t;
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpReply {
+    bool ok = false;     // false: the request never got an answer (no network, refused, timed out)
+    int status = 0;      // the HTTP status when ok
+    std::string body;
+    std::string error;   // a short reason when not ok; never holds the request's URL
+};
+
+using HttpDone = std::function<void(const HttpReply&)>;
+
+class Http {
+public:
+    virtual ~Http() = default;
+    virtual HttpId get(const std::string& url, const Headers& headers, HttpDone done) = 0;
+    virtual HttpId post(const std::string& url, const Headers& headers, const std::string& body,
+                        HttpDone done) = 0;
+    // Saves the body into path; a download that takes longer than timeoutMs fails.
+    virtual HttpId download(const std::string& url, const std::string& path, std::int64_t timeoutMs,
+                            HttpDone done) = 0;
+    // A cancelled request never completes.
+    virtual void cancel(HttpId id) = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,617 @@
+#include "plugins/database.h"
+
+#include <SQLiteCpp/Backup.h>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Column order matters: old files were filled by position, and they must stay readable as they are.
+const std::array<const char*, 5> kTables = {
+    "CREATE TABLE IF NOT EXISTS user (id INTEGER PRIMARY KEY autoincrement, nickname, age, sex, mhigh, "
+    "mweight, imhigh, imweight, ovyUserId, ovyPassword)",
+    "CREATE TABLE IF NOT EXISTS setting (id INTEGER PRIMARY KEY autoincrement, isMetric, currentUserId, "
+    "isBLE)",
+    "CREATE TABLE IF NOT EXISTS custom (id INTEGER PRIMARY KEY autoincrement, num, isMetric, Speeds, "
+    "Inclines, "
+    "Resistances)",
+    "CREATE TABLE IF NOT EXISTS history (id INTEGER PRIMARY KEY autoincrement, programeName, distance, time, "
+    "calories, speed, step, rpm, watt, heart, detail, isUploaded, savetime TIMESTAMP DEFAULT "
+    "CURRENT_TIMESTAMP, currentUserId)",
+    "CREATE TABLE IF NOT EXISTS mapRoad (id INTEGER PRIMARY KEY autoincrement, jsonData, name)",
+};
+// The history screen searches one user's rows by date.
+const char* const kHistoryIndex =
+    "CREATE INDEX IF NOT EXISTS history_user_savetime ON history (currentUserId, savetime)";
+
+const std::string kZeroProfile = "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
+
+const std::string kUserColumns =
+    "id, nickname, age, sex, mhigh, mweight, imhigh, imweight, ovyUserId, ovyPassword";
+const std::string kHistoryColumns =
+    "id, programeName, distance, time, calories, speed, step, rpm, watt, heart, detail, isUploaded, "
+    "savetime, "
+    "currentUserId";
+const std::string kCustomColumns = "id, num, isMetric, Speeds, Inclines, Resistances";
+const std::string kRoadColumns = "id, jsonData, name";
+
+User readUser(SQLite::Statement& s) {
+    User u;
+    u.id = s.getColumn(0).getInt64();
+    u.nickname = s.getColumn(1).getString();
+    u.age = s.getColumn(2).getInt();
+    u.sex = s.getColumn(3).getInt();
+    u.mhigh = s.getColumn(4).getInt();
+    u.mweight = s.getColumn(5).getInt();
+    u.imhigh = s.getColumn(6).getInt();
+    u.imweight = s.getColumn(7).getInt();
+    u.ovyUserId = s.getColumn(8).getString();
+    u.ovyPassword = s.getColumn(9).getString();
+    return u;
+}
+
+History readHistory(SQLite::Statement& s) {
+    History h;
+    h.id = s.getColumn(0).getInt64();
+    h.programeName = s.getColumn(1).getString();
+    h.distance = s.getColumn(2).getString();
+    h.time = s.getColumn(3).getString();
+    h.calories = s.getColumn(4).getString();
+    h.speed = s.getColumn(5).getString();
+    h.step = s.getColumn(6).getString();
+    h.rpm = s.getColumn(7).getString();
+    h.watt = s.getColumn(8).getString();
+    h.heart = s.getColumn(9).getString();
+    h.detail = s.getColumn(10).getString();
+    h.isUploaded = s.getColumn(11).getInt();
+    h.savetime = s.getColumn(12).getString();
+    h.currentUserId = s.getColumn(13).getString();
+    return h;
+}
+
+Custom readCustom(SQLite::Statement& s) {
+    Custom c;
+    c.id = s.getColumn(0).getInt64();
+    c.num = s.getColumn(1).getInt();
+    c.isMetric = s.getColumn(2).getInt();
+    c.Speeds = s.getColumn(3).getString();
+    c.Inclines = s.getColumn(4).getString();
+    c.Resistances = s.getColumn(5).getString();
+    return c;
+}
+
+MapRoad readRoad(SQLite::Statement& s) {
+    MapRoad r;
+    r.id = s.getColumn(0).getInt64();
+    r.jsonData = s.getColumn(1).getString();
+    r.name = s.getColumn(2).getString();
+    return r;
+}
+
+enum class Header { Missing, Empty, Database, Foreign };
+
+// The 100-byte file header, checked before SQLite sees the file: cheap, and it catches foreign files
+// and files cut short inside the header.
+Header readHeader(const std::string& path) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return Header::Missing;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Header::Database;  // unreadable: let SQLite give the reason
+    std::array<unsigned char, 100> b{};
+    in.read(reinterpret_cast<char*>(b.data()), b.size());
+    const auto n = in.gcount();
+    if (n == 0) return Header::Empty;  // SQLite treats an empty file as an empty database
+    if (n < static_cast<std::streamsize>(b.size())) return Header::Foreign;
+    if (std::memcmp(b.data(), "SQLite format 3", 16) != 0) return Header::Foreign;
+    const unsigned raw = b[16] << 8 | b[17];
+    const unsigned pageSize = raw == 1 ? 65536 : raw;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return Header::Foreign;
+    return Header::Database;
+}
+
+std::string quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
+
+}  // namespace
+
+Database::Database(engine::Log& log) : log_(log) {}
+
+Database::~Database() {
+    close();
+}
+
+void Database::close() {
+    statements_.clear();  // statements must go before their connection
+    db_.reset();
+    onDisk_ = false;
+}
+
+std::optional<std::string> Database::takeStorageProblem() {
+    return std::exchange(problem_, std::nullopt);
+}
+
+SQLite::Statement& Database::statement(const std::string& sql) {
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) {
+        it = statements_.emplace(sql, std::make_unique<SQLite::Statement>(*db_, sql)).first;
+    }
+    SQLite::Statement& s = *it->second;
+    s.tryReset();
+    s.clearBindings();
+    return s;
+}
+
+template <class Fn>
+bool Database::run(std::string_view what, const std::string& sql, Fn&& fn) {
+    if (!db_) {
+        log_.write("database: " + std::string(what) + " failed: no database");
+        return false;
+    }
+    SQLite::Statement* s = nullptr;
+    try {
+        s = &statement(sql);
+        fn(*s);
+        s->tryReset();  // ends the read, so the file is not held
+        return true;
+    } catch (const std::exception& e) {
+        if (s) s->tryReset();
+        log_.write("database: " + std::string(what) + " failed: " + e.what());
+        return false;
+    }
+}
+
+std::optional<std::int64_t> Database::singleId(std::string_view what, const std::string& sql) {
+    std::optional<std::int64_t> out;
+    run(what, sql, [&](SQLite::Statement& s) {
+        if (s.executeStep() && !s.getColumn(0).isNull()) out = s.getColumn(0).getInt64();
+    });
+    return out;
+}
+
+void Database::open(const std::string& folder, const engine::Clock& clock) {
+    close();
+    clock_ = &clock;
+    problem_.reset();
+
+    if (folder.empty()) {
+        openMemory({});
+        createTablesAndFirstRows();
+        return;
+    }
+
+    const std::string path = (fs::path(folder) / "data.db").string();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const bool writable = !ec && ::access(folder.c_str(), W_OK | X_OK) == 0;
+
+    OpenResult result = writable ? openFile(path) : OpenResult::ReadOnly;
+    if (result == OpenResult::Broken) {
+        const std::string kept = moveAside(path);
+        if (kept.empty()) {
+            problem_ =
+                "The saved data in " + quoted(path) +
+                " could not be read and could not be moved aside, so nothing changed now will be kept.";
+            openMemory({});
+        } else {
+            log_.write("database: unreadable data.db kept as " + kept);
+            result = openFile(path);
+            problem_ = "The saved data could not be read. It was kept as " + quoted(kept) +
+                       " and a new, empty store was started.";
+            if (result != OpenResult::Ok) {
+                *problem_ += " That store could not be opened either, so nothing changed now will be kept.";
+                openMemory({});
+            }
+        }
+    } else if (result == OpenResult::ReadOnly) {
+        problem_ =
+            "The data folder " + quoted(folder) + " cannot be written, so nothing changed now will be kept.";
+        // The saved profiles and history stay visible in a copy.
+        openMemory(readHeader(path) == Header::Database ? path : std::string());
+    } else if (result == OpenResult::Failed) {
+        problem_ = "The saved data in " + quoted(path) +
+                   " could not be opened, so nothing changed now will be kept.";
+        openMemory({});
+    }
+    if (problem_) log_.write("database: " + *problem_);
+    createTablesAndFirstRows();
+}
+
+Database::OpenResult Database::openFile(const std::string& path) {
+    if (readHeader(path) == Header::Foreign) return OpenResult::Broken;
+    try {
+        auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // Reading the schema makes SQLite check page 1 and the file length against the header, and
+        // rolls back a journal left by a crash.
+        db->execAndGet("SELECT count(*) FROM sqlite_master");
+        if (sqlite3_db_readonly(db->getHandle(), "main") == 1) return OpenResult::ReadOnly;
+        db_ = std::move(db);
+        onDisk_ = true;
+        return OpenResult::Ok;
+    } catch (const SQLite::Exception& e) {
+        log_.write(std::string("database: open failed: ") + e.what());
+        switch (e.getErrorCode()) {
+            case SQLITE_NOTADB:
+            case SQLITE_CORRUPT:
+                return OpenResult::Broken;
+            case SQLITE_READONLY:
+            case SQLITE_PERM:
+                return OpenResult::ReadOnly;
+            default:
+                return OpenResult::Failed;
+        }
+    } catch (const std::exception& e) {
+        log_.write(std::string("database: open failed: ") + e.what());
+        return OpenResult::Failed;
+    }
+}
+
+void Database::openMemory(const std::string& copyFrom) {
+    db_.reset();
+    onDisk_ = false;
+    try {
+        db_ = std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    } catch (const std::exception& e) {
+        log_.write(std::string("database: open failed: ") + e.what());
+        return;
+    }
+    if (copyFrom.empty()) return;
+    try {
+        SQLite::Database source(copyFrom, SQLite::OPEN_READONLY);
+        SQLite::Backup backup(*db_, source);
+        backup.executeStep();
+    } catch (const std::exception& e) {
+        log_.write(std::string("database: reading the saved data failed: ") + e.what());
+        openMemory({});  // a half-made copy would be worse than none
+    }
+}
+
+std::string Database::moveAside(const std::string& path) {
+    char stamp[32];
+    const engine::CivilTime t = clock_->utcNow();
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02dZ", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    const std::string base = path + ".broken-" + stamp;
+    std::string kept = base;
+    std::error_code ec;
+    for (int n = 2; fs::exists(kept, ec) || fs::is_symlink(kept, ec); ++n)
+        kept = base + "-" + std::to_string(n);
+
+    fs::rename(path, kept, ec);
+    if (ec) {
+        log_.write("database: moving data.db aside failed: " + ec.message());
+        return {};
+    }
+    // A journal left beside the broken file belongs to it; a fresh file must not pick it up.
+    for (const char* companion : {"-journal", "-wal", "-shm"}) {
+        if (!fs::exists(path + companion, ec)) continue;
+        fs::rename(path + companion, kept + companion, ec);
+        if (ec)
+            log_.write("database: moving data.db" + std::string(companion) +
+                       " aside failed: " + ec.message());
+    }
+    return kept;
+}
+
+void Database::createTablesAndFirstRows() {
+    if (!db_) return;
+    for (const char* sql : kTables) {
+        try {
+            db_->exec(sql);
+        } catch (const std::exception& e) {
+            log_.write(std::string("database: creating tables failed: ") + e.what());
+        }
+    }
+    try {
+        db_->exec(kHistoryIndex);
+    } catch (const std::exception& e) {
+        log_.write(std::string("database: creating the history index failed: ") + e.what());
+    }
+
+    // Every update of the setting row addresses id 1, so the first row is given that id outright.
+    if (singleId("count settings", "SELECT count(*) FROM setting") == 0) {
+        run("insert first setting",
+            "INSERT INTO setting (id, isMetric, currentUserId, isBLE) VALUES (?, ?, ?, ?)",
+            [](SQLite::Statement& s) {
+                s.bind(1, 1);
+                s.bind(2, 1);
+                s.bind(3, 1);
+                s.bind(4, 0);
+                s.exec();
+            });
+    }
+    if (singleId("count custom programs", "SELECT count(*) FROM custom") == 0) {
+        const std::pair<int, int> rows[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}};
+        for (const auto& [num, isMetric] : rows) {
+            run("insert custom program",
+                "INSERT INTO custom (num, isMetric, Speeds, Inclines, Resistances) VALUES (?, ?, ?, ?, ?)",
+                [&](SQLite::Statement& s) {
+                    s.bind(1, num);
+                    s.bind(2, isMetric);
+                    s.bind(3, kZeroProfile);
+                    s.bind(4, kZeroProfile);
+                    s.bind(5, kZeroProfile);
+                    s.exec();
+                });
+        }
+    }
+    checkHasUser();
+}
+
+// --- user ---
+
+void Database::checkHasUser() {
+    if (singleId("count users", "SELECT count(*) FROM user") == 0) addNewUser();
+}
+
+void Database::addNewUser() {
+    const User d;
+    addNewUserFromOVY(d.nickname, d.age, d.sex, d.mhigh, d.mweight, d.imhigh, d.imweight, "");
+}
+
+void Database::addNewUserFromOVY(const std::string& nickname, int age, int sex, int mhigh, int mweight,
+                                 int imhigh, int imweight, const std::string& ovyUserId) {
+    const bool inserted =
+        run("insert user",
+            "INSERT INTO user (nickname, age, sex, mhigh, mweight, imhigh, imweight, ovyUserId, ovyPassword) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            [&](SQLite::Statement& s) {
+                s.bind(1, nickname);
+                s.bind(2, age);
+                s.bind(3, sex);
+                s.bind(4, mhigh);
+                s.bind(5, mweight);
+                s.bind(6, imhigh);
+                s.bind(7, imweight);
+                s.bind(8, ovyUserId);
+                s.bind(9, std::string());
+                s.exec();
+            });
+    if (!inserted) return;
+    // Ids only grow, so the greatest one is the row just inserted.
+    if (auto id = newestUserId()) setCurrentUserId(*id);
+}
+
+std::vector<User> Database::users() {
+    std::vector<User> out;
+    run("read users", "SELECT " + kUserColumns + " FROM user ORDER BY id DESC", [&](SQLite::Statement& s) {
+        while (s.executeStep()) out.push_back(readUser(s));
+    });
+    return out;
+}
+
+std::optional<User> Database::getUser(std::int64_t id) {
+    std::optional<User> out;
+    run("read user", "SELECT " + kUserColumns + " FROM user WHERE id = ?", [&](SQLite::Statement& s) {
+        s.bind(1, id);
+        if (s.executeStep()) out = readUser(s);
+    });
+    return out;
+}
+
+std::optional<std::int64_t> Database::newestUserId() {
+    return singleId("find newest user", "SELECT max(id) FROM user");
+}
+
+void Database::saveUser(const User& user) {
+    run("save user",
+        "UPDATE user SET nickname = ?, age = ?, sex = ?, mhigh = ?, mweight = ?, imhigh = ?, imweight = ?, "
+        "ovyUserId = ?, ovyPassword = ? WHERE id = ?",
+        [&](SQLite::Statement& s) {
+            s.bind(1, user.nickname);
+            s.bind(2, user.age);
+            s.bind(3, user.sex);
+            s.bind(4, user.mhigh);
+            s.bind(5, user.mweight);
+            s.bind(6, user.imhigh);
+            s.bind(7, user.imweight);
+            s.bind(8, user.ovyUserId);
+            s.bind(9, std::string());
+            s.bind(10, user.id);
+            s.exec();
+        });
+}
+
+void Database::deleteUser(std::int64_t id) {
+    run("delete user", "DELETE FROM user WHERE id = ?", [&](SQLite::Statement& s) {
+        s.bind(1, id);
+        s.exec();
+    });
+}
+
+// --- setting ---
+
+std::optional<Setting> Database::getSetting() {
+    std::optional<Setting> out;
+    run("read setting", "SELECT id, isMetric, currentUserId, isBLE FROM setting ORDER BY id LIMIT 1",
+        [&](SQLite::Statement& s) {
+            if (!s.executeStep()) return;
+            Setting st;
+            st.id = s.getColumn(0).getInt64();
+            st.isMetric = s.getColumn(1).getInt();
+            st.currentUserId = s.getColumn(2).getInt64();
+            st.isBLE = s.getColumn(3).getInt();
+            out = st;
+        });
+    return out;
+}
+
+std::optional<User> Database::getCurrentUser() {
+    const auto setting = getSetting();
+    if (!setting) return std::nullopt;
+    return getUser(setting->currentUserId);
+}
+
+void Database::setCurrentUserId(std::int64_t id) {
+    run("set current user", "UPDATE setting SET currentUserId = ? WHERE id = 1", [&](SQLite::Statement& s) {
+        s.bind(1, id);
+        s.exec();
+    });
+}
+
+void Database::saveSetting(std::int64_t currentUserId, int isMetric, int isBLE) {
+    run("save setting", "UPDATE setting SET currentUserId = ?, isMetric = ?, isBLE = ? WHERE id = 1",
+        [&](SQLite::Statement& s) {
+            s.bind(1, currentUserId);
+            s.bind(2, isMetric);
+            s.bind(3, isBLE);
+            s.exec();
+        });
+}
+
+// --- custom ---
+
+std::optional<Custom> Database::getCustom(int num, int isMetric) {
+    std::optional<Custom> out;
+    run("read custom program",
+        "SELECT " + kCustomColumns + " FROM custom WHERE num = ? AND isMetric = ? ORDER BY id LIMIT 1",
+        [&](SQLite::Statement& s) {
+            s.bind(1, num);
+            s.bind(2, isMetric);
+            if (s.executeStep()) out = readCustom(s);
+        });
+    return out;
+}
+
+void Database::saveCustom(int num, int isMetric, const std::string& speeds, const std::string& inclines,
+                          const std::string& resistances) {
+    run("save custom program",
+        "UPDATE custom SET Speeds = ?, Inclines = ?, Resistances = ? WHERE num = ? AND isMetric = ?",
+        [&](SQLite::Statement& s) {
+            s.bind(1, speeds);
+            s.bind(2, inclines);
+            s.bind(3, resistances);
+            s.bind(4, num);
+            s.bind(5, isMetric);
+            s.exec();
+        });
+}
+
+// --- history ---
+
+std::optional<std::int64_t> Database::insertHistory(const History& row) {
+    std::optional<std::int64_t> id;
+    // The injected clock, not SQLite's, so that pinned time in tests reaches the stored rows.
+    const std::string savetime = engine::formatDateTime(clock_ ? clock_->utcNow() : engine::CivilTime{});
+    run("insert history",
+        "INSERT INTO history (programeName, distance, time, calories, speed, step, rpm, watt, heart, detail, "
+        "isUploaded, savetime, currentUserId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        [&](SQLite::Statement& s) {
+            s.bind(1, row.programeName);
+            s.bind(2, row.distance);
+            s.bind(3, row.time);
+            s.bind(4, row.calories);
+            s.bind(5, row.speed);
+            s.bind(6, row.step);
+            s.bind(7, row.rpm);
+            s.bind(8, row.watt);
+            s.bind(9, row.heart);
+            s.bind(10, row.detail);
+            s.bind(11, 0);
+            s.bind(12, savetime);
+            s.bind(13, row.currentUserId);
+            s.exec();
+            id = db_->getLastInsertRowid();
+        });
+    return id;
+}
+
+std::optional<History> Database::getHistory(std::int64_t id) {
+    std::optional<History> out;
+    run("read history", "SELECT " + kHistoryColumns + " FROM history WHERE id = ?",
+        [&](SQLite::Statement& s) {
+            s.bind(1, id);
+            if (s.executeStep()) out = readHistory(s);
+        });
+    return out;
+}
+
+std::vector<History> Database::searchHistory(std::int64_t userId, std::string_view from,
+                                             std::string_view to) {
+    std::vector<History> out;
+    // The user id is stored as text, and SQLite never finds text "7" equal to integer 7. The ids are
+    // picked from the index first, so only they are sorted, not whole rows with their detail logs.
+    run("search history",
+        "SELECT " + kHistoryColumns +
+            " FROM history WHERE id IN (SELECT id FROM history WHERE currentUserId = ? AND savetime BETWEEN "
+            "? AND ?)"
+            " ORDER BY id DESC",
+        [&](SQLite::Statement& s) {
+            s.bind(1, std::to_string(userId));
+            s.bind(2, std::string(from));
+            s.bind(3, std::string(to));
+            while (s.executeStep()) out.push_back(readHistory(s));
+        });
+    return out;
+}
+
+std::optional<std::int64_t> Database::newestHistoryId() {
+    return singleId("find newest history", "SELECT max(id) FROM history");
+}
+
+void Database::markHistoryUploaded(std::int64_t id) {
+    run("mark history uploaded", "UPDATE history SET isUploaded = ? WHERE id = ?", [&](SQLite::Statement& s) {
+        s.bind(1, 1);
+        s.bind(2, id);
+        s.exec();
+    });
+}
+
+void Database::deleteHistory(std::int64_t id) {
+    run("delete history", "DELETE FROM history WHERE id = ?", [&](SQLite::Statement& s) {
+        s.bind(1, id);
+        s.exec();
+    });
+}
+
+void Database::deleteHistoryOfUser(std::int64_t userId) {
+    run("delete history of user", "DELETE FROM history WHERE currentUserId = ?", [&](SQLite::Statement& s) {
+        s.bind(1, std::to_string(userId));
+        s.exec();
+    });
+}
+
+// --- mapRoad ---
+
+std::vector<MapRoad> Database::mapRoads() {
+    std::vector<MapRoad> out;
+    run("read roads", "SELECT " + kRoadColumns + " FROM mapRoad ORDER BY id DESC", [&](SQLite::Statement& s) {
+        while (s.executeStep()) out.push_back(readRoad(s));
+    });
+    return out;
+}
+
+std::optional<MapRoad> Database::getMapRoad(std::int64_t id) {
+    std::optional<MapRoad> out;
+    run("read road", "SELECT " + kRoadColumns + " FROM mapRoad WHERE id = ?", [&](SQLite::Statement& s) {
+        s.bind(1, id);
+        if (s.executeStep()) out = readRoad(s);
+    });
+    return out;
+}
+
+void Database::insertMapRoad(const std::string& jsonData, const std::string& name) {
+    run("insert road", "INSERT INTO mapRoad (jsonData, name) VALUES (?, ?)", [&](SQLite::Statement& s) {
+        s.bind(1, jsonData);
+        s.bind(2, name);
+        s.exec();
+    });
+}
+
+void Database::deleteMapRoad(std::int64_t id) {
+    run("delete road", "DELETE FROM mapRoad WHERE id = ?", [&](SQLite::Statement& s) {
+        s.bind(1, id);
+        s.exec();
+    });
+}

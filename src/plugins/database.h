@@ -1,0 +1,98 @@
+#pragma once
+// The local database "data.db": profiles, the settings row, the user programs, the workout history and
+// the favourite roads. Every operation binds its values, logs one line when it fails and never throws;
+// a failed read gives absent or an empty list.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Clock.h"
+#include "engine/Log.h"
+#include "records.h"
+
+namespace SQLite {
+class Database;
+class Statement;
+}  // namespace SQLite
+
+class Database {
+  public:
+    explicit Database(engine::Log& log);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens folder/data.db (folder and file are created when missing; an empty folder means an
+    // in-memory database), creates the tables, the first-start rows and a current user. A file that is
+    // not a readable database is moved aside, never deleted; an unwritable folder leaves the app running
+    // on an in-memory copy. clock dates the history rows and names a file moved aside; it must outlive
+    // the open connection.
+    void open(const std::string& folder, const engine::Clock& clock);
+    void close();
+    // A sentence for the user when storage was bad at open; given once, then absent.
+    std::optional<std::string> takeStorageProblem();
+    // Whether the connection writes to a file (false when running in memory).
+    bool onDisk() const { return onDisk_; }
+
+    void checkHasUser();
+    void addNewUser();
+    void addNewUserFromOVY(const std::string& nickname, int age, int sex, int mhigh, int mweight, int imhigh,
+                           int imweight, const std::string& ovyUserId);
+
+    std::vector<User> users();  // newest first
+    std::optional<User> getUser(std::int64_t id);
+    std::optional<std::int64_t> newestUserId();
+    void saveUser(const User& user);  // ovyPassword is always written empty
+    void deleteUser(std::int64_t id);
+
+    std::optional<Setting> getSetting();
+    std::optional<User> getCurrentUser();
+    void setCurrentUserId(std::int64_t id);
+    void saveSetting(std::int64_t currentUserId, int isMetric, int isBLE);
+
+    std::optional<Custom> getCustom(int num, int isMetric);
+    void saveCustom(int num, int isMetric, const std::string& speeds, const std::string& inclines,
+                    const std::string& resistances);
+
+    // Stores every field as text except isUploaded (0) and savetime (the clock's UTC time in the form
+    // of DATETIME('now')). Gives the new row's id, so an upload can mark exactly this row.
+    std::optional<std::int64_t> insertHistory(const History& row);
+    std::optional<History> getHistory(std::int64_t id);
+    // Rows of one user whose savetime lies in [from, to] (texts compared as stored), newest first.
+    std::vector<History> searchHistory(std::int64_t userId, std::string_view from, std::string_view to);
+    std::optional<std::int64_t> newestHistoryId();
+    void markHistoryUploaded(std::int64_t id);
+    void deleteHistory(std::int64_t id);
+    void deleteHistoryOfUser(std::int64_t userId);
+
+    std::vector<MapRoad> mapRoads();  // newest first
+    std::optional<MapRoad> getMapRoad(std::int64_t id);
+    void insertMapRoad(const std::string& jsonData, const std::string& name);
+    void deleteMapRoad(std::int64_t id);
+
+  private:
+    enum class OpenResult { Ok, Broken, ReadOnly, Failed };
+
+    OpenResult openFile(const std::string& path);
+    void openMemory(const std::string& copyFrom);
+    void createTablesAndFirstRows();
+    std::string moveAside(const std::string& path);
+
+    // Runs fn with the cached statement for sql, reset and unbound; catches and logs every failure.
+    template <class Fn>
+    bool run(std::string_view what, const std::string& sql, Fn&& fn);
+    SQLite::Statement& statement(const std::string& sql);
+    std::optional<std::int64_t> singleId(std::string_view what, const std::string& sql);
+
+    engine::Log& log_;
+    const engine::Clock* clock_ = nullptr;
+    std::unique_ptr<SQLite::Database> db_;
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+    std::optional<std::string> problem_;
+    bool onDisk_ = false;
+};

@@ -1,0 +1,139 @@
+// The connection handshake end to end against the console simulator.
+
+#include <gtest/gtest.h>
+
+#include "support/SimRig.h"
+
+namespace {
+
+using Frames = std::vector<std::string>;
+
+const Frames kTreadmill = {"0400000000", "C200000000", "0200000000", "E200000000", "E9AA000000", "A181000000",
+                           "A172000000", "A171000000", "A175000000", "A176000000", "E400460001", "E623000001"};
+
+Frames exchange(std::initializer_list<const char*> limitQueries) {
+    Frames f(kTreadmill.begin(), kTreadmill.begin() + 6);
+    for (const char* q : limitQueries) f.push_back(std::string("A1") + q + "000000");
+    f.push_back("E400460001");
+    f.push_back("E623000001");
+    return f;
+}
+
+TEST(HandshakeScenario, WholeExchangePerDeviceType) {
+    struct Case {
+        sim::ConsoleConfig console;
+        const char* device;
+        Frames frames;
+        bool identified;
+    };
+    const Case cases[] = {
+        {sim::ConsoleConfig::treadmill(), "DEV_Treadmill", kTreadmill, true},
+        {sim::ConsoleConfig::bike(), "DEV_Bike", exchange({"75", "76"}), true},
+        {sim::ConsoleConfig::elliptical(), "DEV_Elliptical", exchange({"74", "75", "76"}), true},
+        {sim::ConsoleConfig::unknown(), "DEV_Unknow", Frames(kTreadmill.begin(), kTreadmill.begin() + 6), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        SimRig rig(c.console);
+        int refreshes = 0;
+        rig.app.start();
+        rig.app.hooks.refreshBtnConnect = [&] { ++refreshes; };
+        rig.bridge.connect();
+        rig.loop.advance(3000);
+        EXPECT_EQ(rig.received(), c.frames);
+        EXPECT_EQ(rig.app.state.device, c.device);
+        EXPECT_EQ(rig.app.state.isEndDeviceStatusQuery, c.identified);
+        EXPECT_EQ(refreshes, c.identified ? 2 : 1);
+    }
+}
+
+TEST(HandshakeScenario, LimitsAndFallbacksFromTheConsole) {
+    struct Case {
+        const char* name;
+        sim::ConsoleConfig console;
+        double minSpeed, maxSpeed, minIncline, maxIncline, maxResistance;
+        bool imperialUser = false;
+    };
+    auto treadmill = [](auto change) {
+        auto c = sim::ConsoleConfig::treadmill();
+        change(c);
+        return c;
+    };
+    auto elliptical = [](auto change) {
+        auto c = sim::ConsoleConfig::elliptical();
+        change(c);
+        return c;
+    };
+    const Case cases[] = {
+        {"refused 72, model 2D, metric", treadmill([](auto& c) { c.refuse = {"72"}; }), 1, 20, 0, 15, 20},
+        {"refused 72, model 2D, imperial user", treadmill([](auto& c) { c.refuse = {"72"}; }), 0.6, 12.5, 0, 15,
+         20, true},
+        {"refused 72, model 1A", treadmill([](auto& c) {
+             c.refuse = {"72"};
+             c.modelId = "1A";
+         }),
+         0.8, 20, 0, 15, 20},
+        {"negative lowest incline", treadmill([](auto& c) { c.minIncline = -3; }), 0.8, 20, -3, 15, 20},
+        {"refused 74", elliptical([](auto& c) { c.refuse = {"74"}; }), 0.5, 20, 0, 15, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRig rig(c.console);
+        rig.app.start();
+        if (c.imperialUser) {
+            rig.app.db.saveSetting(1, 2, 0);
+            rig.app.state.setting.isMetric = 2;
+        }
+        rig.bridge.connect();
+        rig.loop.advance(3000);
+        const auto& s = rig.app.state;
+        ASSERT_TRUE(s.isEndDeviceStatusQuery);
+        EXPECT_DOUBLE_EQ(s.minSpeed, c.minSpeed);
+        EXPECT_DOUBLE_EQ(s.minIncline, c.minIncline);
+        EXPECT_DOUBLE_EQ(s.maxIncline, c.maxIncline);
+        if (s.device == "DEV_Treadmill") {
+            EXPECT_DOUBLE_EQ(s.maxSpeed, c.maxSpeed);
+        }
+        if (s.device == "DEV_Elliptical") {
+            EXPECT_DOUBLE_EQ(s.maxResistance, c.maxResistance);
+        }
+    }
+}
+
+TEST(HandshakeScenario, ImperialUserIsSentPounds) {
+    SimRig rig(sim::ConsoleConfig::bike());
+    rig.app.start();
+    rig.app.db.saveSetting(1, 2, 0);
+    rig.app.state.setting.isMetric = 2;
+    rig.bridge.connect();
+    rig.loop.advance(3000);
+    EXPECT_EQ(rig.received().at(4), "E9FF000000");
+    EXPECT_EQ(rig.received().back(), "E623000001");
+    EXPECT_EQ(rig.bridge.console().weight(), 154);
+    EXPECT_FALSE(rig.bridge.console().metric());
+}
+
+TEST(HandshakeScenario, UnansweredFrameLeavesTheLinkHandshaking) {
+    auto console = sim::ConsoleConfig::treadmill();
+    console.ignore = {"02"};
+    SimRig rig(console);
+    rig.startAndConnect(10'000);
+    EXPECT_TRUE(rig.app.state.isConnected);
+    EXPECT_FALSE(rig.app.state.isEndDeviceStatusQuery);
+    EXPECT_FALSE(rig.app.state.canTouch);
+    EXPECT_EQ(rig.received().back(), "0200000000");
+}
+
+TEST(HandshakeScenario, LostLinkMidHandshake) {
+    SimRig rig;
+    rig.app.start();
+    rig.bridge.connect();
+    rig.loop.advance(1010);
+    rig.bridge.drop();
+    rig.loop.advance(3000);
+    EXPECT_FALSE(rig.app.state.isConnected);
+    EXPECT_FALSE(rig.app.state.isEndDeviceStatusQuery);
+    EXPECT_TRUE(rig.log.contains("disconnecting"));
+}
+
+}  // namespace
