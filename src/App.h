@@ -8,15 +8,18 @@
 
 #include "config.h"
 #include "engine/Clock.h"
+#include "engine/Composer.h"
 #include "engine/Log.h"
 #include "engine/Loop.h"
 #include "engine/NativeBridge.h"
 #include "engine/Platform.h"
+#include "engine/Stage.h"
 #include "hooks.h"
 #include "plugins/bluetooth.h"
 #include "plugins/database.h"
 #include "plugins/i18n.h"
 #include "plugins/polling.h"
+#include "plugins/UIBase.h"
 #include "state.h"
 
 // What the platform hands the core.
@@ -53,19 +56,25 @@ public:
     bool simulator() const { return env_.platform.info().environment == "simulator"; }
     engine::Loop& loop() { return env_.loop; }
     engine::Log& log() { return env_.log; }
+    engine::NativeBridge& bridge() { return env_.bridge; }
     const AppEnv& env() const { return env_; }
 
     AppState state;
     Hooks hooks;
-    DisplayConfig display;
+    DisplayConfig display;  // fixed before anything is drawn
+    engine::Stage stage;    // the display tree and widgets, in the content area of `display`
+    engine::Composer composer;
     Database db;
     i18n::Strings strings;
     Bluetooth bluetooth;
     Polling polling;
+    UIBase ui;
 
 private:
     void setStartValues();
     void registerCallbacks();
+    void reportStorageProblem();
+    void showDisconnectedWindow();
 
     AppEnv env_;
     bool started_ = false;

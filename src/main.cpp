@@ -2,15 +2,25 @@
 
 #include "App.h"
 
+#include "engine/Widgets.h"
+#include "scene/scenes.h"
+
 App::App(AppEnv env)
-    : db(env.log),
-      bluetooth(Bluetooth::Deps{state, hooks, env.loop, env.log, env.bridge, db, {}}),
+    : display(chooseDisplay(env.platform.info().model, env.platform.info().pixelWidth,
+                            env.platform.info().pixelHeight)),
+      stage(env.loop, display.width, display.height),
+      composer(stage),
+      db(env.log),
+      bluetooth(Bluetooth::Deps{state, hooks, env.loop, env.log, env.bridge, db, [this] { showDisconnectedWindow(); }}),
       polling(Polling::Deps{state, hooks, env.loop, env.log, bluetooth, {}, {}, [this](SetPoint p) {
                                 return p == SetPoint::speed     ? state.cmdSpeed
                                        : p == SetPoint::incline ? state.cmdIncline
                                                                 : state.cmdResistance;
                             }}),
-      env_(std::move(env)) {}
+      ui(UIBase::Deps{state, stage, composer, env.loop, env.bridge, db}),
+      env_(std::move(env)) {
+    defineScenes(*this);
+}
 
 void App::start() {
     if (started_) return;
@@ -18,10 +28,9 @@ void App::start() {
     const auto& info = env_.platform.info();
 
     env_.platform.hideStatusBar();
-    display = chooseDisplay(info.model, info.pixelWidth, info.pixelHeight);
     db.open(env_.dataDir, env_.clock);
     strings.load(info.locale, env_.log);
-    state.canTouch = true;
+    ui.load();
 
     setStartValues();
 
@@ -37,6 +46,8 @@ void App::start() {
     }
 
     state.time = 0;
+    ui.showFirstScene("scene.menu", 800);
+    reportStorageProblem();
 
     keyHandlerInstalled_ = true;
     env_.platform.setIdleTimer(false);
@@ -80,6 +91,21 @@ void App::registerCallbacks() {
     bridge.setIsConnectingRef([this] { connecting(); });
     bridge.setIsDisConnectingRef([this] { disconnecting(); });
     bridge.setReadMapDataRef([this] { readMapData(); });
+}
+
+void App::reportStorageProblem() {
+    if (auto problem = db.takeStorageProblem()) {
+        env_.log.write("storage: " + *problem);
+        stage.widgets().alert({.title = "Trelvo+", .message = *problem, .buttons = {"OK"}});
+    }
+}
+
+void App::showDisconnectedWindow() {
+    stage.widgets().window({.name = "WIN_DIS_ALERT",
+                            .width = state.screenW / 2,
+                            .title = "Bluetooth",
+                            .text = "The connection is break!",
+                            .buttons = {"Okay"}});
 }
 
 void App::readMapData() { callHook(hooks.setMapData, env_.bridge.readMapData()); }

@@ -2,7 +2,8 @@
 // (rasterised later by the asset build) and its glyph data as JSON. Reading the outlines ourselves
 // keeps the font data available in builds without Qt or FreeType.
 //
-// ledfont_gen --font F.ttf --out DIR --name ledFont --face "Name" --color #rrggbb --sheet WxH
+// ledfont_gen --font F.ttf --out SHEETDIR [--data JSONDIR] --name ledFont --face "Name" --color #rrggbb
+//             --sheet WxH   (the plain sheet; the others are two and four times as large)
 
 #include <algorithm>
 #include <cmath>
@@ -227,7 +228,7 @@ struct Resolution {
 };
 
 struct Options {
-    std::string font, out, name = "ledFont", face, color = "#ffffff";
+    std::string font, out, data, name = "ledFont", face, color = "#ffffff";
     int sheetWidth = 0, sheetHeight = 0;
 };
 
@@ -335,9 +336,10 @@ int build(const Font& font, const Options& o, const Resolution& r) {
     data["mapping"] = std::move(mapping);
     data["kernings"] = nlohmann::ordered_json::object();
 
-    const std::string stem = o.out + "/" + o.name + r.suffix;
-    if (!writeFile(stem + ".svg", svg.str()) || !writeFile(stem + ".json", data.dump(1) + "\n")) {
-        std::fprintf(stderr, "ledfont_gen: cannot write %s\n", stem.c_str());
+    const std::string sheetPath = o.out + "/" + o.name + r.suffix + ".svg";
+    const std::string dataPath = (o.data.empty() ? o.out : o.data) + "/" + o.name + r.suffix + ".json";
+    if (!writeFile(sheetPath, svg.str()) || !writeFile(dataPath, data.dump(1) + "\n")) {
+        std::fprintf(stderr, "ledfont_gen: cannot write %s or %s\n", sheetPath.c_str(), dataPath.c_str());
         return 1;
     }
     return 0;
@@ -351,6 +353,7 @@ int main(int argc, char** argv) {
         const std::string key = argv[i], value = argv[i + 1];
         if (key == "--font") o.font = value;
         else if (key == "--out") o.out = value;
+        else if (key == "--data") o.data = value;
         else if (key == "--name") o.name = value;
         else if (key == "--face") o.face = value;
         else if (key == "--color") o.color = value;
@@ -361,7 +364,7 @@ int main(int argc, char** argv) {
         }
     }
     if (o.font.empty() || o.out.empty() || o.sheetWidth <= 0 || o.sheetHeight <= 0) {
-        std::fprintf(stderr, "usage: ledfont_gen --font F.ttf --out DIR --sheet WxH [--name N --face F --color C]\n");
+        std::fprintf(stderr, "usage: ledfont_gen --font F.ttf --out DIR --sheet WxH [--data DIR --name N --face F --color C]\n");
         return 2;
     }
     Font font;

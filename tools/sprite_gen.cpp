@@ -3,7 +3,7 @@
 // trimmed to what is drawn and packed into one sheet. Writes the sheet as SVG (rasterised by the
 // asset build) and the frame data as JSON.
 //
-// sprite_gen --out DIR [--name bikeanim] [--sheet 1498x1828]
+// sprite_gen --out SHEETDIR [--data JSONDIR] [--name bikeanim] [--sheet 1498x1828]
 
 #include <algorithm>
 #include <cmath>
@@ -248,11 +248,12 @@ struct Frame {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string out, name = "bikeanim";
+    std::string out, dataDir, name = "bikeanim";
     int sheetW = 1498, sheetH = 1828;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i], value = argv[i + 1];
         if (key == "--out") out = value;
+        else if (key == "--data") dataDir = value;
         else if (key == "--name") name = value;
         else if (key == "--sheet") std::sscanf(value.c_str(), "%dx%d", &sheetW, &sheetH);
         else {
@@ -261,7 +262,7 @@ int main(int argc, char** argv) {
         }
     }
     if (out.empty()) {
-        std::fprintf(stderr, "usage: sprite_gen --out DIR [--name N] [--sheet WxH]\n");
+        std::fprintf(stderr, "usage: sprite_gen --out DIR [--data DIR] [--name N] [--sheet WxH]\n");
         return 2;
     }
 
@@ -343,7 +344,7 @@ int main(int argc, char** argv) {
 
     std::ofstream sheet(out + "/" + name + ".svg", std::ios::binary);
     sheet << svg.str();
-    std::ofstream json(out + "/" + name + ".json", std::ios::binary);
+    std::ofstream json((dataDir.empty() ? out : dataDir) + "/" + name + ".json", std::ios::binary);
     json << data.dump(1) << "\n";
     if (!sheet || !json) {
         std::fprintf(stderr, "sprite_gen: cannot write to %s\n", out.c_str());

@@ -207,7 +207,7 @@ void Database::open(const std::string& folder, const engine::Clock& clock) {
         } else {
             log_.write("database: unreadable data.db kept as " + kept);
             result = openFile(path);
-            problem_ = "The saved data could not be read. It was kept as " + quoted(kept) +
+            problem_ = "The saved data could not be read, so it was kept as " + quoted(kept) +
                        " and a new, empty store was started.";
             if (result != OpenResult::Ok) {
                 *problem_ += " That store could not be opened either, so nothing changed now will be kept.";
@@ -215,8 +215,8 @@ void Database::open(const std::string& folder, const engine::Clock& clock) {
             }
         }
     } else if (result == OpenResult::ReadOnly) {
-        problem_ =
-            "The data folder " + quoted(folder) + " cannot be written, so nothing changed now will be kept.";
+        problem_ = (writable ? "The saved data in " + quoted(path) : "The data folder " + quoted(folder)) +
+                   " cannot be written, so nothing changed now will be kept.";
         // The saved profiles and history stay visible in a copy.
         openMemory(readHeader(path) == Header::Database ? path : std::string());
     } else if (result == OpenResult::Failed) {

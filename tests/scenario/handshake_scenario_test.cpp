@@ -36,7 +36,7 @@ TEST(HandshakeScenario, WholeExchangePerDeviceType) {
         SCOPED_TRACE(c.device);
         SimRig rig(c.console);
         int refreshes = 0;
-        rig.app.start();
+        rig.start();
         rig.app.hooks.refreshBtnConnect = [&] { ++refreshes; };
         rig.bridge.connect();
         rig.loop.advance(3000);
@@ -79,7 +79,7 @@ TEST(HandshakeScenario, LimitsAndFallbacksFromTheConsole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SimRig rig(c.console);
-        rig.app.start();
+        rig.start();
         if (c.imperialUser) {
             rig.app.db.saveSetting(1, 2, 0);
             rig.app.state.setting.isMetric = 2;
@@ -102,7 +102,7 @@ TEST(HandshakeScenario, LimitsAndFallbacksFromTheConsole) {
 
 TEST(HandshakeScenario, ImperialUserIsSentPounds) {
     SimRig rig(sim::ConsoleConfig::bike());
-    rig.app.start();
+    rig.start();
     rig.app.db.saveSetting(1, 2, 0);
     rig.app.state.setting.isMetric = 2;
     rig.bridge.connect();
@@ -117,7 +117,10 @@ TEST(HandshakeScenario, UnansweredFrameLeavesTheLinkHandshaking) {
     auto console = sim::ConsoleConfig::treadmill();
     console.ignore = {"02"};
     SimRig rig(console);
-    rig.startAndConnect(10'000);
+    rig.start();
+    rig.app.hooks.refreshBtnConnect = {};  // no connect button: nothing lifts the touch block
+    rig.bridge.connect();
+    rig.loop.advance(10'000);
     EXPECT_TRUE(rig.app.state.isConnected);
     EXPECT_FALSE(rig.app.state.isEndDeviceStatusQuery);
     EXPECT_FALSE(rig.app.state.canTouch);
@@ -126,7 +129,7 @@ TEST(HandshakeScenario, UnansweredFrameLeavesTheLinkHandshaking) {
 
 TEST(HandshakeScenario, LostLinkMidHandshake) {
     SimRig rig;
-    rig.app.start();
+    rig.start();
     rig.bridge.connect();
     rig.loop.advance(1010);
     rig.bridge.drop();

@@ -16,9 +16,14 @@ struct SimRig {
 
     // Starts the app, connects the demo console and lets the handshake run.
     void startAndConnect(std::int64_t ms = 2000) {
-        app.start();
+        start();
         bridge.connect();
         loop.advance(ms);
+    }
+    // Starts the app and lets the menu come in.
+    void start() {
+        app.start();
+        loop.advance(1000);
     }
     const std::vector<std::string>& received() { return bridge.console().framesReceived(); }
 

@@ -13,6 +13,7 @@ protected:
     void fresh() {
         rig = std::make_unique<AppRig>();
         rig->app.start();
+        rig->loop.advance(1000);  // the menu is in place
         rig->app.hooks.refreshBtnConnect = [this] { ++refreshes; };
     }
     void connect() {

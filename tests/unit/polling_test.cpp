@@ -14,6 +14,7 @@ protected:
     void identify(const std::string& device) {
         rig = std::make_unique<AppRig>();
         rig->app.start();
+        rig->loop.advance(1000);
         auto& s = rig->app.state;
         s.isConnected = true;
         s.isEndDeviceStatusQuery = true;

@@ -1,0 +1,105 @@
+#include "plugins/UIBase.h"
+
+#include "engine/Widgets.h"
+#include "plugins/database.h"
+
+const std::vector<std::string>& UIBase::themes() {
+    static const std::vector<std::string> names = {"theme_1", "theme_2", "theme_3", "theme_4",
+                                                   "theme_5", "theme_6", "theme_7", "theme_8"};
+    return names;
+}
+
+void UIBase::load() {
+    theme = "theme_1";
+    landscapeOnly = true;
+    sceneTree.clear();
+    d_.state.canTouch = true;
+}
+
+void UIBase::gotoScene(std::string_view key) {
+    sceneTree.push_back(d_.composer.currentKey());
+    d_.composer.gotoScene(key, engine::Effect::SlideRight, kSlideMs);
+    d_.composer.removeHidden(false);
+}
+
+void UIBase::backPrevScene() {
+    // Only the native layer's back event can arrive with an empty stack; the menu is the bottom.
+    if (sceneTree.empty()) {
+        backToMenuScene();
+        return;
+    }
+    const std::string key = sceneTree.back();
+    d_.composer.gotoScene(key, engine::Effect::SlideLeft, kSlideMs);
+    sceneTree.pop_back();
+    d_.composer.removeHidden(false);
+    d_.state.canTouch = true;
+}
+
+void UIBase::backToMenuScene() {
+    sceneTree.clear();
+    d_.composer.gotoScene("scene.menu", engine::Effect::SlideLeft, kSlideMs);
+    d_.composer.removeHidden(false);
+    d_.state.canTouch = true;
+}
+
+void UIBase::hideOtherScene() { d_.composer.removeHidden(true); }
+
+void UIBase::showFirstScene(std::string_view key, std::int64_t fadeMs) {
+    d_.composer.gotoScene(key, engine::Effect::Fade, fadeMs);
+}
+
+void UIBase::reload() {
+    beforeReload_ = d_.composer.currentKey();
+    d_.composer.gotoScene("scene.reload", engine::Effect::SlideUp, kSlideMs);
+}
+
+engine::Image& UIBase::createBackground(engine::Group& view) {
+    auto& bg = view.addImage("bg.jpg");
+    bg.setName("background");
+    bg.setPosition(d_.state.screenW / 2, d_.state.screenH / 2);
+    bg.setScale(1.1, 1.1);
+    bg.addTap([this](const engine::TapEvent&) {
+        d_.stage.widgets().dismissKeyboard();
+        return false;
+    });
+    background = &bg;
+    return bg;
+}
+
+engine::Group& UIBase::navbar(engine::Group& view, std::string_view title) {
+    auto& bar = view.addGroup("navbar");
+    auto& image = bar.addImage("navbar.png");
+    image.setName("navbarImage");
+    image.setScale(10, 1.6);
+    const double height = d_.stage.imageSize("navbar.png").height * 1.6;
+    image.setPosition(d_.state.screenW / 2, height / 2);
+
+    auto& text = bar.addText({.text = std::string(title), .size = 25});
+    text.setName("title");
+    text.setPosition(d_.state.screenW / 2, height / 2);
+
+    auto& back = bar.addImage("icon/back.png");
+    back.setName("backBtn");
+    back.setAnchor(0, 0.5);
+    back.setPosition(8, height / 2);
+    back.addTap([this](const engine::TapEvent&) {
+        if (d_.state.canTouch) backPrevScene();
+        return true;
+    });
+    return bar;
+}
+
+void UIBase::enableTouchAfter(std::int64_t ms) {
+    d_.loop.after(ms, [this] { enableTouch(); });
+}
+
+void UIBase::showDevicesButton() {
+    const auto& type = d_.state.mobileType;
+    if (type == "ios") {
+        const auto setting = d_.db.getSetting();
+        d_.bridge.setIsBLE(setting && setting->isBLE == 1 ? "1" : "0");
+        gotoScene("scene.devicelist");
+    } else if (type == "android") {
+        d_.bridge.showDeviceList();
+    }
+}

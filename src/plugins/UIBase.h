@@ -1,0 +1,68 @@
+#pragma once
+// Screen navigation and the furniture most screens share: the scene stack, the background, the title
+// bar with its back icon, the global touch gate and the buttons that open the device picker.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Composer.h"
+#include "engine/Loop.h"
+#include "engine/NativeBridge.h"
+#include "engine/Stage.h"
+#include "state.h"
+
+class Database;
+
+class UIBase {
+public:
+    static constexpr std::int64_t kSlideMs = 800;
+
+    struct Deps {
+        AppState& state;
+        engine::Stage& stage;
+        engine::Composer& composer;
+        engine::Loop& loop;
+        engine::NativeBridge& bridge;
+        Database& db;
+    };
+
+    explicit UIBase(Deps deps) : d_(deps) {}
+
+    // Themes, the touch marker, landscape only, an empty stack, touch allowed.
+    void load();
+
+    // `goto`: push the current screen, slide right to key, discard hidden screens.
+    void gotoScene(std::string_view key);
+    void backPrevScene();
+    void backToMenuScene();
+    void hideOtherScene();
+    // The first screen: not on the stack.
+    void showFirstScene(std::string_view key, std::int64_t fadeMs);
+    // The workout restart: through the dark reload screen and back, the stack untouched.
+    void reload();
+    const std::string& beforeReload() const { return beforeReload_; }
+
+    engine::Image& createBackground(engine::Group& view);
+    engine::Group& navbar(engine::Group& view, std::string_view title);
+    void enableTouch() { d_.state.canTouch = true; }
+    // Lifts a temporary touch block after ms.
+    void enableTouchAfter(std::int64_t ms);
+    void showDevicesButton();
+    void hideDevices() { d_.bridge.hideDeviceList(); }
+
+    std::vector<std::string> sceneTree;
+    std::string theme = "theme_1";
+    engine::Image* background = nullptr;  // the one createBackground made last
+    // Touch marker and orientation, for the renderer.
+    struct TouchMarker {
+        double size = 128;
+        engine::Color color{0.7f, 0.7f, 1, 1};
+    } touchMarker;
+    bool landscapeOnly = true;
+    static const std::vector<std::string>& themes();  // "theme_1" .. "theme_8"
+
+private:
+    Deps d_;
+    std::string beforeReload_;
+};

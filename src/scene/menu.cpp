@@ -1,0 +1,228 @@
+#include "scene/menu.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "App.h"
+#include "engine/Widgets.h"
+
+namespace {
+constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr const char* kConnectButton = "mbtnConnect";
+}  // namespace
+
+const std::array<const char*, MenuScene::kItems>& MenuScene::itemNames() {
+    static const std::array<const char*, kItems> names = {"program", "game",  "history", "calendar",
+                                                           "maps",    "quick", "setting"};
+    return names;
+}
+
+MenuScene::~MenuScene() { *alive_ = false; }
+
+void MenuScene::later(std::int64_t ms, std::function<void()> fn) {
+    app_.loop().after(ms, [alive = alive_, fn = std::move(fn)] {
+        if (*alive) fn();
+    });
+}
+
+void MenuScene::create(engine::Group& view) {
+    auto& s = app_.state;
+    *alive_ = true;
+    rotation_ = kTwoPi;
+    step_ = kTwoPi / kItems;
+    centre_ = 1;
+    lastTouchX_ = 0;
+    s.calendarRunTime = 0;
+
+    app_.ui.createBackground(view);
+    auto& logo = view.addImage("images/ovy.png");
+    logo.setName("cloudLogo");
+    logo.setAnchor(0, 0);
+    logo.setPosition(8, 8);
+    const auto user = app_.db.getCurrentUser();
+    if (user && !user->ovyUserId.empty()) {
+        auto& nick = view.addText({.text = user->nickname, .size = 40, .bold = true, .align = engine::Align::Left});
+        nick.setName("nickname");
+        nick.setAnchor(0, 0.5);
+        nick.setPosition(16 + app_.stage.imageSize("images/ovy.png").width, 8 + app_.stage.imageSize("images/ovy.png").height / 2);
+    } else {
+        logo.setGreyscale(true);
+    }
+
+    auto& version = view.addText({.text = "ver 2.0.4", .size = 14, .align = engine::Align::Right});
+    version.setName("version");
+    version.setAnchor(1, 1);
+    version.setPosition(s.screenW - 6, s.screenH - 4);
+
+    centreLabel_ = &view.addText({.text = "", .size = 40});
+    centreLabel_->setName("centreLabel");
+    centreLabel_->setAnchor(0.5, 1);
+    centreLabel_->setPosition(s.screenW / 2, s.screenH - 8);
+
+    for (int i = 1; i <= kItems; ++i) {
+        const std::string name = itemNames()[i - 1];
+        auto& item = view.addImage("menu/" + name + ".png");
+        item.setName(name);
+        const double scale = (1 + std::cos(step_ * (i - 1)) / 5) * 2 / 3;
+        item.setScale(scale, scale);
+        const double a = step_ * (i - 1) + rotation_;
+        item.setPosition(s.screenW / 2 + std::sin(a) * s.screenW / 3, s.screenH / 2);
+        item.addTap([this, i](const engine::TapEvent&) {
+            tapItem(i);
+            return true;
+        });
+        items_[i - 1] = &item;
+    }
+
+    app_.stage.widgets().button({.name = kConnectButton,
+                                 .theme = "theme_3",
+                                 .label = app_.strings.str("connecttodevice").value_or(""),
+                                 .x = s.screenW - 90,
+                                 .y = 28,
+                                 .width = 160,
+                                 .height = 36,
+                                 .onRelease = [this] { connectReleased(); }});
+}
+
+void MenuScene::show(engine::ScenePhase phase) {
+    if (phase == engine::ScenePhase::Will) {
+        quickRotate(kItems * step_);
+        return;
+    }
+    later(0, [this] { app_.ui.hideOtherScene(); });
+    dragListener_ = app_.stage.addRuntimeTouch([this](const engine::TouchEvent& e) { return drag(e); });
+    app_.hooks.refreshBtnConnect = [this] { refreshBtnConnect(); };
+    refreshBtnConnect();
+}
+
+void MenuScene::hide(engine::ScenePhase phase) {
+    if (phase == engine::ScenePhase::Will && dragListener_) {
+        app_.stage.removeRuntimeListener(dragListener_);
+        dragListener_ = 0;
+    }
+}
+
+void MenuScene::destroy() {
+    *alive_ = false;
+    if (dragListener_) app_.stage.removeRuntimeListener(dragListener_);
+    dragListener_ = 0;
+    app_.stage.widgets().destroy(kConnectButton);
+    items_.fill(nullptr);
+    centreLabel_ = nullptr;
+}
+
+void MenuScene::reposition() {
+    if (!centreLabel_) return;
+    const double w = app_.state.screenW;
+    for (int i = 1; i <= kItems; ++i) {
+        auto* item = items_[i - 1];
+        const double a = step_ * (i - 1) + rotation_;
+        item->setX(w / 2 + std::sin(a) * w / 3);
+        const double scale = 0.7 + item->scaleX() * std::cos(a) / 3;
+        item->setScale(scale, scale);
+        if (std::cos(a) < -0.8) item->toBack();
+        if (std::cos(a) > 0.8) item->toFront();
+    }
+    const auto k = static_cast<long>(std::lround(std::fmod(rotation_, kTwoPi) / step_));
+    centre_ = static_cast<int>((((kItems - k) % kItems) + kItems) % kItems) + 1;
+    centreLabel_->setText(app_.strings.str(itemNames()[centre_ - 1]).value_or(""));
+}
+
+void MenuScene::snap() {
+    if (!centreLabel_) return;
+    auto* item = items_[centre_ - 1];
+    const double cx = app_.state.screenW / 2;
+    if (item->x() > cx) {
+        rotation_ -= 0.02;
+    } else if (item->x() < cx) {
+        rotation_ += 0.02;
+    }
+    reposition();
+    if (std::fabs(item->x() - cx) > 3) later(10, [this] { snap(); });
+}
+
+void MenuScene::quickRotate(double angle) {
+    auto turn = std::make_shared<std::function<void(int)>>();
+    *turn = [this, angle, turn](int done) {
+        rotation_ += angle / 5;
+        reposition();
+        if (done + 1 < 5) {
+            later(10, [turn, done] { (*turn)(done + 1); });
+        } else {
+            snap();
+            // Breaks the self-reference once the last step ran.
+            later(0, [turn] { *turn = nullptr; });
+        }
+    };
+    (*turn)(0);
+}
+
+bool MenuScene::drag(const engine::TouchEvent& e) {
+    switch (e.phase) {
+        case engine::Phase::Began:
+            lastTouchX_ = e.x;
+            break;
+        case engine::Phase::Moved:
+            rotation_ += (e.x - lastTouchX_) / 100;
+            lastTouchX_ = e.x;
+            reposition();
+            break;
+        case engine::Phase::Ended:
+            snap();
+            break;
+        case engine::Phase::Cancelled:
+            break;
+    }
+    return true;
+}
+
+void MenuScene::tapItem(int id) {
+    if (id == centre_) {
+        const std::string name = itemNames()[id - 1];
+        if (name == "game") {
+            app_.stage.widgets().alert({.title = "Trelvo+", .message = "Coming soon", .buttons = {"OK"}});
+            return;
+        }
+        app_.hooks.refreshBtnConnect = [] {};
+        app_.ui.gotoScene("scene." + name);
+        return;
+    }
+    int d = centre_ - id;
+    if (d > 3.5) d -= kItems;
+    if (d < -3.5) d += kItems;
+    quickRotate(d * step_);
+}
+
+void MenuScene::connectReleased() {
+    auto& s = app_.state;
+    if (!s.canTouch) return;
+    if (s.isConnected) {
+        s.isConnected = false;
+        s.isEndDeviceStatusQuery = false;
+        s.canTouch = true;
+        app_.bluetooth.speak("0500000000");
+        if (auto* button = app_.stage.widgets().get<engine::Button>(kConnectButton)) {
+            button->setLabel(app_.strings.str("connecttodevice").value_or(""));
+            button->setTheme("theme_3");
+        }
+        return;
+    }
+    app_.ui.showDevicesButton();
+}
+
+void MenuScene::refreshBtnConnect() {
+    auto& s = app_.state;
+    if (auto* button = app_.stage.widgets().get<engine::Button>(kConnectButton)) {
+        if (s.isConnected && s.isEndDeviceStatusQuery) {
+            button->setLabel(app_.strings.str(s.device).value_or(s.device));
+            button->setTheme("theme_8");
+        } else if (s.isConnected) {
+            button->setLabel("Connecting...");
+        } else {
+            button->setLabel(app_.strings.str("connecttodevice").value_or(""));
+            button->setTheme("theme_3");
+        }
+    }
+    app_.stage.widgets().destroy("WIN_LOCK");
+    s.canTouch = true;
+}

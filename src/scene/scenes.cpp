@@ -1,0 +1,16 @@
+#include "scene/scenes.h"
+
+#include "App.h"
+#include "scene/menu.h"
+#include "scene/screens.h"
+
+void defineScenes(App& app) {
+    auto& c = app.composer;
+    c.define("scene.menu", [&app] { return std::make_unique<MenuScene>(app); });
+    c.define("scene.devicelist", [&app] { return makeDeviceListScene(app); });
+    c.define("scene.reload", [&app] { return makeReloadScene(app); });
+    for (const char* name : {"program", "quick", "normalProgram", "hrcProgram", "customProgram", "maps", "history",
+                             "calendar", "setting"}) {
+        c.define(std::string("scene.") + name, [&app, name] { return makePlaceholderScene(app, name); });
+    }
+}
