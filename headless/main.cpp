@@ -1,6 +1,221 @@
-// trelvo-headless: the core without a display, driven by a script.
-#include <cstdio>
-int main() {
-    std::puts("trelvo-headless: not ready yet");
-    return 0;
+// trelvo-headless: the core without a display, driven by a script on virtual or real time.
+
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "App.h"
+#include "Script.h"
+#include "console/DemoBridge.h"
+#include "engine/Clock.h"
+#include "engine/Render.h"
+
+#ifdef TRELVO_HAVE_IO
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "QtLoop.h"
+#include "TcpConsoleLink.h"
+#endif
+
+namespace {
+
+struct Options {
+    std::string console;  // "", "sim:TYPE" or "tcp:HOST:PORT"
+    std::string data;
+    std::string config;
+    std::string time;  // "virtual", "real" or "" (virtual unless the console needs real time)
+    std::string script;
+    engine::PlatformInfo platform;
+    bool verbose = false;
+};
+
+const char* kUsage =
+    "usage: trelvo-headless [--console sim:treadmill|bike|elliptical|unknown|tcp:HOST:PORT] [--data DIR]\n"
+    "                       [--config FILE] [--time virtual|real] [--environment simulator]\n"
+    "                       [--locale ll_RR] [--model TEXT] [--screen WxH] [--verbose] [SCRIPT]\n";
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options o;
+    o.platform.model = "Desktop";
+    o.platform.pixelWidth = 1024;
+    o.platform.pixelHeight = 640;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string screen;
+        if (a == "--console" ? value(o.console)
+            : a == "--data" ? value(o.data)
+            : a == "--config" ? value(o.config)
+            : a == "--time" ? value(o.time)
+            : a == "--environment" ? value(o.platform.environment)
+            : a == "--locale" ? value(o.platform.locale)
+            : a == "--model" ? value(o.platform.model)
+                             : false) {
+            continue;
+        }
+        if (a == "--screen" && value(screen)) {
+            if (std::sscanf(screen.c_str(), "%dx%d", &o.platform.pixelWidth, &o.platform.pixelHeight) != 2) return {};
+        } else if (a == "--verbose") {
+            o.verbose = true;
+        } else if (a == "--help" || a == "-h" || (a.rfind("--", 0) == 0)) {
+            return {};
+        } else {
+            o.script = a;
+        }
+    }
+    if (o.time.empty()) o.time = o.console.rfind("tcp:", 0) == 0 ? "real" : "virtual";
+    if (o.time != "virtual" && o.time != "real") return {};
+    return o;
+}
+
+std::optional<AppConfig> loadConfig(const std::string& path) {
+    if (path.empty()) return AppConfig{};
+    std::ifstream in(path);
+    if (!in) {
+        std::cerr << "trelvo-headless: cannot read config file " << path << "\n";
+        return {};
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string why;
+    auto config = AppConfig::fromJson(text.str(), &why);
+    if (!config) std::cerr << "trelvo-headless: config file " << path << ": " << why << "\n";
+    return config;
+}
+
+std::vector<std::string> demoNames() {
+    std::vector<std::string> names;
+    for (const auto& d : sim::demoConsoles()) names.push_back(d.name);
+    return names;
+}
+
+// Runs the script against an App on the given loop and bridge.
+int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine::Clock& clock,
+           engine::NativeBridge& bridge, ScriptRunner::Driver driver, const std::function<void()>& connectAtStart) {
+    engine::Log log;
+    if (o.verbose) log.setSink([](std::string_view line) { std::cerr << line << "\n"; });
+    engine::RecordingPlatform platform(o.platform);
+    App app(AppEnv{loop, clock, log, platform, bridge, o.data, config});
+    engine::MemoryRenderer renderer;
+    app.stage.setObserver(&renderer);
+    app.start();
+    if (app.state.mobileType == "ios") {
+        // Nothing was registered: the native layer calls the app's entry points itself.
+        bridge.setReadStringRef([&app](const std::string& f) { app.readMessage(f); });
+        bridge.setIsConnectingRef([&app] { app.connecting(); });
+        bridge.setIsDisConnectingRef([&app] { app.disconnecting(); });
+        bridge.setReadMapDataRef([&app] { app.readMapData(); });
+    }
+    if (connectAtStart) connectAtStart();
+
+    ScriptRunner runner(app, &renderer, std::move(driver), std::cout);
+    bool ok = true;
+    if (o.script.empty()) {
+        ok = runner.run(std::cin);
+    } else {
+        std::ifstream in(o.script);
+        if (!in) {
+            std::cerr << "trelvo-headless: cannot read script " << o.script << "\n";
+            return 2;
+        }
+        ok = runner.run(in);
+    }
+    app.applicationEvent("exit");
+    app.stage.setObserver(nullptr);
+    return ok ? 0 : 1;
+}
+
+std::optional<sim::ConsoleConfig> simConsole(const std::string& console) {
+    if (console.empty()) return sim::ConsoleConfig::treadmill();
+    if (console.rfind("sim:", 0) != 0) return {};
+    return sim::ConsoleConfig::forDevice(console.substr(4));
+}
+
+int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, engine::Clock& clock,
+                std::function<void(std::int64_t)> wait) {
+    const auto console = simConsole(o.console);
+    if (!console) {
+        std::cerr << "trelvo-headless: unknown console '" << o.console << "'\n" << kUsage;
+        return 2;
+    }
+    sim::DemoBridge bridge(loop, *console);
+    bridge.onShowDeviceList = [] {
+        std::cout << "device list:\n";
+        int i = 1;
+        for (const auto& name : demoNames()) std::cout << "  " << i++ << " " << name << "\n";
+    };
+    ScriptRunner::Driver driver{std::move(wait),
+                                [&bridge](int index) {
+                                    if (index < 1 || index > static_cast<int>(sim::demoConsoles().size())) return false;
+                                    bridge.connectTo(static_cast<std::size_t>(index - 1));
+                                    return true;
+                                },
+                                demoNames};
+    std::function<void()> connect;
+    if (!o.console.empty()) connect = [&bridge] { bridge.connect(); };
+    return runApp(o, config, loop, clock, bridge, std::move(driver), connect);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto options = parse(argc, argv);
+    if (!options) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    const auto config = loadConfig(options->config);
+    if (!config) return 2;
+
+    if (options->time == "virtual") {
+        if (options->console.rfind("tcp:", 0) == 0) {
+            std::cerr << "trelvo-headless: a TCP console needs --time real\n";
+            return 2;
+        }
+        engine::VirtualLoop loop;
+        engine::SystemClock system;
+        const auto now = system.epochSeconds();
+        engine::LoopClock clock(loop, now, system.utcOffsetSeconds(now));
+        return runWithDemo(*options, *config, loop, clock, [&loop](std::int64_t ms) { loop.advance(ms); });
+    }
+
+#ifdef TRELVO_HAVE_IO
+    QCoreApplication qapp(argc, argv);
+    QtLoop loop;
+    engine::SystemClock clock;
+    auto wait = [](std::int64_t ms) {
+        QEventLoop pause;
+        QTimer::singleShot(static_cast<int>(ms), &pause, &QEventLoop::quit);
+        pause.exec();
+    };
+    if (options->console.rfind("tcp:", 0) == 0) {
+        const std::string target = options->console.substr(4);
+        const auto colon = target.rfind(':');
+        const int port = colon == std::string::npos ? 0 : std::atoi(target.c_str() + colon + 1);
+        if (colon == std::string::npos || port <= 0 || port > 65535) {
+            std::cerr << "trelvo-headless: expected tcp:HOST:PORT, got '" << options->console << "'\n";
+            return 2;
+        }
+        TcpConsoleLink link(loop);
+        ScriptRunner::Driver driver{wait, {}, {}};
+        return runApp(*options, *config, loop, clock, link, driver, [&] {
+            link.open(QString::fromStdString(target.substr(0, colon)), static_cast<quint16>(port));
+        });
+    }
+    return runWithDemo(*options, *config, loop, clock, wait);
+#else
+    std::cerr << "trelvo-headless: this build has no real-time loop (built without Qt)\n";
+    return 2;
+#endif
 }

@@ -2,6 +2,7 @@
 
 #include "App.h"
 
+#include "engine/Assets.h"
 #include "engine/Widgets.h"
 #include "scene/scenes.h"
 
@@ -19,6 +20,7 @@ App::App(AppEnv env)
                             }}),
       ui(UIBase::Deps{state, stage, composer, env.loop, env.bridge, db}),
       env_(std::move(env)) {
+    stage.setImageSizes([](std::string_view path) { return engine::imageSize(path); });
     defineScenes(*this);
 }
 

@@ -59,9 +59,11 @@ void MenuScene::create(engine::Group& view) {
     centreLabel_->setAnchor(0.5, 1);
     centreLabel_->setPosition(s.screenW / 2, s.screenH - 8);
 
+    // The items reorder among themselves only, never behind the background.
+    auto& ring = view.addGroup("ring");
     for (int i = 1; i <= kItems; ++i) {
         const std::string name = itemNames()[i - 1];
-        auto& item = view.addImage("menu/" + name + ".png");
+        auto& item = ring.addImage("menu/" + name + ".png");
         item.setName(name);
         const double scale = (1 + std::cos(step_ * (i - 1)) / 5) * 2 / 3;
         item.setScale(scale, scale);

@@ -44,6 +44,7 @@ public:
     // Replies for the next requests, in order of arrival.
     void script(engine::HttpReply r) { script_.push_back(std::move(r)); }
     std::size_t scriptLeft() const { return script_.size(); }
+    void clearScript() { script_.clear(); }
 
     // Completes a pending request (index in requests) on the loop.
     void complete(std::size_t index, engine::HttpReply r) { finishLater(requests.at(index).id, std::move(r)); }

@@ -1,0 +1,191 @@
+#include "Script.h"
+
+#include <charconv>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "App.h"
+#include "engine/Widgets.h"
+
+namespace {
+
+std::vector<std::string> words(std::string_view line, std::size_t max) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < line.size() && out.size() < max) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) break;
+        if (out.size() + 1 == max) {  // the last word takes the rest of the line
+            std::string rest(line.substr(i));
+            while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\r')) rest.pop_back();
+            out.push_back(rest);
+            break;
+        }
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        out.emplace_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+template <class T>
+bool number(const std::string& text, T& out) {
+    const auto* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end;
+}
+
+bool phaseOf(std::string_view name, engine::Phase& phase) {
+    static const std::pair<std::string_view, engine::Phase> phases[] = {{"began", engine::Phase::Began},
+                                                                        {"moved", engine::Phase::Moved},
+                                                                        {"ended", engine::Phase::Ended},
+                                                                        {"cancelled", engine::Phase::Cancelled}};
+    for (const auto& [n, p] : phases) {
+        if (n == name) {
+            phase = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+Point contentPosition(const engine::Node& node) {
+    Point p{node.x(), node.y()};
+    for (const engine::Node* g = node.parent(); g; g = g->parent()) {
+        p.x = g->x() + p.x * g->scaleX();
+        p.y = g->y() + p.y * g->scaleY();
+    }
+    return p;
+}
+
+bool ScriptRunner::run(std::istream& in) {
+    bool ok = true;
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) ok = runLine(line, n) && ok;
+    return ok;
+}
+
+bool ScriptRunner::fail(int lineNumber, const std::string& why) {
+    out_ << "error: line " << lineNumber << ": " << why << "\n";
+    return false;
+}
+
+bool ScriptRunner::runLine(std::string_view line, int n) {
+    const auto head = words(line, 2);
+    if (head.empty() || head[0][0] == '#') return true;
+    const std::string& cmd = head[0];
+    auto& widgets = app_.stage.widgets();
+
+    if (cmd == "wait") {
+        const auto w = words(line, 2);
+        std::int64_t ms = 0;
+        if (w.size() != 2 || !number(w[1], ms) || ms < 0) return fail(n, "usage: wait MS");
+        driver_.wait(ms);
+        return true;
+    }
+    if (cmd == "log") {
+        for (const auto& l : app_.log().takeNew()) out_ << l << "\n";
+        return true;
+    }
+    if (cmd == "dump") {
+        if (!renderer_) return fail(n, "no renderer to dump");
+        out_ << renderer_->dump();
+        return true;
+    }
+    if (cmd == "tap") {
+        const auto w = words(line, 2);
+        if (w.size() != 2) return fail(n, "usage: tap NAME");
+        return tap(w[1]) || fail(n, "nothing named '" + w[1] + "' to tap");
+    }
+    if (cmd == "touch") {
+        const auto w = words(line, 4);
+        double x = 0, y = 0;
+        engine::Phase phase{};
+        if (w.size() != 4 || !number(w[1], x) || !number(w[2], y) || !phaseOf(w[3], phase))
+            return fail(n, "usage: touch X Y began|moved|ended|cancelled");
+        app_.stage.touch(x, y, phase);
+        return true;
+    }
+    if (cmd == "slide") {
+        const auto w = words(line, 3);
+        double v = 0;
+        if (w.size() != 3 || !number(w[2], v)) return fail(n, "usage: slide NAME VALUE");
+        return widgets.slide(w[1], v) || fail(n, "no slider '" + w[1] + "' to slide");
+    }
+    if (cmd == "type") {
+        const auto w = words(line, 3);
+        if (w.size() < 2) return fail(n, "usage: type NAME TEXT");
+        const std::string text = w.size() == 3 ? w[2] : "";
+        return (widgets.focus(w[1]) && widgets.type(w[1], text) && widgets.submit(w[1])) ||
+               fail(n, "no text field '" + w[1] + "'");
+    }
+    if (cmd == "press") {
+        const auto w = words(line, 3);
+        if (w.size() != 3) return fail(n, "usage: press NAME|alert BUTTON");
+        return press(w[1], w[2]) || fail(n, "no window or alert '" + w[1] + "' with button '" + w[2] + "'");
+    }
+    if (cmd == "pick") {
+        const auto w = words(line, 2);
+        int index = 0;
+        if (w.size() != 2 || !number(w[1], index)) return fail(n, "usage: pick N");
+        return (driver_.pick && driver_.pick(index)) || fail(n, "no console " + w[1] + " in the device list");
+    }
+    if (cmd == "devices") {
+        if (!driver_.deviceList) return fail(n, "no device list here");
+        int i = 1;
+        for (const auto& d : driver_.deviceList()) out_ << "  " << i++ << " " << d << "\n";
+        return true;
+    }
+    if (cmd == "key") {
+        const auto w = words(line, 3);
+        if (w.size() != 3) return fail(n, "usage: key down|up NAME");
+        app_.keyEvent(w[1], w[2]);
+        return true;
+    }
+    if (cmd == "event") {
+        const auto w = words(line, 2);
+        if (w.size() != 2) return fail(n, "usage: event start|exit|suspend|resume|backPrevScene");
+        app_.applicationEvent(w[1]);
+        return true;
+    }
+    if (cmd == "scene") {
+        out_ << app_.composer.currentKey() << "\n";
+        return true;
+    }
+    return fail(n, "unknown command '" + cmd + "'");
+}
+
+bool ScriptRunner::tap(std::string_view name) {
+    auto& widgets = app_.stage.widgets();
+    if (auto* w = widgets.find(name)) {
+        if (w->kind() == engine::WidgetKind::Checkbox) return widgets.toggle(name);
+        return widgets.press(name) && widgets.release(name);
+    }
+    const auto* node = app_.stage.find(name);
+    if (!node) return false;
+    const Point p = contentPosition(*node);
+    app_.stage.fingerTap(p.x, p.y);
+    return true;
+}
+
+bool ScriptRunner::press(std::string_view name, std::string_view button) {
+    auto& widgets = app_.stage.widgets();
+    std::string target(name);
+    if (name == "alert") {
+        const auto shown = widgets.shownAlert();
+        if (!shown) return false;
+        target = *shown;
+    }
+    int index = 0;
+    if (number(std::string(button), index)) return widgets.pressButton(target, index);
+    std::vector<std::string> captions;
+    if (auto* a = widgets.get<engine::Alert>(target)) captions = a->buttons();
+    if (auto* win = widgets.get<engine::Window>(target)) captions = win->buttons();
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        if (captions[i] == button) return widgets.pressButton(target, static_cast<int>(i) + 1);
+    }
+    return false;
+}

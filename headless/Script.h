@@ -1,0 +1,46 @@
+#pragma once
+// The script commands that drive the app without a display (the headless runner, and the Qt app's
+// --script option): one command per line, "#" starts a comment.
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Render.h"
+
+class App;
+
+class ScriptRunner {
+public:
+    struct Driver {
+        std::function<void(std::int64_t ms)> wait;  // lets time pass: virtual or real
+        std::function<bool(int index)> pick;        // picks a console from the device list (1-based)
+        std::function<std::vector<std::string>()> deviceList;
+    };
+
+    ScriptRunner(App& app, engine::MemoryRenderer* renderer, Driver driver, std::ostream& out)
+        : app_(app), renderer_(renderer), driver_(std::move(driver)), out_(out) {}
+
+    // Runs every line; false when a command failed (the script still went on).
+    bool run(std::istream& in);
+    // One line; false and an error line on output when it failed.
+    bool runLine(std::string_view line, int lineNumber = 0);
+
+private:
+    bool tap(std::string_view name);
+    bool press(std::string_view name, std::string_view button);
+    bool fail(int lineNumber, const std::string& why);
+
+    App& app_;
+    engine::MemoryRenderer* renderer_;
+    Driver driver_;
+    std::ostream& out_;
+};
+
+// Where a node's own position lies in content coordinates.
+struct Point {
+    double x = 0, y = 0;
+};
+Point contentPosition(const engine::Node& node);

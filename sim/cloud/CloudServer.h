@@ -1,0 +1,94 @@
+#pragma once
+// A local stand-in for the cloud fitness service on 127.0.0.1: the login, profile, upload and workout
+// calendar requests the app makes, with accounts from DIR/accounts.json and uploads kept as files in
+// DIR/uploads/<account>/USER-<n>.TXT. It is a test double, not the service.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "engine/Clock.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace sim {
+
+struct CloudAccount {
+    std::string id;        // letters and digits only: it names the upload folder
+    std::string username;
+    std::string salt;      // PBKDF2-HMAC-SHA-256 of the password; the password itself is not kept
+    std::uint32_t iterations = 20000;
+    std::string passwordHash;
+    std::string nickname;
+    int age = 35;
+    std::string sex = "male";
+    std::optional<double> weightLb;  // absent: the profile leaves the weight out
+    double heightIn = 67;
+
+    static CloudAccount withPassword(std::string id, std::string username, std::string_view password);
+    bool checkPassword(std::string_view password) const;
+};
+
+// The demo account a new data folder gets: user "demo", password "demo".
+CloudAccount demoAccount();
+
+class CloudServer {
+  public:
+    // Never receives passwords or query strings.
+    using LogFn = std::function<void(std::string_view line)>;
+
+    CloudServer(std::string dataDir, const engine::Clock& clock, LogFn log = {});
+    ~CloudServer();
+    CloudServer(const CloudServer&) = delete;
+    CloudServer& operator=(const CloudServer&) = delete;
+
+    // Reads DIR/accounts.json, writing one with the demo account when it is missing. A reason on failure.
+    std::optional<std::string> load();
+    // Adds or replaces an account and writes accounts.json.
+    std::optional<std::string> putAccount(const CloudAccount& account);
+    const std::vector<CloudAccount>& accounts() const { return accounts_; }
+
+    // Binds 127.0.0.1:port (0 picks a free port) and serves on a thread of its own; the port, or absent.
+    std::optional<int> start(int port);
+    void stop();
+
+    // The workout calendar of an account, as the service sends it.
+    std::string calendarText() const;
+    std::string uploadFolder(std::string_view accountId) const;
+
+  private:
+    void routes();
+    const CloudAccount* account(std::string_view id) const;
+    void onLogin(const httplib::Request& req, httplib::Response& res);
+    void onProfile(const httplib::Request& req, httplib::Response& res);
+    void onUpload(const httplib::Request& req, httplib::Response& res);
+    void onProcess(const httplib::Request& req, httplib::Response& res);
+    void onCalendar(const httplib::Request& req, httplib::Response& res);
+    std::optional<std::string> saveAccounts() const;
+    void log(std::string_view line) const;
+
+    std::string dataDir_;
+    const engine::Clock& clock_;
+    LogFn log_;
+    std::vector<CloudAccount> accounts_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    std::mutex uploadMutex_;  // the server's threads number the files of one account in turn
+};
+
+// Decodes a form-encoded value: "+" is a space, "%XX" a byte.
+std::string formDecode(std::string_view text);
+// The decoded name=value pairs of a query or a form body; the first of each name wins.
+std::optional<std::string> formValue(std::string_view form, std::string_view name);
+
+}  // namespace sim
