@@ -1,17 +1,20 @@
 #include "ConsoleLinks.h"
 
-ConsoleLinks::~ConsoleLinks() { closeCurrent(); }
+ConsoleLinks::~ConsoleLinks() {
+    closeCurrent();
+    retired_.reset();
+}
 
 void ConsoleLinks::closeCurrent() {
     ++generation_;  // whatever the old link still reports goes nowhere
     up_ = false;
     lost_ = false;
     if (!link_) return;
-    std::unique_ptr<ConsoleLink> old = std::move(link_);
-    old->bridge().setReadStringRef({});
-    old->bridge().setIsConnectingRef({});
-    old->bridge().setIsDisConnectingRef({});
-    old->close();
+    retired_ = std::move(link_);
+    retired_->bridge().setReadStringRef({});
+    retired_->bridge().setIsConnectingRef({});
+    retired_->bridge().setIsDisConnectingRef({});
+    retired_->close();
 }
 
 void ConsoleLinks::use(std::unique_ptr<ConsoleLink> link) {

@@ -52,6 +52,8 @@ private:
     }
 
     std::unique_ptr<ConsoleLink> link_;
+    // A closed link lives until the next switch: it may be closed from inside its own handler.
+    std::unique_ptr<ConsoleLink> retired_;
     std::uint64_t generation_ = 0;
     bool up_ = false, lost_ = false;
     std::string isBLE_, mapData_;

@@ -43,6 +43,10 @@ struct AppState {
     bool isSyncedSpeed = false, isSyncedIncline = false, isSyncedResistance = false;
     bool isSpeakedA1 = false;
 
+    // The workout on the workout screen: its program key and its five-second detail log.
+    std::string programeName;
+    std::string detail;
+
     // Set-points and live values.
     double cmdSpeed = 0.5, cmdIncline = 0, cmdResistance = 1;
     double speed = 0.5;

@@ -33,7 +33,7 @@ struct Glyph {
 };
 
 class Font {
-public:
+  public:
     bool load(const std::string& path, std::string& error) {
         std::ifstream in(path, std::ios::binary);
         if (!in) return fail(error, "cannot open " + path);
@@ -43,7 +43,8 @@ public:
         for (unsigned i = 0; i < tables; ++i) {
             const std::size_t rec = 12 + 16 * i;
             if (rec + 16 > data_.size()) return fail(error, "truncated table directory");
-            tables_[std::string(data_.begin() + rec, data_.begin() + rec + 4)] = {u32(rec + 8), u32(rec + 12)};
+            tables_[std::string(data_.begin() + rec, data_.begin() + rec + 4)] = {u32(rec + 8),
+                                                                                  u32(rec + 12)};
         }
         for (const char* need : {"head", "hhea", "hmtx", "maxp", "cmap", "loca", "glyf"})
             if (!tables_.count(need)) return fail(error, std::string("missing table ") + need);
@@ -120,7 +121,8 @@ public:
         for (unsigned e : ends) {
             if (e < first || e >= points) return failOpt(error, "bad contour ends");
             std::vector<Point> contour;
-            for (unsigned i = first; i <= e; ++i) contour.push_back({double(xs[i]), double(ys[i]), (flags[i] & 1) != 0});
+            for (unsigned i = first; i <= e; ++i)
+                contour.push_back({double(xs[i]), double(ys[i]), (flags[i] & 1) != 0});
             g.contours.push_back(std::move(contour));
             first = e + 1;
         }
@@ -128,7 +130,7 @@ public:
         return g;
     }
 
-private:
+  private:
     static bool fail(std::string& error, std::string text) {
         error = std::move(text);
         return false;
@@ -312,9 +314,14 @@ int build(const Font& font, const Options& o, const Resolution& r) {
     svg << "</g>\n</svg>\n";
 
     nlohmann::ordered_json data;
-    data["info"] = {{"face", o.face},    {"size", r.base},         {"lineHeight", r.lineHeight},
-                    {"base", r.base},    {"scale", r.factor},      {"sheetWidth", sheetW},
-                    {"sheetHeight", sheetH}, {"image", o.name + r.suffix + ".png"}};
+    data["info"] = {{"face", o.face},
+                    {"size", r.base},
+                    {"lineHeight", r.lineHeight},
+                    {"base", r.base},
+                    {"scale", r.factor},
+                    {"sheetWidth", sheetW},
+                    {"sheetHeight", sheetH},
+                    {"image", o.name + r.suffix + ".png"}};
     auto frames = nlohmann::ordered_json::array();
     nlohmann::ordered_json mapping = nlohmann::ordered_json::object();
     for (const auto& rec : records) {
@@ -351,20 +358,29 @@ int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i], value = argv[i + 1];
-        if (key == "--font") o.font = value;
-        else if (key == "--out") o.out = value;
-        else if (key == "--data") o.data = value;
-        else if (key == "--name") o.name = value;
-        else if (key == "--face") o.face = value;
-        else if (key == "--color") o.color = value;
-        else if (key == "--sheet") std::sscanf(value.c_str(), "%dx%d", &o.sheetWidth, &o.sheetHeight);
+        if (key == "--font")
+            o.font = value;
+        else if (key == "--out")
+            o.out = value;
+        else if (key == "--data")
+            o.data = value;
+        else if (key == "--name")
+            o.name = value;
+        else if (key == "--face")
+            o.face = value;
+        else if (key == "--color")
+            o.color = value;
+        else if (key == "--sheet")
+            std::sscanf(value.c_str(), "%dx%d", &o.sheetWidth, &o.sheetHeight);
         else {
             std::fprintf(stderr, "ledfont_gen: unknown option %s\n", key.c_str());
             return 2;
         }
     }
     if (o.font.empty() || o.out.empty() || o.sheetWidth <= 0 || o.sheetHeight <= 0) {
-        std::fprintf(stderr, "usage: ledfont_gen --font F.ttf --out DIR --sheet WxH [--data DIR --name N --face F --color C]\n");
+        std::fprintf(stderr,
+                     "usage: ledfont_gen --font F.ttf --out DIR --sheet WxH [--data DIR --name N --face F "
+                     "--color C]\n");
         return 2;
     }
     Font font;

@@ -34,10 +34,18 @@ const char* const kMetal = "#8f9bab";
 struct P {
     double x, y;
 };
-P operator+(P a, P b) { return {a.x + b.x, a.y + b.y}; }
-P operator-(P a, P b) { return {a.x - b.x, a.y - b.y}; }
-P operator*(P a, double k) { return {a.x * k, a.y * k}; }
-double len(P a) { return std::hypot(a.x, a.y); }
+P operator+(P a, P b) {
+    return {a.x + b.x, a.y + b.y};
+}
+P operator-(P a, P b) {
+    return {a.x - b.x, a.y - b.y};
+}
+P operator*(P a, double k) {
+    return {a.x * k, a.y * k};
+}
+double len(P a) {
+    return std::hypot(a.x, a.y);
+}
 
 std::string num(double v) {
     char buf[32];
@@ -50,7 +58,7 @@ std::string num(double v) {
 
 // SVG primitives of one cell, with the box of everything drawn so the frame can be trimmed.
 class Cell {
-public:
+  public:
     std::string svg() const { return out_.str(); }
     double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
 
@@ -73,8 +81,8 @@ public:
     }
     void disc(P c, double r, const char* color, bool rim = true) {
         if (rim) disc(c, r + kOutline, kInk, false);
-        out_ << "<circle cx=\"" << num(c.x) << "\" cy=\"" << num(c.y) << "\" r=\"" << num(r) << "\" fill=\"" << color
-             << "\"/>\n";
+        out_ << "<circle cx=\"" << num(c.x) << "\" cy=\"" << num(c.y) << "\" r=\"" << num(r) << "\" fill=\""
+             << color << "\"/>\n";
         grow(c, r);
     }
     // A filled closed polygon with a rim, for torsos and helmets.
@@ -85,8 +93,9 @@ public:
             grow(pts[i], kOutline);
         }
         d << "Z";
-        out_ << "<path d=\"" << d.str() << "\" fill=\"" << color << "\" stroke=\"" << kInk << "\" stroke-width=\""
-             << num(2 * kOutline) << "\" stroke-linejoin=\"round\" paint-order=\"stroke\"/>\n";
+        out_ << "<path d=\"" << d.str() << "\" fill=\"" << color << "\" stroke=\"" << kInk
+             << "\" stroke-width=\"" << num(2 * kOutline)
+             << "\" stroke-linejoin=\"round\" paint-order=\"stroke\"/>\n";
     }
     void shadow(P c, double rx, double ry) {
         out_ << "<ellipse cx=\"" << num(c.x) << "\" cy=\"" << num(c.y) << "\" rx=\"" << num(rx) << "\" ry=\""
@@ -95,7 +104,7 @@ public:
         grow({c.x + rx, c.y + ry}, 0);
     }
 
-private:
+  private:
     void grow(P p, double r) {
         minX = std::min(minX, p.x - r), maxX = std::max(maxX, p.x + r);
         minY = std::min(minY, p.y - r), maxY = std::max(maxY, p.y + r);
@@ -127,7 +136,8 @@ void wheel(Cell& c, P hub, double r, double spin) {
 // Riding to the right; phase 0..1 is the pedal stroke.
 void side(Cell& c, double phase) {
     const double r = 64;
-    const P rear{108, 296}, front{292, 296}, bb{188, 300}, seat{166, 190}, headTop{268, 190}, headLow{276, 222};
+    const P rear{108, 296}, front{292, 296}, bb{188, 300}, seat{166, 190}, headTop{268, 190},
+        headLow{276, 222};
     const P hip{166, 174}, shoulder{246, 124}, hand{290, 178}, elbow{268, 154}, head{270, 100};
     const double crank = 32, thigh = 82, shin = 84;
     const double a = phase * 2 * std::numbers::pi;
@@ -149,8 +159,13 @@ void side(Cell& c, double phase) {
     wheel(c, rear, r, -a / 8);
     wheel(c, front, r, -a / 8);
     // Frame.
-    for (auto [p, q] : {std::pair{rear, bb}, {rear, seat + P{4, 18}}, {seat + P{4, 18}, bb}, {bb, headLow},
-                        {seat + P{6, 20}, headTop}, {headTop, headLow}, {headLow, front}})
+    for (auto [p, q] : {std::pair{rear, bb},
+                        {rear, seat + P{4, 18}},
+                        {seat + P{4, 18}, bb},
+                        {bb, headLow},
+                        {seat + P{6, 20}, headTop},
+                        {headTop, headLow},
+                        {headLow, front}})
         c.limb(p, q, 9, kAccent);
     c.limb(seat + P{-18, -4}, seat + P{16, -4}, 9, kInk, false);
     c.limb(headTop, headTop + P{20, -12}, 7, kMetal);
@@ -162,8 +177,8 @@ void side(Cell& c, double phase) {
     c.limb(hip + lift + P{6, -10}, shoulder + lift + P{-8, 6}, 8, kAccent, false);
     c.disc(head + lift + P{-6, 18}, 9, kSkin, false);
     c.disc(head + lift, 19, kSkin);
-    c.shape({head + lift + P{-24, 4}, head + lift + P{-18, -16}, head + lift + P{2, -24}, head + lift + P{22, -14},
-             head + lift + P{24, -4}, head + lift + P{-4, -6}},
+    c.shape({head + lift + P{-24, 4}, head + lift + P{-18, -16}, head + lift + P{2, -24},
+             head + lift + P{22, -14}, head + lift + P{24, -4}, head + lift + P{-4, -6}},
             kAccent);
     c.limb(head + lift + P{6, -2}, head + lift + P{18, -1}, 5, kInk, false);
     const P nearKnee = knee(hip + lift, pedal, thigh, shin);
@@ -186,7 +201,8 @@ void facing(Cell& c, double phase, bool fromFront) {
     const double legLength = 104;
     auto kneeOf = [&](P hip, P foot, double side) {
         const P mid = (hip + foot) * 0.5;
-        const double bendOut = std::sqrt(std::max(0.0, legLength * legLength / 4 - std::pow(len(foot - hip) / 2, 2)));
+        const double bendOut =
+            std::sqrt(std::max(0.0, legLength * legLength / 4 - std::pow(len(foot - hip) / 2, 2)));
         return mid + P{side * (4 + bendOut * 0.35), -bendOut * 0.25};
     };
 
@@ -202,7 +218,8 @@ void facing(Cell& c, double phase, bool fromFront) {
         c.shape({{184, 210}, {216, 210}, {212, 222}, {188, 222}}, kInk);
     }
     // Legs.
-    for (auto [hip, foot, s, skin] : {std::tuple{hipL, footL, -1.0, kSkin}, std::tuple{hipR, footR, 1.0, kSkin}}) {
+    for (auto [hip, foot, s, skin] :
+         {std::tuple{hipL, footL, -1.0, kSkin}, std::tuple{hipR, footR, 1.0, kSkin}}) {
         const P k = kneeOf(hip, foot, s);
         c.limb(hip, k, 23, kShorts);
         c.limb(k, foot, 17, skin);
@@ -211,7 +228,8 @@ void facing(Cell& c, double phase, bool fromFront) {
     if (!fromFront) c.limb({164, 188}, {236, 188}, 8, kMetal);
     // Torso, head and arms.
     const P s{sway, 0};
-    c.shape({P{178, 214} + s, P{222, 214} + s, P{240, 138} + s, P{224, 124} + s, P{176, 124} + s, P{160, 138} + s},
+    c.shape({P{178, 214} + s, P{222, 214} + s, P{240, 138} + s, P{224, 124} + s, P{176, 124} + s,
+             P{160, 138} + s},
             kJersey);
     if (fromFront) {
         c.limb(P{200, 130} + s, P{200, 206} + s, 3, kJerseyShade, false);
@@ -225,8 +243,9 @@ void facing(Cell& c, double phase, bool fromFront) {
     c.disc({154, 190}, 7, kSkin);
     c.disc({246, 190}, 7, kSkin);
     c.disc(P{200, 102} + s, 20, fromFront ? kSkin : kSkinShade);
-    c.shape({P{176, 104} + s, P{180, 84} + s, P{200, 74} + s, P{220, 84} + s, P{224, 104} + s, P{200, 96} + s},
-            kAccent);
+    c.shape(
+        {P{176, 104} + s, P{180, 84} + s, P{200, 74} + s, P{220, 84} + s, P{224, 104} + s, P{200, 96} + s},
+        kAccent);
     if (fromFront) {
         c.limb(P{186, 104} + s, P{214, 104} + s, 7, kInk, false);
         c.limb({150, 190}, {250, 190}, 8, kMetal);
@@ -252,10 +271,14 @@ int main(int argc, char** argv) {
     int sheetW = 1498, sheetH = 1828;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i], value = argv[i + 1];
-        if (key == "--out") out = value;
-        else if (key == "--data") dataDir = value;
-        else if (key == "--name") name = value;
-        else if (key == "--sheet") std::sscanf(value.c_str(), "%dx%d", &sheetW, &sheetH);
+        if (key == "--out")
+            out = value;
+        else if (key == "--data")
+            dataDir = value;
+        else if (key == "--name")
+            name = value;
+        else if (key == "--sheet")
+            std::sscanf(value.c_str(), "%dx%d", &sheetW, &sheetH);
         else {
             std::fprintf(stderr, "sprite_gen: unknown option %s\n", key.c_str());
             return 2;
@@ -308,8 +331,8 @@ int main(int argc, char** argv) {
         penX += f.width + gap;
         shelf = std::max(shelf, f.height);
 
-        defs << "<clipPath id=\"f" << i << "\"><rect x=\"" << f.x << "\" y=\"" << f.y << "\" width=\"" << f.width
-             << "\" height=\"" << f.height << "\"/></clipPath>\n";
+        defs << "<clipPath id=\"f" << i << "\"><rect x=\"" << f.x << "\" y=\"" << f.y << "\" width=\""
+             << f.width << "\" height=\"" << f.height << "\"/></clipPath>\n";
         body << "<g clip-path=\"url(#f" << i << ")\"><g transform=\"translate(" << f.x - f.trimX << " "
              << f.y - f.trimY << ")" << (f.mirrored ? " translate(400 0) scale(-1 1)" : "") << "\">\n"
              << f.cell.svg() << "</g></g>\n";

@@ -3,6 +3,7 @@
 // calendar requests the app makes, with accounts from DIR/accounts.json and uploads kept as files in
 // DIR/uploads/<account>/USER-<n>.TXT. It is a test double, not the service.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,7 +28,7 @@ struct CloudAccount {
     std::string id;        // letters and digits only: it names the upload folder
     std::string username;
     std::string salt;      // PBKDF2-HMAC-SHA-256 of the password; the password itself is not kept
-    std::uint32_t iterations = 20000;
+    std::uint32_t iterations = 4096;
     std::string passwordHash;
     std::string nickname;
     int age = 35;
@@ -83,6 +84,7 @@ class CloudServer {
     std::vector<CloudAccount> accounts_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
+    std::atomic<bool> ended_{false};
     std::mutex uploadMutex_;  // the server's threads number the files of one account in turn
 };
 

@@ -1,8 +1,8 @@
 #include "cloud/PasswordHash.h"
 
+#include <algorithm>
 #include <array>
 #include <random>
-#include <vector>
 
 namespace sim {
 namespace {
@@ -21,19 +21,43 @@ constexpr std::array<std::uint32_t, 64> kRound = {
 
 constexpr std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-Digest sha256(std::string_view data) {
-    std::array<std::uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                      0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    std::vector<std::uint8_t> msg(data.begin(), data.end());
-    const std::uint64_t bits = static_cast<std::uint64_t>(data.size()) * 8;
-    msg.push_back(0x80);
-    while (msg.size() % 64 != 56) msg.push_back(0);
-    for (int i = 7; i >= 0; --i) msg.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+class Sha256 {
+  public:
+    void update(const std::uint8_t* p, std::size_t n) {
+        length_ += n;
+        while (n > 0) {
+            const std::size_t take = std::min(n, std::size_t{64} - fill_);
+            std::copy(p, p + take, block_.begin() + static_cast<std::ptrdiff_t>(fill_));
+            fill_ += take;
+            p += take;
+            n -= take;
+            if (fill_ == 64) {
+                compress();
+                fill_ = 0;
+            }
+        }
+    }
+    void update(std::string_view s) { update(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
 
-    for (std::size_t block = 0; block < msg.size(); block += 64) {
+    Digest final() {
+        const std::uint64_t bits = length_ * 8;
+        const std::uint8_t one = 0x80, zero = 0;
+        update(&one, 1);
+        while (fill_ != 56) update(&zero, 1);
+        std::uint8_t len[8];
+        for (int i = 0; i < 8; ++i) len[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+        update(len, 8);
+        Digest out{};
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<std::uint8_t>(h_[i] >> (24 - 8 * j));
+        return out;
+    }
+
+  private:
+    void compress() {
         std::array<std::uint32_t, 64> w{};
         for (int i = 0; i < 16; ++i) {
-            const std::uint8_t* p = &msg[block + 4 * i];
+            const std::uint8_t* p = &block_[4 * i];
             w[i] = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
         }
         for (int i = 16; i < 64; ++i) {
@@ -41,14 +65,13 @@ Digest sha256(std::string_view data) {
             const std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
             w[i] = w[i - 16] + s0 + w[i - 7] + s1;
         }
-        auto [a, b, c, d, e, f, g, hh] = h;
+        auto [a, b, c, d, e, f, g, hh] = h_;
         for (int i = 0; i < 64; ++i) {
             const std::uint32_t s1 = rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25);
             const std::uint32_t ch = (e & f) ^ (~e & g);
             const std::uint32_t t1 = hh + s1 + ch + kRound[i] + w[i];
             const std::uint32_t s0 = rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22);
             const std::uint32_t maj = (a & b) ^ (a & c) ^ (b & c);
-            const std::uint32_t t2 = s0 + maj;
             hh = g;
             g = f;
             f = e;
@@ -56,32 +79,52 @@ Digest sha256(std::string_view data) {
             d = c;
             c = b;
             b = a;
-            a = t1 + t2;
+            a = t1 + s0 + maj;
         }
         const std::array<std::uint32_t, 8> add = {a, b, c, d, e, f, g, hh};
-        for (int i = 0; i < 8; ++i) h[i] += add[i];
+        for (int i = 0; i < 8; ++i) h_[i] += add[i];
     }
-    Digest out{};
-    for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<std::uint8_t>(h[i] >> (24 - 8 * j));
-    return out;
+
+    std::array<std::uint32_t, 8> h_ = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    std::array<std::uint8_t, 64> block_{};
+    std::size_t fill_ = 0;
+    std::uint64_t length_ = 0;
+};
+
+Digest sha256(std::string_view data) {
+    Sha256 s;
+    s.update(data);
+    return s.final();
 }
 
 std::string_view asText(const Digest& d) { return {reinterpret_cast<const char*>(d.data()), d.size()}; }
 
-Digest hmac(std::string_view key, std::string_view message) {
-    std::string k(key);
-    if (k.size() > 64) k = std::string(asText(sha256(k)));
-    k.resize(64, '\0');
-    std::string inner(64, '\0'), outer(64, '\0');
-    for (int i = 0; i < 64; ++i) {
-        inner[i] = static_cast<char>(k[i] ^ 0x36);
-        outer[i] = static_cast<char>(k[i] ^ 0x5c);
+// HMAC with the key's padded blocks hashed once, so each PBKDF2 round costs four compressions.
+class Hmac {
+  public:
+    explicit Hmac(std::string_view key) {
+        std::string k(key);
+        if (k.size() > 64) k = std::string(asText(sha256(k)));
+        k.resize(64, '\0');
+        std::string pad(64, '\0');
+        for (int i = 0; i < 64; ++i) pad[i] = static_cast<char>(k[i] ^ 0x36);
+        inner_.update(pad);
+        for (int i = 0; i < 64; ++i) pad[i] = static_cast<char>(k[i] ^ 0x5c);
+        outer_.update(pad);
     }
-    inner += message;
-    outer += asText(sha256(inner));
-    return sha256(outer);
-}
+    Digest operator()(std::string_view message) const {
+        Sha256 in = inner_;
+        in.update(message);
+        const Digest innerDigest = in.final();
+        Sha256 out = outer_;
+        out.update(innerDigest.data(), innerDigest.size());
+        return out.final();
+    }
+
+  private:
+    Sha256 inner_, outer_;
+};
 
 std::string hex(std::string_view bytes) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -102,10 +145,11 @@ std::string pbkdf2Sha256Hex(std::string_view password, std::string_view salt, st
     // One block is enough: the key is exactly one digest long.
     std::string first(salt);
     first += std::string("\0\0\0\1", 4);
-    Digest u = hmac(password, first);
+    const Hmac hmac(password);
+    Digest u = hmac(first);
     Digest t = u;
     for (std::uint32_t i = 1; i < iterations; ++i) {
-        u = hmac(password, asText(u));
+        u = hmac(asText(u));
         for (std::size_t j = 0; j < t.size(); ++j) t[j] ^= u[j];
     }
     return hex(asText(t));

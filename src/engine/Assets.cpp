@@ -14,7 +14,8 @@ std::string variantPath(std::string_view path, double contentScale) {
     const std::string suffix = factor == 4 ? "@4x" : "@2x";
     const auto slash = path.rfind('/');
     const auto dot = path.rfind('.');
-    const bool hasExtension = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+    const bool hasExtension =
+        dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
     if (!hasExtension) return std::string(path) + suffix;
     return std::string(path.substr(0, dot)) + suffix + std::string(path.substr(dot));
 }

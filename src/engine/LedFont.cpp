@@ -35,15 +35,17 @@ std::optional<GlyphData> parseGlyphData(std::string_view json) {
         return std::nullopt;
 
     GlyphData data;
-    if (!readInt(*info, "lineHeight", data.lineHeight) || !readInt(*info, "base", data.base)) return std::nullopt;
+    if (!readInt(*info, "lineHeight", data.lineHeight) || !readInt(*info, "base", data.base))
+        return std::nullopt;
     if (const auto face = info->find("face"); face != info->end() && face->is_string()) data.face = *face;
 
     for (const auto& f : *frames) {
         if (!f.is_object()) return std::nullopt;
         Glyph g;
         if (!readInt(f, "id", g.id) || !readInt(f, "x", g.x) || !readInt(f, "y", g.y) ||
-            !readInt(f, "width", g.width) || !readInt(f, "height", g.height) || !readInt(f, "xadvance", g.xadvance) ||
-            !readInt(f, "xoffset", g.xoffset) || !readInt(f, "yoffset", g.yoffset))
+            !readInt(f, "width", g.width) || !readInt(f, "height", g.height) ||
+            !readInt(f, "xadvance", g.xadvance) || !readInt(f, "xoffset", g.xoffset) ||
+            !readInt(f, "yoffset", g.yoffset))
             return std::nullopt;
         readInt(f, "sourceX", g.sourceX);
         readInt(f, "sourceY", g.sourceY);

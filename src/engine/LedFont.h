@@ -12,10 +12,10 @@
 namespace engine {
 
 struct Glyph {
-    int id = 0;                      // character code
-    int x = 0, y = 0;                // rectangle in the sheet
-    int width = 0, height = 0;       // 0 x 0: the character only advances
-    int sourceX = 0, sourceY = 0;    // the untrimmed frame
+    int id = 0;                    // character code
+    int x = 0, y = 0;              // rectangle in the sheet
+    int width = 0, height = 0;     // 0 x 0: the character only advances
+    int sourceX = 0, sourceY = 0;  // the untrimmed frame
     int sourceWidth = 0, sourceHeight = 0;
     int xadvance = 0, xoffset = 0, yoffset = 0;
 };

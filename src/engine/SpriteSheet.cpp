@@ -26,7 +26,8 @@ std::optional<SpriteSheetData> parseSpriteSheet(std::string_view json) {
     const auto doc = nlohmann::json::parse(json, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
     SpriteSheetData data;
-    if (!readInt(doc, "sheetContentWidth", data.sheetWidth) || !readInt(doc, "sheetContentHeight", data.sheetHeight))
+    if (!readInt(doc, "sheetContentWidth", data.sheetWidth) ||
+        !readInt(doc, "sheetContentHeight", data.sheetHeight))
         return std::nullopt;
     const auto frames = doc.find("frames");
     if (frames == doc.end() || !frames->is_array()) return std::nullopt;
@@ -44,7 +45,9 @@ std::optional<SpriteSheetData> parseSpriteSheet(std::string_view json) {
     return data;
 }
 
-const std::array<SpriteSequence, 4>& bikeanimSequences() { return kBikeanim; }
+const std::array<SpriteSequence, 4>& bikeanimSequences() {
+    return kBikeanim;
+}
 
 const SpriteSequence* findBikeanimSequence(std::string_view name) {
     for (const auto& s : kBikeanim)

@@ -27,10 +27,10 @@ std::optional<SpriteSheetData> parseSpriteSheet(std::string_view json);
 
 struct SpriteSequence {
     std::string_view name;
-    int start;             // 1-based frame of the sheet
+    int start;  // 1-based frame of the sheet
     int count;
-    std::int64_t timeMs;   // one cycle
-    int loopCount;         // 0: loops without end
+    std::int64_t timeMs;  // one cycle
+    int loopCount;        // 0: loops without end
 };
 
 // "up", "down", "left" and "right" of the sheet `bikeanim`.

@@ -35,6 +35,9 @@ const std::array<const char*, 5> kTables = {
 const char* const kHistoryIndex =
     "CREATE INDEX IF NOT EXISTS history_user_savetime ON history (currentUserId, savetime)";
 
+// One connection, used only from the event thread: SQLite's per-call locking would buy nothing.
+const int kOpenFlags = SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX;
+
 const std::string kZeroProfile = "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
 
 const std::string kUserColumns =
@@ -231,7 +234,7 @@ void Database::open(const std::string& folder, const engine::Clock& clock) {
 Database::OpenResult Database::openFile(const std::string& path) {
     if (readHeader(path) == Header::Foreign) return OpenResult::Broken;
     try {
-        auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        auto db = std::make_unique<SQLite::Database>(path, kOpenFlags);
         // Reading the schema makes SQLite check page 1 and the file length against the header, and
         // rolls back a journal left by a crash.
         db->execAndGet("SELECT count(*) FROM sqlite_master");
@@ -261,7 +264,7 @@ void Database::openMemory(const std::string& copyFrom) {
     db_.reset();
     onDisk_ = false;
     try {
-        db_ = std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db_ = std::make_unique<SQLite::Database>(":memory:", kOpenFlags);
     } catch (const std::exception& e) {
         log_.write(std::string("database: open failed: ") + e.what());
         return;

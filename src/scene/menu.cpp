@@ -143,20 +143,17 @@ void MenuScene::snap() {
     if (std::fabs(item->x() - cx) > 3) later(10, [this] { snap(); });
 }
 
-void MenuScene::quickRotate(double angle) {
-    auto turn = std::make_shared<std::function<void(int)>>();
-    *turn = [this, angle, turn](int done) {
-        rotation_ += angle / 5;
-        reposition();
-        if (done + 1 < 5) {
-            later(10, [turn, done] { (*turn)(done + 1); });
-        } else {
-            snap();
-            // Breaks the self-reference once the last step ran.
-            later(0, [turn] { *turn = nullptr; });
-        }
-    };
-    (*turn)(0);
+void MenuScene::quickRotate(double angle) { quickStep(angle / 5, 1); }
+
+// One fifth of a quick rotation; the fifth step snaps.
+void MenuScene::quickStep(double part, int step) {
+    rotation_ += part;
+    reposition();
+    if (step < 5) {
+        later(10, [this, part, step] { quickStep(part, step + 1); });
+    } else {
+        snap();
+    }
 }
 
 bool MenuScene::drag(const engine::TouchEvent& e) {

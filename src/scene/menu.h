@@ -35,6 +35,7 @@ public:
 private:
     void reposition();
     void snap();
+    void quickStep(double part, int step);
     void tapItem(int id);
     void connectReleased();
     bool drag(const engine::TouchEvent& e);

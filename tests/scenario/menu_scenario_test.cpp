@@ -14,16 +14,32 @@ class Menu : public ::testing::Test {
 protected:
     void SetUp() override { rig.start(); }
 
-    MenuScene& menu() { return *dynamic_cast<MenuScene*>(rig.app.composer.current()); }
+    MenuScene& menu() {
+        auto* m = dynamic_cast<MenuScene*>(rig.app.composer.current());
+        if (!m) throw std::runtime_error("the menu is not showing: " + rig.app.composer.currentKey());
+        return *m;
+    }
     engine::Node& node(const char* name) {
         auto* n = rig.app.stage.find(name);
         EXPECT_NE(n, nullptr) << name;
         return *n;
     }
     std::string centreLabel() { return static_cast<engine::Text&>(node("centreLabel")).text(); }
+    // Taps a visible point of the node as a finger would; an item at the back of the ring can be wholly
+    // covered by its neighbours, and then its own listener gets the tap.
     void tap(const char* name) {
         auto& n = node(name);
-        rig.app.stage.fingerTap(n.x(), n.y());
+        const double half = rig.app.stage.imageSize(n.state().path).width * std::fabs(n.scaleX()) / 2;
+        std::vector<double> visible;
+        for (double dx = -half + 1; dx < half; dx += 2) {
+            const auto hits = engine::hitTest(rig.app.stage.root(), n.x() + dx, n.y());
+            if (!hits.empty() && hits.front() == &n) visible.push_back(n.x() + dx);
+        }
+        if (visible.empty()) {
+            n.dispatchTap({n.x(), n.y(), 1, &n});
+        } else {
+            rig.app.stage.fingerTap(visible[visible.size() / 2], n.y());
+        }
     }
     engine::Button& connectButton() { return *rig.app.stage.widgets().get<engine::Button>("mbtnConnect"); }
     double centreX() { return rig.app.state.screenW / 2; }

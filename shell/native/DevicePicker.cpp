@@ -1,0 +1,129 @@
+#include "DevicePicker.h"
+
+#include <QBluetoothDeviceDiscoveryAgent>
+
+#include "ConsoleLinks.h"
+#include "DemoLink.h"
+#include "RfcommConsoleLink.h"
+#include "TcpLink.h"
+
+namespace {
+
+constexpr int kScanMs = 10000;
+
+QString deviceText(const QBluetoothDeviceInfo& info) {
+    const QString name = info.name().isEmpty() ? QStringLiteral("(no name)") : info.name();
+    return name + QStringLiteral("  ") + info.address().toString();
+}
+
+}  // namespace
+
+DevicePicker::DevicePicker(Deps deps, QObject* parent) : QObject(parent), d_(std::move(deps)) {}
+
+DevicePicker::~DevicePicker() { stopScan(); }
+
+QStringList DevicePicker::entries() const {
+    QStringList out;
+    for (const auto& demo : sim::demoConsoles()) out << QString::fromStdString(demo.name);
+    for (const auto& info : devices_) out << deviceText(info);
+    out << networkEntry();
+    return out;
+}
+
+bool DevicePicker::ble() const {
+    const std::string& given = d_.links.isBLE();
+    if (!given.empty()) return given == "1";
+    return d_.useBle ? d_.useBle() : true;
+}
+
+void DevicePicker::show() {
+    open_ = true;
+    askingHost_ = false;
+    emit changed();
+    scan();
+}
+
+void DevicePicker::close() {
+    stopScan();
+    open_ = false;
+    askingHost_ = false;
+    emit changed();
+}
+
+void DevicePicker::stopScan() {
+    if (agent_) {
+        agent_->disconnect(this);
+        agent_->stop();
+        agent_->deleteLater();
+        agent_ = nullptr;
+    }
+    busy_ = false;
+}
+
+void DevicePicker::scan() {
+    stopScan();
+    devices_.clear();
+    status_.clear();
+    agent_ = new QBluetoothDeviceDiscoveryAgent(this);
+    agent_->setLowEnergyDiscoveryTimeout(kScanMs);
+    connect(agent_, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, this, &DevicePicker::found);
+    connect(agent_, &QBluetoothDeviceDiscoveryAgent::finished, this, [this] {
+        busy_ = false;
+        emit changed();
+    });
+    connect(agent_, &QBluetoothDeviceDiscoveryAgent::errorOccurred, this, [this] {
+        // Bluetooth missing or switched off: say so, and the other entries still work.
+        status_ = agent_->errorString();
+        busy_ = false;
+        emit changed();
+    });
+    busy_ = true;
+    emit changed();
+    agent_->start(ble() ? QBluetoothDeviceDiscoveryAgent::LowEnergyMethod
+                        : QBluetoothDeviceDiscoveryAgent::ClassicMethod);
+    if (agent_ && agent_->error() != QBluetoothDeviceDiscoveryAgent::NoError) {
+        status_ = agent_->errorString();
+        busy_ = false;
+        emit changed();
+    }
+}
+
+void DevicePicker::found(const QBluetoothDeviceInfo& info) {
+    const bool wanted = ble() ? bool(info.coreConfigurations() & QBluetoothDeviceInfo::LowEnergyCoreConfiguration)
+                              : bool(info.coreConfigurations() & QBluetoothDeviceInfo::BaseRateCoreConfiguration);
+    if (!wanted) return;
+    for (const auto& d : devices_)
+        if (d.address() == info.address() && d.deviceUuid() == info.deviceUuid()) return;
+    devices_.push_back(info);
+    emit changed();
+}
+
+void DevicePicker::pick(int index) {
+    const int demos = int(sim::demoConsoles().size());
+    if (index < 0) return;
+    if (index < demos) {
+        close();
+        d_.links.use(std::make_unique<DemoLink>(d_.loop, std::size_t(index)));
+    } else if (index < demos + int(devices_.size())) {
+        const QBluetoothDeviceInfo info = devices_[std::size_t(index - demos)];
+        const bool useBle = ble();
+        close();
+        if (useBle)
+            d_.links.use(std::make_unique<BleConsoleLink>(info, d_.bleServices));
+        else
+            d_.links.use(std::make_unique<RfcommConsoleLink>(d_.loop, info.address(), info.name()));
+    } else if (index == demos + int(devices_.size())) {
+        askingHost_ = true;
+        emit changed();
+    }
+}
+
+void DevicePicker::pickNetwork(const QString& host, int port) {
+    if (host.trimmed().isEmpty() || port <= 0 || port > 65535) {
+        status_ = QStringLiteral("Give a host and a port from 1 to 65535.");
+        emit changed();
+        return;
+    }
+    close();
+    d_.links.use(std::make_unique<TcpLink>(d_.loop, host.trimmed(), quint16(port)));
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The device picker: lists the demo consoles, the Bluetooth devices found while scanning and a
+// console on the network; picking one hands a link to ConsoleLinks, which connects it.
+
+#include <QBluetoothDeviceInfo>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "BleConsoleLink.h"
+
+class QBluetoothDeviceDiscoveryAgent;
+class ConsoleLinks;
+namespace engine {
+class Loop;
+}
+
+class DevicePicker final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool open READ isOpen NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QString status READ status NOTIFY changed)
+    Q_PROPERTY(QStringList entries READ entries NOTIFY changed)
+    Q_PROPERTY(bool askingHost READ askingHost NOTIFY changed)
+public:
+    struct Deps {
+        engine::Loop& loop;
+        ConsoleLinks& links;
+        std::vector<BleServiceChoice> bleServices;
+        std::function<bool()> useBle;  // the stored isBLE setting, when the App gave none
+    };
+    explicit DevicePicker(Deps deps, QObject* parent = nullptr);
+    ~DevicePicker() override;
+
+    bool isOpen() const { return open_; }
+    bool busy() const { return busy_; }
+    const QString& status() const { return status_; }
+    QStringList entries() const;
+    bool askingHost() const { return askingHost_; }
+
+    // Opens the picker and starts a scan.
+    Q_INVOKABLE void show();
+    Q_INVOKABLE void close();
+    Q_INVOKABLE void scan();
+    Q_INVOKABLE void pick(int index);
+    Q_INVOKABLE void pickNetwork(const QString& host, int port);
+
+    static QString networkEntry() { return QStringLiteral("Console on the network"); }
+
+signals:
+    void changed();
+
+private:
+    bool ble() const;
+    void stopScan();
+    void found(const QBluetoothDeviceInfo& info);
+
+    Deps d_;
+    QBluetoothDeviceDiscoveryAgent* agent_ = nullptr;
+    std::vector<QBluetoothDeviceInfo> devices_;
+    bool open_ = false, busy_ = false, askingHost_ = false;
+    QString status_;
+};

@@ -1,0 +1,15 @@
+// A filled rectangle.
+import QtQuick
+
+NodeItem {
+    required property real boxW
+    required property real boxH
+    required property color fill
+    width: boxW
+    height: boxH
+
+    Rectangle {
+        anchors.fill: parent
+        color: parent.fill
+    }
+}

@@ -1,0 +1,217 @@
+#include "QuickRenderer.h"
+
+#include <QPropertyAnimation>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <algorithm>
+
+#include "AssetStore.h"
+#include "NodeProps.h"
+#include "UiBridge.h"
+#include "WidgetProps.h"
+
+QuickRenderer::QuickRenderer(QQmlEngine& engine, Layers layers, UiBridge& ui, AssetStore& assets)
+    : engine_(engine), layers_(layers), ui_(ui), assets_(assets) {}
+
+QuickRenderer::~QuickRenderer() {
+    for (auto& [name, item] : widgets_) delete item.data();
+    for (auto& [id, e] : nodes_)
+        if (e.parent == 0) delete e.item.data();
+}
+
+QQmlComponent* QuickRenderer::component(const QString& file) {
+    auto& c = components_[file];
+    if (!c) {
+        c = std::make_unique<QQmlComponent>(&engine_, QUrl(QStringLiteral("qrc:/trelvo/qml/") + file),
+                                            QQmlComponent::PreferSynchronous);
+        if (c->isError()) errors_ << c->errorString();
+    }
+    return c.get();
+}
+
+QQuickItem* QuickRenderer::create(const QString& file, const QVariantMap& props, QQuickItem* parent) {
+    QQmlComponent* c = component(file);
+    if (!c->isReady()) return nullptr;
+    QObject* o = c->createWithInitialProperties(props, engine_.rootContext());
+    auto* item = qobject_cast<QQuickItem*>(o);
+    if (!item) {
+        errors_ << file + QStringLiteral(": ") + c->errorString();
+        delete o;
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    // The QObject parent owns the item with its subtree; the visual parent may differ (widget content).
+    item->setParent(parent);
+    item->setParentItem(parent);
+    return item;
+}
+
+void QuickRenderer::nodeCreated(const engine::NodeState& node, engine::NodeId parent) {
+    if (auto it = nodes_.find(node.id); it != nodes_.end()) {
+        // Told again (a new observer's replay): bring the item up to date.
+        it->second.state = node;
+        if (it->second.item) {
+            const QVariantMap props = allNodeProperties(node, assets_);
+            for (auto p = props.begin(); p != props.end(); ++p) it->second.item->setProperty(p.key().toUtf8(), p.value());
+        }
+        return;
+    }
+    QQuickItem* parentItem = layers_.nodes;
+    if (parent != 0) {
+        const auto p = nodes_.find(parent);
+        if (p == nodes_.end()) return;
+        p->second.children.push_back(node.id);
+        parentItem = p->second.item;
+    }
+    Entry& e = nodes_[node.id];
+    e.state = node;
+    e.parent = parent;
+    if (parentItem) e.item = create(nodeFile(node.kind), allNodeProperties(node, assets_), parentItem);
+}
+
+void QuickRenderer::nodeChanged(engine::NodeId id, engine::Prop prop, const engine::PropValue& value,
+                                std::int64_t transitionMs) {
+    const auto it = nodes_.find(id);
+    if (it == nodes_.end()) return;
+    Entry& e = it->second;
+    e.state.set(prop, value);
+    if (!e.item) return;
+    if (const QString d = durationProperty(prop); !d.isEmpty())
+        e.item->setProperty(d.toUtf8(), qint64(std::max<std::int64_t>(transitionMs, 0)));
+    QVariantMap props;
+    nodeProperties(props, e.state, prop, assets_);
+    for (auto p = props.begin(); p != props.end(); ++p) e.item->setProperty(p.key().toUtf8(), p.value());
+}
+
+void QuickRenderer::forget(engine::NodeId id) {
+    const auto it = nodes_.find(id);
+    if (it == nodes_.end()) return;
+    const std::vector<engine::NodeId> children = std::move(it->second.children);
+    nodes_.erase(it);
+    for (engine::NodeId c : children) forget(c);
+}
+
+void QuickRenderer::nodeRemoved(engine::NodeId id) {
+    const auto it = nodes_.find(id);
+    if (it == nodes_.end()) return;
+    if (auto p = nodes_.find(it->second.parent); p != nodes_.end()) std::erase(p->second.children, id);
+    if (QQuickItem* item = it->second.item) {
+        // Gone from the screen at once; deleted later, since the removal may come from one of its
+        // own handlers.
+        item->setVisible(false);
+        item->setParentItem(nullptr);
+        item->deleteLater();
+    }
+    forget(id);
+}
+
+void QuickRenderer::nodeReordered(engine::NodeId id, std::size_t index) {
+    const auto it = nodes_.find(id);
+    if (it == nodes_.end()) return;
+    const auto p = nodes_.find(it->second.parent);
+    if (p == nodes_.end()) return;
+    auto& siblings = p->second.children;
+    std::erase(siblings, id);
+    index = std::min(index, siblings.size());
+    siblings.insert(siblings.begin() + std::ptrdiff_t(index), id);
+    QQuickItem* item = it->second.item;
+    if (!item) return;
+    auto sibling = [&](std::size_t i) -> QQuickItem* {
+        QQuickItem* s = nodes_[siblings[i]].item;
+        return s && s->parentItem() == item->parentItem() ? s.data() : nullptr;
+    };
+    if (index + 1 < siblings.size()) {
+        if (QQuickItem* next = sibling(index + 1)) item->stackBefore(next);
+    } else if (index > 0) {
+        if (QQuickItem* prev = sibling(index - 1)) item->stackAfter(prev);
+    }
+}
+
+void QuickRenderer::widgetCreated(const engine::WidgetState& w) {
+    widgetDestroyed(w.name);
+    QQuickItem* parent = layers_.widgets;
+    if (w.host != 0) {
+        const auto h = nodes_.find(w.host);
+        if (h == nodes_.end()) return;
+        parent = h->second.item;
+    }
+    if (!parent) return;
+    QVariantMap init{{"name", QString::fromStdString(w.name)}, {"props", widgetProperties(w)},
+                     {"ui", QVariant::fromValue(static_cast<QObject*>(&ui_))}};
+    QQuickItem* item = create(widgetFile(w.kind), init, parent);
+    if (!item) return;
+    widgets_[w.name] = item;
+    adoptContent(w, item);
+}
+
+void QuickRenderer::adoptContent(const engine::WidgetState& w, QQuickItem* item) {
+    const auto content = widgetContent(w);
+    if (!content) return;
+    const auto it = nodes_.find(*content);
+    auto* host = item->property("contentHost").value<QQuickItem*>();
+    if (it == nodes_.end() || !it->second.item || !host) return;
+    // Drawn inside the widget, so the widget clips it; its QObject parent stays its node's parent.
+    it->second.item->setParentItem(host);
+}
+
+void QuickRenderer::widgetUpdated(const engine::WidgetState& w) {
+    const auto it = widgets_.find(w.name);
+    if (it == widgets_.end() || !it->second) return widgetCreated(w);
+    it->second->setProperty("props", widgetProperties(w));
+}
+
+void QuickRenderer::widgetDestroyed(const std::string& name) {
+    const auto it = widgets_.find(name);
+    if (it == widgets_.end()) return;
+    if (QQuickItem* item = it->second) {
+        // Content the widget showed goes back to its own parent until the core removes it.
+        if (auto* host = item->property("contentHost").value<QQuickItem*>())
+            for (QQuickItem* child : host->childItems()) child->setParentItem(qobject_cast<QQuickItem*>(child->parent()));
+        item->setVisible(false);
+        item->setParentItem(nullptr);
+        item->deleteLater();
+    }
+    widgets_.erase(it);
+}
+
+void QuickRenderer::animate(QQuickItem* item, const char* property, qreal from, qreal to, std::int64_t ms) {
+    auto* a = new QPropertyAnimation(item, property, item);
+    a->setStartValue(from);
+    a->setEndValue(to);
+    a->setDuration(int(ms));
+    a->setEasingCurve(QEasingCurve::OutQuad);
+    a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void QuickRenderer::sceneTransition(const engine::SceneTransition& t) {
+    QQuickItem* to = item(t.toGroup);
+    QQuickItem* from = item(t.fromGroup);
+    if (t.ms <= 0 || t.effect == engine::Effect::None) return;
+    const qreal w = layers_.nodes ? layers_.nodes->width() : 0;
+    const qreal h = layers_.nodes ? layers_.nodes->height() : 0;
+    auto slide = [&](const char* prop, qreal distance) {
+        if (to) animate(to, prop, distance, 0, t.ms);
+        if (from) animate(from, prop, 0, -distance, t.ms);
+    };
+    switch (t.effect) {
+        case engine::Effect::SlideLeft: slide("slideX", w); break;
+        case engine::Effect::SlideRight: slide("slideX", -w); break;
+        case engine::Effect::SlideUp: slide("slideY", h); break;
+        case engine::Effect::Fade:
+            if (to) animate(to, "fade", 0, 1, t.ms);
+            if (from) animate(from, "fade", 1, 0, t.ms);
+            break;
+        case engine::Effect::None: break;
+    }
+}
+
+QQuickItem* QuickRenderer::item(engine::NodeId id) const {
+    const auto it = nodes_.find(id);
+    return it == nodes_.end() ? nullptr : it->second.item.data();
+}
+
+QQuickItem* QuickRenderer::widget(const std::string& name) const {
+    const auto it = widgets_.find(name);
+    return it == widgets_.end() ? nullptr : it->second.data();
+}

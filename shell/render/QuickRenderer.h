@@ -1,0 +1,67 @@
+#pragma once
+// Applies the core's change stream to Qt Quick items: one QML item per display node, one per
+// widget, and the animations of timed changes and scene transitions.
+
+#include <QHash>
+#include <QPointer>
+#include <QQuickItem>
+#include <QString>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Render.h"
+
+class QQmlComponent;
+class QQmlEngine;
+class AssetStore;
+class UiBridge;
+
+class QuickRenderer final : public engine::RenderObserver {
+public:
+    struct Layers {
+        QQuickItem* nodes = nullptr;    // the root node's item goes here
+        QQuickItem* widgets = nullptr;  // widgets hosted above the scenes
+    };
+    QuickRenderer(QQmlEngine& engine, Layers layers, UiBridge& ui, AssetStore& assets);
+    ~QuickRenderer() override;
+
+    void nodeCreated(const engine::NodeState& node, engine::NodeId parent) override;
+    void nodeChanged(engine::NodeId id, engine::Prop prop, const engine::PropValue& value,
+                     std::int64_t transitionMs) override;
+    void nodeRemoved(engine::NodeId id) override;
+    void nodeReordered(engine::NodeId id, std::size_t index) override;
+    void widgetCreated(const engine::WidgetState& widget) override;
+    void widgetUpdated(const engine::WidgetState& widget) override;
+    void widgetDestroyed(const std::string& name) override;
+    void sceneTransition(const engine::SceneTransition& transition) override;
+
+    // For tests and scripts.
+    QQuickItem* item(engine::NodeId id) const;
+    QQuickItem* widget(const std::string& name) const;
+    // Problems met while creating items (QML errors), so tests can show them.
+    const QStringList& errors() const { return errors_; }
+
+private:
+    struct Entry {
+        engine::NodeState state;
+        engine::NodeId parent = 0;
+        std::vector<engine::NodeId> children;
+        QPointer<QQuickItem> item;
+    };
+    QQmlComponent* component(const QString& file);
+    QQuickItem* create(const QString& file, const QVariantMap& props, QQuickItem* parent);
+    void forget(engine::NodeId id);
+    void adoptContent(const engine::WidgetState& widget, QQuickItem* item);
+    void animate(QQuickItem* item, const char* property, qreal from, qreal to, std::int64_t ms);
+
+    QQmlEngine& engine_;
+    Layers layers_;
+    UiBridge& ui_;
+    AssetStore& assets_;
+    std::map<QString, std::unique_ptr<QQmlComponent>> components_;
+    std::unordered_map<engine::NodeId, Entry> nodes_;
+    std::unordered_map<std::string, QPointer<QQuickItem>> widgets_;
+    QStringList errors_;
+};

@@ -1,0 +1,91 @@
+#include "ShellView.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "AssetStore.h"
+#include "QuickRenderer.h"
+#include "UiBridge.h"
+#include "engine/Stage.h"
+
+// Hands the change stream to the renderer and to a second observer.
+class ShellView::Tee final : public engine::RenderObserver {
+public:
+    Tee(engine::RenderObserver& a, engine::RenderObserver* b) : a_(a), b_(b) {}
+    void nodeCreated(const engine::NodeState& n, engine::NodeId p) override { each([&](auto& o) { o.nodeCreated(n, p); }); }
+    void nodeChanged(engine::NodeId id, engine::Prop prop, const engine::PropValue& v, std::int64_t ms) override {
+        each([&](auto& o) { o.nodeChanged(id, prop, v, ms); });
+    }
+    void nodeRemoved(engine::NodeId id) override { each([&](auto& o) { o.nodeRemoved(id); }); }
+    void nodeReordered(engine::NodeId id, std::size_t i) override { each([&](auto& o) { o.nodeReordered(id, i); }); }
+    void widgetCreated(const engine::WidgetState& w) override { each([&](auto& o) { o.widgetCreated(w); }); }
+    void widgetUpdated(const engine::WidgetState& w) override { each([&](auto& o) { o.widgetUpdated(w); }); }
+    void widgetDestroyed(const std::string& n) override { each([&](auto& o) { o.widgetDestroyed(n); }); }
+    void sceneTransition(const engine::SceneTransition& t) override { each([&](auto& o) { o.sceneTransition(t); }); }
+
+private:
+    template <class F>
+    void each(F f) {
+        f(a_);
+        if (b_) f(*b_);
+    }
+    engine::RenderObserver& a_;
+    engine::RenderObserver* b_;
+};
+
+ShellView::ShellView(engine::Stage& stage, Options options) : stage_(stage) {
+    assets_ = std::make_unique<AssetStore>(options.assetsDir, options.imageSuffix);
+    ui_ = std::make_unique<UiBridge>(stage, *assets_);
+    engine_ = std::make_unique<QQmlApplicationEngine>();
+    engine_->addImageProvider(QStringLiteral("grey"), new GreyImageProvider);
+    QObject::connect(engine_.get(), &QQmlApplicationEngine::warnings, [this](const QList<QQmlError>& list) {
+        for (const auto& e : list) loadErrors_ << e.toString();
+    });
+    QVariantMap init{{"contentW", stage.width()},
+                     {"contentH", stage.height()},
+                     {"ui", QVariant::fromValue(static_cast<QObject*>(ui_.get()))}};
+    if (options.picker) init.insert(QStringLiteral("picker"), QVariant::fromValue(options.picker));
+    engine_->setInitialProperties(init);
+    engine_->load(QUrl(QStringLiteral("qrc:/trelvo/qml/Main.qml")));
+    if (engine_->rootObjects().isEmpty()) return;
+    auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
+    if (!window) return;
+    const int w = options.windowWidth > 0 ? options.windowWidth : int(stage.width() * 2);
+    const int h = options.windowHeight > 0 ? options.windowHeight : int(stage.height() * 2);
+    window->resize(w, h);
+    content_ = window->findChild<QQuickItem*>(QStringLiteral("content"));
+    auto* nodes = window->findChild<QQuickItem*>(QStringLiteral("nodes"));
+    auto* widgets = window->findChild<QQuickItem*>(QStringLiteral("widgets"));
+    if (!content_ || !nodes || !widgets) return;
+    window_ = window;
+    ui_->setContent(content_);
+    renderer_ = std::make_unique<QuickRenderer>(*engine_, QuickRenderer::Layers{nodes, widgets}, *ui_, *assets_);
+    tee_ = std::make_unique<Tee>(*renderer_, options.also);
+    stage_.setObserver(tee_.get());
+}
+
+ShellView::~ShellView() {
+    if (stage_.observer() == tee_.get()) stage_.setObserver(nullptr);
+    renderer_.reset();
+    engine_.reset();
+}
+
+QString ShellView::errors() const {
+    QStringList all = loadErrors_;
+    if (renderer_) all << renderer_->errors();
+    return all.join('\n');
+}
+
+bool ShellView::centreOf(const QString& nodeName, double& x, double& y) const {
+    const engine::Node* node = stage_.find(nodeName.toStdString());
+    if (!node || !renderer_ || !content_) return false;
+    QQuickItem* item = renderer_->item(node->id());
+    if (!item) return false;
+    const QPointF p = item->mapToItem(content_, QPointF(item->width() / 2, item->height() / 2));
+    x = p.x();
+    y = p.y();
+    return true;
+}
+
+QImage ShellView::grab() const { return window_ ? window_->grabWindow() : QImage(); }

@@ -1,0 +1,57 @@
+#pragma once
+// The window that shows a stage: loads the main QML, builds the renderer on its layers and makes
+// it the stage's observer. The same view serves the app and the tests.
+
+#include <QImage>
+#include <QString>
+#include <memory>
+
+#include "engine/Render.h"
+
+class QObject;
+class QQmlApplicationEngine;
+class QQuickItem;
+class QQuickWindow;
+class AssetStore;
+class QuickRenderer;
+class UiBridge;
+namespace engine {
+class Stage;
+}
+
+class ShellView {
+public:
+    struct Options {
+        QString assetsDir;
+        std::string imageSuffix;
+        QObject* picker = nullptr;  // the device picker, when there is one
+        int windowWidth = 0, windowHeight = 0;  // 0: twice the content area
+        // Another observer that also gets the change stream (the script runner's dump).
+        engine::RenderObserver* also = nullptr;
+    };
+    ShellView(engine::Stage& stage, Options options);
+    ~ShellView();
+
+    bool ok() const { return window_ != nullptr; }
+    QString errors() const;
+    QQuickWindow* window() const { return window_; }
+    QQuickItem* content() const { return content_; }
+    QuickRenderer& renderer() { return *renderer_; }
+    UiBridge& ui() { return *ui_; }
+    AssetStore& assets() { return *assets_; }
+    // The content point at the centre of a node's item, in content coordinates.
+    bool centreOf(const QString& nodeName, double& x, double& y) const;
+    QImage grab() const;
+
+private:
+    class Tee;
+    engine::Stage& stage_;
+    std::unique_ptr<AssetStore> assets_;
+    std::unique_ptr<UiBridge> ui_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    std::unique_ptr<QuickRenderer> renderer_;
+    std::unique_ptr<Tee> tee_;
+    QQuickWindow* window_ = nullptr;
+    QQuickItem* content_ = nullptr;
+    QStringList loadErrors_;
+};
