@@ -14,12 +14,30 @@ public:
     void setIsBLE(const std::string& v) override { isBLE = v; }
     std::string readMapData() override { return mapData; }
 
+    void setReadStringRef(FrameCallback f) override {
+        registered.push_back("setReadStringRef");
+        CallbackBridge::setReadStringRef(std::move(f));
+    }
+    void setIsConnectingRef(Callback f) override {
+        registered.push_back("setIsConnectingRef");
+        CallbackBridge::setIsConnectingRef(std::move(f));
+    }
+    void setIsDisConnectingRef(Callback f) override {
+        registered.push_back("setIsDisConnectingRef");
+        CallbackBridge::setIsDisConnectingRef(std::move(f));
+    }
+    void setReadMapDataRef(Callback f) override {
+        registered.push_back("setReadMapDataRef");
+        CallbackBridge::setReadMapDataRef(std::move(f));
+    }
+
     void answer(const std::string& frame) { deliverFrame(frame); }
     void linkUp() { deliverConnecting(); }
     void linkDown() { deliverDisconnecting(); }
     void mapPicked() { deliverReadMapData(); }
 
     std::vector<std::string> spoken;
+    std::vector<std::string> registered;  // callback registrations, in order
     int deviceListShown = 0, deviceListHidden = 0;
     std::string isBLE, mapData;
 };

@@ -39,8 +39,11 @@ TEST(Startup, StartValuesAndPlatformSwitches) {
     EXPECT_EQ(s.screenH, 320);
     EXPECT_EQ(s.user.nickname, "User");
     EXPECT_EQ(s.setting.isMetric, 1);
-    EXPECT_TRUE(rig.log.contains("Desktop"));
-    EXPECT_TRUE(rig.log.contains("en_US"));
+    // The locale and its language are logged while strings load, before the device model.
+    const std::vector<std::string> first(rig.log.lines().begin(), rig.log.lines().begin() + 3);
+    EXPECT_EQ(first, (std::vector<std::string>{"en_US", "en", "Desktop"}));
+    EXPECT_EQ(rig.app.composer.currentKey(), "scene.menu");
+    EXPECT_TRUE(rig.app.ui.sceneTree.empty());
     EXPECT_TRUE(rig.bridge.spoken.empty());
 }
 
@@ -57,9 +60,18 @@ TEST(Startup, MobileTypeAndCallbackRegistration) {
         Rig rig(withModel(c.model));
         rig.app.start();
         EXPECT_EQ(rig.app.state.mobileType, c.mobileType);
-        // Registered callbacks reach the console link; on iOS nothing is registered.
+        const bool android = std::string(c.mobileType) == "android";
+        const std::vector<std::string> order = {"setReadStringRef", "setIsConnectingRef", "setIsDisConnectingRef",
+                                                "setReadMapDataRef"};
+        EXPECT_EQ(rig.bridge.registered, android ? order : std::vector<std::string>());
+        // The registered frame callback is the console link's, not the do-nothing one of start-up.
         rig.bridge.linkUp();
-        EXPECT_EQ(rig.app.state.isConnected, std::string(c.mobileType) == "android");
+        EXPECT_EQ(rig.app.state.isConnected, android);
+        rig.loop.advance(1000);
+        rig.bridge.answer("04AA000000");
+        rig.loop.advance(0);
+        const std::vector<std::string> handshake = {"0400000000", "C200000000"};
+        EXPECT_EQ(rig.bridge.spoken, android ? handshake : std::vector<std::string>());
     }
 }
 
