@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -39,8 +41,8 @@ engine::HttpId QtHttp::get(const std::string& url, const engine::Headers& header
 
 engine::HttpId QtHttp::post(const std::string& url, const engine::Headers& headers, const std::string& body,
                             engine::HttpDone done) {
-    return track(nam_->post(makeRequest(url, headers), QByteArray::fromStdString(body)), std::move(done), nullptr,
-                 0);
+    return track(nam_->post(makeRequest(url, headers), QByteArray::fromStdString(body)), std::move(done),
+                 nullptr, 0);
 }
 
 engine::HttpId QtHttp::download(const std::string& url, const std::string& path, std::int64_t timeoutMs,

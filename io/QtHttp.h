@@ -17,11 +17,12 @@ class QNetworkRequest;
 class QTimer;
 
 class QtHttp final : public engine::Http {
-public:
+  public:
     QtHttp();
     ~QtHttp() override;  // pending requests end without completing
 
-    engine::HttpId get(const std::string& url, const engine::Headers& headers, engine::HttpDone done) override;
+    engine::HttpId get(const std::string& url, const engine::Headers& headers,
+                       engine::HttpDone done) override;
     engine::HttpId post(const std::string& url, const engine::Headers& headers, const std::string& body,
                         engine::HttpDone done) override;
     engine::HttpId download(const std::string& url, const std::string& path, std::int64_t timeoutMs,
@@ -30,7 +31,7 @@ public:
 
     std::size_t pending() const { return pending_.size(); }
 
-private:
+  private:
     struct Pending {
         QNetworkReply* reply = nullptr;
         QTimer* timer = nullptr;  // downloads only

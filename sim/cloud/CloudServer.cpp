@@ -22,8 +22,9 @@ constexpr std::string_view kUploadField = "AIRfile";
 constexpr std::string_view kUploadFile = "USER.TXT";
 
 bool validId(std::string_view id) {
-    return !id.empty() && id.size() <= 32 &&
-           std::all_of(id.begin(), id.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    return !id.empty() && id.size() <= 32 && std::all_of(id.begin(), id.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c));
+    });
 }
 
 // The query of a request target, raw.
@@ -123,7 +124,9 @@ CloudAccount demoAccount() {
 CloudServer::CloudServer(std::string dataDir, const engine::Clock& clock, LogFn log)
     : dataDir_(std::move(dataDir)), clock_(clock), log_(std::move(log)) {}
 
-CloudServer::~CloudServer() { stop(); }
+CloudServer::~CloudServer() {
+    stop();
+}
 
 void CloudServer::log(std::string_view line) const {
     if (log_) log_(line);
@@ -162,8 +165,9 @@ std::optional<std::string> CloudServer::load() {
         if (a.contains("weightLb") && a["weightLb"].is_number()) acc.weightLb = a["weightLb"].get<double>();
         acc.heightIn = a.value("heightIn", 67.0);
         if (!validId(acc.id) || acc.username.empty() || acc.passwordHash.empty() || acc.iterations == 0)
-            return file.string() + ": account \"" + acc.id + "\" needs an id of letters and digits, a username "
-                                                             "and a password hash";
+            return file.string() + ": account \"" + acc.id +
+                   "\" needs an id of letters and digits, a username "
+                   "and a password hash";
         loaded.push_back(std::move(acc));
     }
     accounts_ = std::move(loaded);
@@ -285,8 +289,8 @@ void CloudServer::onProfile(const httplib::Request& req, httplib::Response& res)
     const std::string nickname = noCommas(a->nickname.empty() ? a->username : a->nickname);
     const std::string weight = a->weightLb ? text(*a->weightLb) : "";
     reply(res, 200,
-          a->id + "," + nickname + ",age," + std::to_string(a->age) + ",sex," + noCommas(a->sex) + ",weight," +
-              weight + ",height," + text(a->heightIn));
+          a->id + "," + nickname + ",age," + std::to_string(a->age) + ",sex," + noCommas(a->sex) +
+              ",weight," + weight + ",height," + text(a->heightIn));
     log("profile sent for account " + a->id);
 }
 
@@ -344,19 +348,24 @@ std::string CloudServer::calendarText() const {
         int minutes;
     };
     static constexpr Planned plan[] = {
-        {-3, "Uphill Climb", 25},      {-2, "Walk", 30},
-        {-1, "Short Interval", 20},    {0, "Walk", 30},
-        {0, "Long Slow Distance- 2", 40}, {1, "Fartlek/ Speed Play", 25},
-        {2, "Yoga Flow", 45},          {3, "Sprint Intervals", 15},
-        {4, "Cardio Run", 35},         {5, "Pyramid Climb", 30},
+        {-3, "Uphill Climb", 25},
+        {-2, "Walk", 30},
+        {-1, "Short Interval", 20},
+        {0, "Walk", 30},
+        {0, "Long Slow Distance- 2", 40},
+        {1, "Fartlek/ Speed Play", 25},
+        {2, "Yoga Flow", 45},
+        {3, "Sprint Intervals", 15},
+        {4, "Cardio Run", 35},
+        {5, "Pyramid Climb", 30},
     };
     const std::int64_t now = clock_.epochSeconds();
     std::string out;
     for (const Planned& p : plan) {
         const std::int64_t t = now + std::int64_t{p.day} * 86400;
         const engine::CivilTime d = engine::civilFromEpoch(t, clock_.utcOffsetSeconds(t));
-        out += std::to_string(d.month) + "/" + std::to_string(d.day) + "/" + std::to_string(d.year) + "," + p.name +
-               "," + std::to_string(p.minutes) + "\r\n";
+        out += std::to_string(d.month) + "/" + std::to_string(d.day) + "/" + std::to_string(d.year) + "," +
+               p.name + "," + std::to_string(p.minutes) + "\r\n";
     }
     return out;
 }

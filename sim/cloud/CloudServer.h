@@ -25,9 +25,9 @@ struct Response;
 namespace sim {
 
 struct CloudAccount {
-    std::string id;        // letters and digits only: it names the upload folder
+    std::string id;  // letters and digits only: it names the upload folder
     std::string username;
-    std::string salt;      // PBKDF2-HMAC-SHA-256 of the password; the password itself is not kept
+    std::string salt;  // PBKDF2-HMAC-SHA-256 of the password; the password itself is not kept
     std::uint32_t iterations = 4096;
     std::string passwordHash;
     std::string nickname;

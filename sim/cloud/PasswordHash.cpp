@@ -19,7 +19,9 @@ constexpr std::array<std::uint32_t, 64> kRound = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
-constexpr std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+constexpr std::uint32_t rotr(std::uint32_t x, int n) {
+    return (x >> n) | (x << (32 - n));
+}
 
 class Sha256 {
   public:
@@ -58,7 +60,8 @@ class Sha256 {
         std::array<std::uint32_t, 64> w{};
         for (int i = 0; i < 16; ++i) {
             const std::uint8_t* p = &block_[4 * i];
-            w[i] = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+            w[i] =
+                (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
         }
         for (int i = 16; i < 64; ++i) {
             const std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
@@ -98,7 +101,9 @@ Digest sha256(std::string_view data) {
     return s.final();
 }
 
-std::string_view asText(const Digest& d) { return {reinterpret_cast<const char*>(d.data()), d.size()}; }
+std::string_view asText(const Digest& d) {
+    return {reinterpret_cast<const char*>(d.data()), d.size()};
+}
 
 // HMAC with the key's padded blocks hashed once, so each PBKDF2 round costs four compressions.
 class Hmac {
@@ -139,7 +144,9 @@ std::string hex(std::string_view bytes) {
 
 }  // namespace
 
-std::string sha256Hex(std::string_view data) { return hex(asText(sha256(data))); }
+std::string sha256Hex(std::string_view data) {
+    return hex(asText(sha256(data)));
+}
 
 std::string pbkdf2Sha256Hex(std::string_view password, std::string_view salt, std::uint32_t iterations) {
     // One block is enough: the key is exactly one digest long.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 #include "plugins/database.h"
@@ -42,7 +41,9 @@ std::optional<int> whole(std::optional<double> value) {
 
 }  // namespace
 
-int roundHalfUp(double x) { return static_cast<int>(std::floor(x + 0.5)); }
+int roundHalfUp(double x) {
+    return static_cast<int>(std::floor(x + 0.5));
+}
 
 std::string uploadBody(std::string_view detail) {
     std::string body;
@@ -135,7 +136,9 @@ void wipe(std::string& s) {
     s.clear();
 }
 
-std::string encoded(const std::string& text) { return tools::urlEncode(text).value_or(""); }
+std::string encoded(const std::string& text) {
+    return tools::urlEncode(text).value_or("");
+}
 
 // Only a plain-http service on this machine (the stand-in) may see a password without TLS.
 bool safeForPassword(std::string_view site) {
@@ -164,7 +167,9 @@ struct Cloud::LoginExchange {
 Cloud::Cloud(engine::Http& http, engine::Log& log, Database& db, const AppState& state)
     : http_(http), log_(log), db_(db), state_(state) {}
 
-Cloud::~Cloud() { *alive_ = false; }
+Cloud::~Cloud() {
+    *alive_ = false;
+}
 
 std::string Cloud::url(std::string_view endpoint, std::string_view query) const {
     std::string u = state_.site;

@@ -77,9 +77,9 @@ class CloudScenario : public ::testing::Test {
     }
 
     static fs::path freshDir() {
-        const fs::path d = fs::temp_directory_path() /
-                           ("trelvo-cloud-" + std::to_string(::getpid()) + "-" +
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const fs::path d =
+            fs::temp_directory_path() / ("trelvo-cloud-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(d);
         return d;
     }
@@ -176,8 +176,9 @@ TEST_F(CloudScenario, UploadAfterAWorkoutMarksTheRowAndTellsTheUser) {
     const std::int64_t id = *db.insertHistory(row);
 
     std::vector<std::string> alerts;
-    cloud.uploadAfterWorkout([&](const std::string& title, const std::string& text) { alerts.push_back(title + ": " + text); },
-                             [this](std::string_view key) { return strings.str(key); });
+    cloud.uploadAfterWorkout(
+        [&](const std::string& title, const std::string& text) { alerts.push_back(title + ": " + text); },
+        [this](std::string_view key) { return strings.str(key); });
     loop.runUntilIdle();
     EXPECT_EQ(alerts, std::vector<std::string>{"oVY: History upload successfully!"});
     EXPECT_EQ(db.getHistory(id)->isUploaded, 1);
@@ -227,8 +228,9 @@ TEST_F(CloudScenario, BrokenAccountsFileIsReportedNotServed) {
     fs::create_directories(dir);
     std::ofstream(dir / "accounts.json") << "{ not json";
     EXPECT_TRUE(server.load());
-    std::ofstream(dir / "accounts.json", std::ios::trunc) << R"({"accounts":[{"id":"../x","username":"a",)"
-                                                             R"("passwordHash":"00","salt":"s","iterations":1}]})";
+    std::ofstream(dir / "accounts.json", std::ios::trunc)
+        << R"({"accounts":[{"id":"../x","username":"a",)"
+           R"("passwordHash":"00","salt":"s","iterations":1}]})";
     EXPECT_TRUE(server.load());
 }
 

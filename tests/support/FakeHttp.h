@@ -13,7 +13,7 @@
 #include "engine/Loop.h"
 
 class FakeHttp final : public engine::Http {
-public:
+  public:
     struct Request {
         engine::HttpId id = 0;
         std::string method;  // "GET", "POST" or "DOWNLOAD"
@@ -47,9 +47,12 @@ public:
     void clearScript() { script_.clear(); }
 
     // Completes a pending request (index in requests) on the loop.
-    void complete(std::size_t index, engine::HttpReply r) { finishLater(requests.at(index).id, std::move(r)); }
+    void complete(std::size_t index, engine::HttpReply r) {
+        finishLater(requests.at(index).id, std::move(r));
+    }
 
-    engine::HttpId get(const std::string& url, const engine::Headers& headers, engine::HttpDone done) override {
+    engine::HttpId get(const std::string& url, const engine::Headers& headers,
+                       engine::HttpDone done) override {
         return add("GET", url, headers, {}, {}, 0, std::move(done));
     }
     engine::HttpId post(const std::string& url, const engine::Headers& headers, const std::string& body,
@@ -66,13 +69,13 @@ public:
 
     std::vector<Request> requests;
 
-private:
+  private:
     engine::HttpId add(std::string method, const std::string& url, const engine::Headers& headers,
                        const std::string& body, const std::string& path, std::int64_t timeoutMs,
                        engine::HttpDone done) {
         const engine::HttpId id = nextId_++;
-        requests.push_back({id, std::move(method), url, headers, body, path, timeoutMs, false, false,
-                            std::move(done)});
+        requests.push_back(
+            {id, std::move(method), url, headers, body, path, timeoutMs, false, false, std::move(done)});
         if (!script_.empty()) {
             finishLater(id, std::move(script_.front()));
             script_.pop_front();

@@ -14,14 +14,15 @@
 #include "engine/Loop.h"
 
 class HttplibHttp final : public engine::Http {
-public:
+  public:
     struct Sent {
         std::string method, url, body;
     };
 
     explicit HttplibHttp(engine::Loop& loop) : loop_(loop) {}
 
-    engine::HttpId get(const std::string& url, const engine::Headers& headers, engine::HttpDone done) override {
+    engine::HttpId get(const std::string& url, const engine::Headers& headers,
+                       engine::HttpDone done) override {
         sent.push_back({"GET", url, {}});
         return perform(url, headers, nullptr, std::move(done));
     }
@@ -41,16 +42,17 @@ public:
 
     std::vector<Sent> sent;
 
-private:
+  private:
     engine::HttpId perform(const std::string& url, const engine::Headers& headers, const std::string* body,
                            engine::HttpDone done) {
         return finishLater(fetch(url, headers, body, 5000), std::move(done));
     }
 
-    static engine::HttpReply fetch(const std::string& url, const engine::Headers& headers, const std::string* body,
-                                   std::int64_t timeoutMs) {
+    static engine::HttpReply fetch(const std::string& url, const engine::Headers& headers,
+                                   const std::string* body, std::int64_t timeoutMs) {
         const std::size_t hostStart = url.find("://");
-        const std::size_t pathStart = hostStart == std::string::npos ? std::string::npos : url.find('/', hostStart + 3);
+        const std::size_t pathStart =
+            hostStart == std::string::npos ? std::string::npos : url.find('/', hostStart + 3);
         if (pathStart == std::string::npos) return {false, 0, {}, "bad address"};
         httplib::Client client(url.substr(0, pathStart));
         client.set_url_encode(false);  // the caller's URL is already encoded

@@ -45,7 +45,8 @@ std::map<std::string, std::string> formFields(std::string_view query) {
         const std::size_t amp = std::min(query.find('&', start), query.size());
         const std::string_view pair = query.substr(start, amp - start);
         const std::size_t eq = pair.find('=');
-        if (eq != std::string_view::npos) out[formDecode(pair.substr(0, eq))] = formDecode(pair.substr(eq + 1));
+        if (eq != std::string_view::npos)
+            out[formDecode(pair.substr(0, eq))] = formDecode(pair.substr(eq + 1));
         start = amp + 1;
     }
     return out;
@@ -207,7 +208,8 @@ TEST_F(CloudTest, LoginOutcomes) {
         {"empty profile", "success:77", "", LoginResult::EmptyProfile, 2, false},
         {"profile too short", "success:77", "1,Jo,a,30", LoginResult::Rejected, 2, false},
         {"age not a number", "success:77", "1,Jo,a,old,s,male,w,160,h,70", LoginResult::Rejected, 2, false},
-        {"height not a number", "success:77", "1,Jo,a,30,s,male,w,160,h,tall", LoginResult::Rejected, 2, false},
+        {"height not a number", "success:77", "1,Jo,a,30,s,male,w,160,h,tall", LoginResult::Rejected, 2,
+         false},
         {"success", "success:77", profile, LoginResult::Success, 2, false},
     };
     for (const auto& c : cases) {
@@ -339,8 +341,8 @@ TEST_F(CloudTest, UploadOutcomes) {
     };
     const Case cases[] = {
         {"both answered", FakeHttp::reply("ok"), FakeHttp::reply("done"), true, 2},
-        {"error status on step 1 still goes on", FakeHttp::reply("Internal error", 500), FakeHttp::reply("done"),
-         true, 2},
+        {"error status on step 1 still goes on", FakeHttp::reply("Internal error", 500),
+         FakeHttp::reply("done"), true, 2},
         {"error status on step 2 is a reply", FakeHttp::reply("ok"), FakeHttp::reply("", 404), true, 2},
         {"step 1 unreachable", FakeHttp::failure(), std::nullopt, false, 1},
         {"step 2 unreachable", FakeHttp::reply("ok"), FakeHttp::failure(), false, 2},
@@ -381,7 +383,8 @@ TEST_F(CloudTest, AlertsAfterAWorkout) {
     };
     const Case cases[] = {
         {"success", FakeHttp::reply("ok"), FakeHttp::reply("ok"), true, "History upload successfully!"},
-        {"step 1 unreachable", FakeHttp::failure(), FakeHttp::reply("unused"), false, "History upload failed!"},
+        {"step 1 unreachable", FakeHttp::failure(), FakeHttp::reply("unused"), false,
+         "History upload failed!"},
         {"step 2 unreachable", FakeHttp::reply("ok"), FakeHttp::failure(), false, "History upload failed!"},
     };
     const std::int64_t userId = linkCurrentUser("31");
@@ -452,12 +455,9 @@ TEST_F(CloudTest, PasswordNeverReachesTheLog) {
     struct Round {
         std::optional<std::string> step1, step2;
     };
-    const Round rounds[] = {{std::nullopt, std::nullopt},
-                            {"fail", std::nullopt},
-                            {"success:3", std::nullopt},
-                            {"success:3", ""},
-                            {"success:3", "garbage"},
-                            {"success:3", "3,Al,a,30,s,male,w,170,h,70"}};
+    const Round rounds[] = {{std::nullopt, std::nullopt}, {"fail", std::nullopt},
+                            {"success:3", std::nullopt},  {"success:3", ""},
+                            {"success:3", "garbage"},     {"success:3", "3,Al,a,30,s,male,w,170,h,70"}};
     for (const auto& r : rounds) {
         http.script(r.step1 ? FakeHttp::reply(*r.step1) : FakeHttp::failure());
         http.script(r.step2 ? FakeHttp::reply(*r.step2) : FakeHttp::failure());
@@ -479,12 +479,9 @@ TEST_F(CloudTest, PasswordIsNotSentToAPlainHttpServiceElsewhere) {
         bool sent;
     };
     const Case cases[] = {
-        {"http://cloud.test/", false},
-        {"http://127.0.0.1.cloud.test/", false},
-        {"ftp://cloud.test/", false},
-        {"https://cloud.test/", true},
-        {"HTTPS://cloud.test/", true},
-        {"http://127.0.0.1:8080/", true},
+        {"http://cloud.test/", false},    {"http://127.0.0.1.cloud.test/", false},
+        {"ftp://cloud.test/", false},     {"https://cloud.test/", true},
+        {"HTTPS://cloud.test/", true},    {"http://127.0.0.1:8080/", true},
         {"http://localhost:8080/", true},
     };
     for (const auto& c : cases) {

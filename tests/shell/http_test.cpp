@@ -1,0 +1,321 @@
+// The Qt HTTP client against a cpp-httplib server on 127.0.0.1.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "QtHttp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+std::mutex qtMessagesMutex;
+std::vector<std::string> qtMessages;
+
+void captureQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    {
+        std::lock_guard lock(qtMessagesMutex);
+        qtMessages.push_back(message.toStdString());
+    }
+    if (previousHandler) previousHandler(type, context, message);
+}
+
+// A port nothing listens on: bound for a moment, then closed.
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// What the server saw of the last request.
+struct Seen {
+    std::string method, target, body;
+    httplib::Headers headers;
+};
+
+class QtHttpTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "http_test";
+            static char* argv[] = {name, nullptr};
+            static QCoreApplication app(argc, argv);
+        }
+        previousHandler = qInstallMessageHandler(captureQtMessage);
+    }
+    static void TearDownTestSuite() { qInstallMessageHandler(previousHandler); }
+
+    void SetUp() override {
+        server.set_keep_alive_timeout(0);
+        const auto record = [this](const httplib::Request& req) {
+            std::lock_guard lock(mutex);
+            seen = {req.method, req.target, req.body, req.headers};
+        };
+        server.Get("/echo", [record](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            res.set_content("got it\r\n", "text/plain");
+        });
+        server.Post("/echo", [record](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            res.set_content("posted", "text/plain");
+        });
+        server.Get("/error", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 500;
+            res.set_content("broken", "text/plain");
+        });
+        server.Get("/file", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string("PNG\0\r\n\xff", 7), "image/png");
+        });
+        server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("not here", "text/plain");
+        });
+        // Answers only when the test lets it (or the server stops).
+        server.Get("/held", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(mutex);
+            held.wait_for(lock, std::chrono::seconds(5), [this] { return release; });
+            res.set_content("late", "text/plain");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::yield();
+        dir =
+            fs::temp_directory_path() /
+            ("trelvo-qthttp-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::create_directories(dir);
+    }
+
+    void TearDown() override {
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+        }
+        held.notify_all();
+        server.stop();
+        thread.join();
+        fs::remove_all(dir);
+    }
+
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+
+    // Runs the Qt event loop until done() fires or the limit passes.
+    static std::optional<engine::HttpReply> wait(const std::function<engine::HttpId(engine::HttpDone)>& start,
+                                                 int limitMs = 5000) {
+        std::optional<engine::HttpReply> reply;
+        QEventLoop loop;
+        start([&](const engine::HttpReply& r) {
+            reply = r;
+            loop.quit();
+        });
+        QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+        if (!reply) loop.exec();
+        return reply;
+    }
+
+    static void spin(int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    Seen lastSeen() {
+        std::lock_guard lock(mutex);
+        return seen;
+    }
+
+    std::optional<std::string> seenHeader(const Seen& s, const std::string& name) {
+        const auto it = s.headers.find(name);
+        if (it == s.headers.end()) return std::nullopt;
+        return it->second;
+    }
+
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    std::mutex mutex;
+    std::condition_variable held;
+    bool release = false;
+    Seen seen;
+    fs::path dir;
+    QtHttp http;
+};
+
+TEST_F(QtHttpTest, RequestsArriveExactly) {
+    const std::string secretQuery = "/echo?lname=jo+smith&password=p%26ss%3Dw%2Brd+x%25";
+    const auto got = wait([&](engine::HttpDone done) {
+        return http.get(url(secretQuery), {{"Accept-Language", "utf-8"}, {"X-Probe", "1 2"}}, done);
+    });
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->ok);
+    EXPECT_EQ(got->status, 200);
+    EXPECT_EQ(got->body, "got it\r\n");
+    Seen s = lastSeen();
+    EXPECT_EQ(s.method, "GET");
+    EXPECT_EQ(s.target, secretQuery);  // not re-encoded on the way
+    EXPECT_EQ(seenHeader(s, "Accept-Language"), "utf-8");
+    EXPECT_EQ(seenHeader(s, "X-Probe"), "1 2");
+
+    static const char raw[] = "\r\n--b\r\nline one\r\n\r\n\0bytes\xfe\r\n--b--\r\n";
+    const std::string body(raw, sizeof raw - 1);
+    const auto posted = wait([&](engine::HttpDone done) {
+        return http.post(url("/echo?dest=12"),
+                         {{"Content-Type", "text/plain; charset=x-test"}, {"Accept-Language", "utf-8"}}, body,
+                         done);
+    });
+    ASSERT_TRUE(posted);
+    EXPECT_TRUE(posted->ok);
+    EXPECT_EQ(posted->body, "posted");
+    s = lastSeen();
+    EXPECT_EQ(s.method, "POST");
+    EXPECT_EQ(s.target, "/echo?dest=12");
+    EXPECT_EQ(s.body, body);
+    EXPECT_EQ(seenHeader(s, "Content-Type"), "text/plain; charset=x-test");
+    EXPECT_EQ(seenHeader(s, "Content-Length"), std::to_string(body.size()));
+}
+
+TEST_F(QtHttpTest, ErrorStatusIsAReply) {
+    const auto got = wait([&](engine::HttpDone done) { return http.get(url("/error"), {}, done); });
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->ok);
+    EXPECT_EQ(got->status, 500);
+    EXPECT_EQ(got->body, "broken");
+}
+
+TEST_F(QtHttpTest, TransportFailureIsReportedWithoutTheUrl) {
+    // A port that was free a moment ago: nothing listens there.
+    const int closedPort = freePort();
+    ASSERT_GT(closedPort, 0);
+    const std::string target =
+        "http://127.0.0.1:" + std::to_string(closedPort) + "/login.asp?lname=a&password=TopSecret";
+    const auto got = wait([&](engine::HttpDone done) { return http.get(target, {}, done); });
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(got->ok);
+    EXPECT_FALSE(got->error.empty());
+    EXPECT_EQ(got->error.find("TopSecret"), std::string::npos) << got->error;
+    EXPECT_EQ(got->error.find("127.0.0.1"), std::string::npos) << got->error;
+    std::lock_guard lock(qtMessagesMutex);
+    for (const auto& m : qtMessages) EXPECT_EQ(m.find("TopSecret"), std::string::npos) << m;
+}
+
+TEST_F(QtHttpTest, DownloadSavesTheBodyOrNothing) {
+    struct Case {
+        const char* path;
+        bool ok;
+        int status;
+        std::optional<std::string> file;  // absent: no file written
+    };
+    const Case cases[] = {
+        {"/file", true, 200, std::string("PNG\0\r\n\xff", 7)},
+        {"/missing", true, 404, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const fs::path file = dir / "out.bin";
+        fs::remove(file);
+        const auto got = wait(
+            [&](engine::HttpDone done) { return http.download(url(c.path), file.string(), 3000, done); });
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->ok, c.ok);
+        EXPECT_EQ(got->status, c.status);
+        EXPECT_EQ(fs::exists(file), c.file.has_value());
+        if (c.file) {
+            std::ifstream in(file, std::ios::binary);
+            std::ostringstream content;
+            content << in.rdbuf();
+            EXPECT_EQ(content.str(), *c.file);
+        }
+    }
+}
+
+TEST_F(QtHttpTest, DownloadTimesOutAfterItsLimit) {
+    const fs::path file = dir / "late.bin";
+    const auto started = std::chrono::steady_clock::now();
+    const auto got =
+        wait([&](engine::HttpDone done) { return http.download(url("/held"), file.string(), 300, done); });
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(got) << "the time-out never ended the download";
+    EXPECT_FALSE(got->ok);
+    EXPECT_EQ(got->error, "timed out");
+    EXPECT_GE(took, std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(http.pending(), 0u);
+}
+
+TEST_F(QtHttpTest, CancelledRequestNeverCompletes) {
+    int completions = 0;
+    const engine::HttpId id = http.get(url("/held"), {}, [&](const engine::HttpReply&) { ++completions; });
+    const engine::HttpId file = http.download(url("/held"), (dir / "x.bin").string(), 200,
+                                              [&](const engine::HttpReply&) { ++completions; });
+    spin(50);
+    http.cancel(id);
+    http.cancel(file);
+    http.cancel(id);  // twice is harmless
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    held.notify_all();
+    // Long enough for the answers to come back and the download's time-out to pass.
+    const auto after = wait([&](engine::HttpDone done) { return http.get(url("/echo"), {}, done); });
+    ASSERT_TRUE(after);
+    spin(400);
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(http.pending(), 0u);
+}
+
+TEST_F(QtHttpTest, CompletionsRunOnTheCallingThread) {
+    std::thread::id where;
+    const auto got = wait([&](engine::HttpDone done) {
+        return http.get(url("/echo"), {}, [&, done](const engine::HttpReply& r) {
+            where = std::this_thread::get_id();
+            done(r);
+        });
+    });
+    ASSERT_TRUE(got);
+    EXPECT_EQ(where, std::this_thread::get_id());
+}
+
+TEST_F(QtHttpTest, DestroyedClientCompletesNothing) {
+    int completions = 0;
+    {
+        QtHttp shortLived;
+        shortLived.get(url("/echo"), {}, [&](const engine::HttpReply&) { ++completions; });
+        shortLived.download(url("/file"), (dir / "y.bin").string(), 1000,
+                            [&](const engine::HttpReply&) { ++completions; });
+    }
+    spin(300);
+    EXPECT_EQ(completions, 0);
+}
+
+}  // namespace
