@@ -113,8 +113,10 @@ void BM_SearchThroughDatabase(benchmark::State& state) {
 void BM_SearchRawSqlite(benchmark::State& state) {
     const Range& r = kRanges[state.range(0)];
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2((store().folder + "/data.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db,
-          "open");
+    // The flags Database opens with, so that only the wrapper differs.
+    check(sqlite3_open_v2((store().folder + "/data.db").c_str(), &db,
+                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
+          db, "open");
     sqlite3_stmt* s = nullptr;
     check(sqlite3_prepare_v2(
               db,

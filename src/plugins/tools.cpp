@@ -14,17 +14,16 @@ std::string numText(double n) {
 
 std::string int2hex(double n) {
     static constexpr char digits[] = "0123456789ABCDEF";
-    double whole = std::trunc(n);
-    std::string out;
+    const double whole = std::trunc(n);
     // Numbers beyond 64 bits never reach here; the cap only keeps the conversion defined.
     auto v = whole > 0 ? static_cast<unsigned long long>(std::fmin(whole, 1.8e19)) : 0ULL;
-    while (v > 0) {
-        out.insert(out.begin(), digits[v % 16]);
+    std::string out;
+    do {
+        out.push_back(digits[v % 16]);
         v /= 16;
-    }
-    if (out.empty()) out = "0";
-    if (out.size() % 2 != 0) out.insert(out.begin(), '0');
-    return out;
+    } while (v > 0);
+    if (out.size() % 2 != 0) out.push_back('0');
+    return {out.rbegin(), out.rend()};
 }
 
 bool starts(std::string_view text, std::string_view prefix) {

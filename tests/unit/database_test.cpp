@@ -94,13 +94,13 @@ class DatabaseTest : public ::testing::Test {
     void SetUp() override {
         std::string tmpl = (fs::path(::testing::TempDir()) / "dbtestXXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        root = dir = tmpl;
     }
     void TearDown() override {
         db.close();
         std::error_code ec;
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
+        fs::remove_all(root, ec);
     }
     std::string path() const { return (dir / "data.db").string(); }
     void open() { db.open(dir.string(), clock); }
@@ -127,7 +127,8 @@ class DatabaseTest : public ::testing::Test {
         EXPECT_EQ(raw.scalar("SELECT count(*) FROM mapRoad"), "0");
     }
 
-    fs::path dir;
+    fs::path root;
+    fs::path dir;  // the data folder, root or below it
     engine::VirtualLoop loop;
     engine::LoopClock clock{loop, kStart, 8 * 3600};
     engine::Log log;
