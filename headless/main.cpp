@@ -110,13 +110,7 @@ int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine
     engine::MemoryRenderer renderer;
     app.stage.setObserver(&renderer);
     app.start();
-    if (app.state.mobileType == "ios") {
-        // Nothing was registered: the native layer calls the app's entry points itself.
-        bridge.setReadStringRef([&app](const std::string& f) { app.readMessage(f); });
-        bridge.setIsConnectingRef([&app] { app.connecting(); });
-        bridge.setIsDisConnectingRef([&app] { app.disconnecting(); });
-        bridge.setReadMapDataRef([&app] { app.readMapData(); });
-    }
+    if (app.state.mobileType == "ios") app.bindEntryPoints(bridge);
     if (connectAtStart) connectAtStart();
 
     ScriptRunner runner(app, &renderer, std::move(driver), std::cout);

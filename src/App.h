@@ -9,6 +9,7 @@
 #include "config.h"
 #include "engine/Clock.h"
 #include "engine/Composer.h"
+#include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Loop.h"
 #include "engine/NativeBridge.h"
@@ -16,8 +17,10 @@
 #include "engine/Stage.h"
 #include "hooks.h"
 #include "plugins/bluetooth.h"
+#include "plugins/cloud.h"
 #include "plugins/database.h"
 #include "plugins/i18n.h"
+#include "plugins/PlayDelegate.h"
 #include "plugins/polling.h"
 #include "plugins/UIBase.h"
 #include "state.h"
@@ -31,6 +34,7 @@ struct AppEnv {
     engine::NativeBridge& bridge;
     std::string dataDir;  // folder of data.db; empty for an in-memory database
     AppConfig config;
+    engine::Http* http = nullptr;  // none: every request fails
 };
 
 class App {
@@ -52,6 +56,8 @@ public:
     void connecting() { bluetooth.connecting(); }
     void disconnecting() { bluetooth.disconnecting(); }
     void readMapData();
+    // What an iOS native layer does, where nothing is registered: it calls the entry points above.
+    void bindEntryPoints(engine::NativeBridge& bridge);
 
     bool simulator() const { return env_.platform.info().environment == "simulator"; }
     engine::Loop& loop() { return env_.loop; }
@@ -69,6 +75,9 @@ public:
     Bluetooth bluetooth;
     Polling polling;
     UIBase ui;
+    PlayDelegate play;  // the workout screen
+    engine::OfflineHttp offlineHttp;  // serves when the platform gives no HTTP client
+    Cloud cloud;
 
 private:
     void setStartValues();

@@ -2,6 +2,7 @@
 // Replaceable hooks: installed by one module, called by others at the moment of use, so the version
 // installed last runs. An absent hook is an empty function and is skipped.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -26,8 +27,8 @@ struct Hooks {
 
     // The workout branch of readMessage, installed by the polling chain.
     std::function<void(const std::string& frame, const ByteList& bytes)> workoutBranch;
-    // The cloud upload after a stored workout.
-    std::function<void()> uploadAfterWorkout;
+    // The cloud upload of the workout just stored as the history row of that id.
+    std::function<void(std::int64_t historyId)> uploadAfterWorkout;
 };
 
 // Calls a hook unless it is absent.

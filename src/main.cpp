@@ -13,14 +13,22 @@ App::App(AppEnv env)
       composer(stage),
       db(env.log),
       bluetooth(Bluetooth::Deps{state, hooks, env.loop, env.log, env.bridge, db, [this] { showDisconnectedWindow(); }}),
-      polling(Polling::Deps{state, hooks, env.loop, env.log, bluetooth, {}, {}, [this](SetPoint p) {
-                                return p == SetPoint::speed     ? state.cmdSpeed
-                                       : p == SetPoint::incline ? state.cmdIncline
-                                                                : state.cmdResistance;
-                            }}),
+      polling(Polling::Deps{state, hooks, env.loop, env.log, bluetooth, [this] { play.countForStart(); },
+                            [this] { play.startRefused(); },
+                            [this](SetPoint p) { return play.shownSetPoint(p); }}),
       ui(UIBase::Deps{state, stage, composer, env.loop, env.bridge, db}),
+      play(*this),
+      offlineHttp(env.loop),
+      cloud(env.http ? *env.http : offlineHttp, env.log, db, state),
       env_(std::move(env)) {
     stage.setImageSizes([](std::string_view path) { return engine::imageSize(path); });
+    hooks.uploadAfterWorkout = [this](std::int64_t historyId) {
+        cloud.uploadAfterWorkout(
+            [this](const std::string& title, const std::string& text) {
+                stage.widgets().alert({.title = title, .message = text, .buttons = {"OK"}});
+            },
+            [this](std::string_view key) { return strings.str(key); }, historyId);
+    };
     defineScenes(*this);
 }
 
@@ -110,6 +118,13 @@ void App::showDisconnectedWindow() {
                             .buttons = {"Okay"}});
 }
 
+void App::bindEntryPoints(engine::NativeBridge& bridge) {
+    bridge.setReadStringRef([this](const std::string& frame) { readMessage(frame); });
+    bridge.setIsConnectingRef([this] { connecting(); });
+    bridge.setIsDisConnectingRef([this] { disconnecting(); });
+    bridge.setReadMapDataRef([this] { readMapData(); });
+}
+
 void App::readMapData() { callHook(hooks.setMapData, env_.bridge.readMapData()); }
 
 bool App::keyEvent(std::string_view phase, std::string_view key) {
@@ -125,7 +140,8 @@ void App::applicationEvent(std::string_view name) {
         if (name == "exit") db.close();
     } else if (name == "suspend") {
         env_.log.write("suspend");
-        state.queryCmd = "91";
+        // The pending query stays: the answer already on its way is still read as what it is (a
+        // speed of 10 read as a status would look like a lost safety key). Resume restarts at "91".
         state.isCanLoopAskBT = false;
     } else if (name == "resume") {
         env_.log.write("resume");

@@ -9,6 +9,8 @@
 
 namespace engine {
 
+class Loop;
+
 using HttpId = std::uint64_t;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
@@ -32,6 +34,26 @@ public:
                             HttpDone done) = 0;
     // A cancelled request never completes.
     virtual void cancel(HttpId id) = 0;
+};
+
+// What stands in when the platform gives no network: every request fails.
+class OfflineHttp final : public Http {
+public:
+    explicit OfflineHttp(Loop& loop) : loop_(loop) {}
+    HttpId get(const std::string&, const Headers&, HttpDone done) override { return fail(std::move(done)); }
+    HttpId post(const std::string&, const Headers&, const std::string&, HttpDone done) override {
+        return fail(std::move(done));
+    }
+    HttpId download(const std::string&, const std::string&, std::int64_t, HttpDone done) override {
+        return fail(std::move(done));
+    }
+    void cancel(HttpId id) override;
+
+private:
+    HttpId fail(HttpDone done);
+    Loop& loop_;
+    HttpId next_ = 1;
+    std::vector<std::pair<HttpId, std::uint64_t>> pending_;  // request, timer
 };
 
 }  // namespace engine

@@ -93,7 +93,10 @@ void MenuScene::show(engine::ScenePhase phase) {
     }
     later(0, [this] { app_.ui.hideOtherScene(); });
     dragListener_ = app_.stage.addRuntimeTouch([this](const engine::TouchEvent& e) { return drag(e); });
-    app_.hooks.refreshBtnConnect = [this] { refreshBtnConnect(); };
+    // The hook outlives the screen when it is left other than through an item (the device list).
+    app_.hooks.refreshBtnConnect = [this, alive = alive_] {
+        if (*alive) refreshBtnConnect();
+    };
     refreshBtnConnect();
 }
 

@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "scene/menu.h"
+#include "scene/quick.h"
 #include "scene/screens.h"
 
 void defineScenes(App& app) {
@@ -9,7 +10,8 @@ void defineScenes(App& app) {
     c.define("scene.menu", [&app] { return std::make_unique<MenuScene>(app); });
     c.define("scene.devicelist", [&app] { return makeDeviceListScene(app); });
     c.define("scene.reload", [&app] { return makeReloadScene(app); });
-    for (const char* name : {"program", "quick", "normalProgram", "hrcProgram", "customProgram", "maps", "history",
+    c.define("scene.quick", [&app] { return makeQuickScene(app); });
+    for (const char* name : {"program", "normalProgram", "hrcProgram", "customProgram", "maps", "history",
                              "calendar", "setting"}) {
         c.define(std::string("scene.") + name, [&app, name] { return makePlaceholderScene(app, name); });
     }

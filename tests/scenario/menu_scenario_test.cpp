@@ -194,10 +194,15 @@ TEST(MenuIos, DeviceListScreenAndItsTouchBlock) {
     rig.loop.advance(1000);
     EXPECT_EQ(rig.app.composer.currentKey(), "scene.devicelist");
     EXPECT_EQ(shown, 1);
+    // Picking a console there connects while the menu is gone.
+    rig.bridge.connect();
+    rig.loop.advance(2000);
+    ASSERT_TRUE(rig.app.state.isEndDeviceStatusQuery);
     auto* back = rig.app.stage.find("backBtn");
     rig.app.stage.fingerTap(back->x(), back->y());
     rig.loop.advance(800);
     EXPECT_EQ(rig.app.composer.currentKey(), "scene.menu");
+    EXPECT_EQ(rig.app.stage.widgets().get<engine::Button>("mbtnConnect")->label(), "Treadmill");
     // The device list is discarded once the menu has been shown; the block runs from then.
     rig.loop.advance(50);
     EXPECT_FALSE(rig.app.state.canTouch);
@@ -225,6 +230,9 @@ TEST_F(Menu, ReloadReturnsToANewlyBuiltScreen) {
     EXPECT_NE(rig.app.composer.view("scene.quick"), oldView);
     rig.loop.advance(1000);
     EXPECT_EQ(rig.app.ui.sceneTree, std::vector<std::string>{"scene.menu"});
+    // Without a console the workout screen asks to connect first; its button lifts the touch lock.
+    ASSERT_TRUE(rig.app.stage.widgets().pressButton("NOBT_ALERT", 1));
+    rig.loop.advance(500);
     tap("backBtn");
     rig.loop.advance(1000);
     EXPECT_EQ(rig.app.composer.currentKey(), "scene.menu");

@@ -23,6 +23,7 @@ struct SimRig {
     // Starts the app and lets the menu come in.
     void start() {
         app.start();
+        if (app.state.mobileType == "ios") app.bindEntryPoints(bridge);
         loop.advance(1000);
     }
     const std::vector<std::string>& received() { return bridge.console().framesReceived(); }

@@ -100,9 +100,10 @@ TEST(Startup, SuspendAndResumeOutsideAWorkoutSendNothing) {
     Rig rig;
     rig.app.start();
     rig.app.applicationEvent("suspend");
-    EXPECT_EQ(rig.app.state.queryCmd, "91");
+    EXPECT_EQ(rig.app.state.queryCmd, "04");
     EXPECT_FALSE(rig.app.state.isCanLoopAskBT);
     rig.app.applicationEvent("resume");
+    EXPECT_EQ(rig.app.state.queryCmd, "91");
     rig.loop.advance(999);
     EXPECT_FALSE(rig.log.contains("delayStart engage"));
     rig.loop.advance(1);

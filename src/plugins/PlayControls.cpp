@@ -1,0 +1,210 @@
+// The set-point texts, the slider panel and its hand-over to the polling chain, and the heart chart.
+
+#include <cmath>
+
+#include "App.h"
+#include "engine/Widgets.h"
+#include "plugins/PlayDelegate.h"
+#include "plugins/tools.h"
+
+namespace {
+constexpr std::int64_t kPanelMs = 4000;
+}  // namespace
+
+void PlayDelegate::buildSetPoints() {
+    const auto& s = app_.state;
+    const double w = s.screenW;
+    const std::string& d = s.device;
+    auto group = [&](const char* name, const char* labelKey, const std::string& start, double x,
+                     engine::Text*& text) {
+        auto& g = ui.mainGroup->addGroup(name);
+        auto& label = g.addText({.text = app_.strings.str(labelKey).value_or(labelKey), .size = 20});
+        label.setName(std::string(name) + "Label");
+        label.setPosition(x, 122);
+        text = &g.addText({.text = start, .font = kLcdFace, .size = 24});
+        text->setPosition(x, 150);
+        return &g;
+    };
+    values.cmdSpeedGroup =
+        group("cmdSpeedGroup", "cmdSpeed", tools::numText(s.minSpeed), w * 0.12, values.cmdSpeed);
+    values.cmdSpeed->setName("cmdSpeed");
+    values.cmdInclineGroup = group("cmdInclineGroup", d == "DEV_Bike" ? "resistance" : "cmdIncline", "0",
+                                   d == "DEV_Bike" ? w * 0.12 : w * 0.29, values.cmdIncline);
+    values.cmdIncline->setName("cmdIncline");
+    values.cmdResistanceGroup = group("cmdResistanceGroup", "cmdResistance", tools::numText(s.minResistance),
+                                      w * 0.46, values.cmdResistance);
+    values.cmdResistance->setName("cmdResistance");
+
+    values.cmdSpeedGroup->setVisible(d == "DEV_Treadmill");
+    values.cmdInclineGroup->setVisible(d == "DEV_Treadmill" || d == "DEV_Bike" || d == "DEV_Elliptical");
+    values.cmdResistanceGroup->setVisible(d == "DEV_Elliptical");
+}
+
+void PlayDelegate::buildSliders() {
+    const auto& s = app_.state;
+    const double w = s.screenW, h = s.screenH;
+    const std::string& d = s.device;
+    auto& panel = *ui.controllerGroup;
+    ui.speedSlidersGroup = &panel.addGroup("speedSlidersGroup");
+    ui.inclineSlidersGroup = &panel.addGroup("inclineSlidersGroup");
+    ui.resisLevelSlidersGroup = &panel.addGroup("resisLevelSlidersGroup");
+    ui.otherSlidersGroup = &panel.addGroup("otherSlidersGroup");
+
+    auto& widgets = app_.stage.widgets();
+    widgets.slider({.name = "SLIDER_SPEED",
+                    .x = w / 2,
+                    .y = h * 0.42,
+                    .width = w * 0.7,
+                    .min = s.minSpeed,
+                    .max = s.maxSpeed,
+                    .value = s.minSpeed,
+                    .step = 0.1,
+                    .tickEvery = 2,
+                    .host = ui.speedSlidersGroup,
+                    .onChange = [this](double v) { sliderChanged(SetPoint::speed, v); }});
+    widgets.slider({.name = "SLIDER_INCLINE",
+                    .x = w / 2,
+                    .y = h * 0.58,
+                    .width = w * 0.7,
+                    .min = s.minIncline,
+                    .max = s.maxIncline,
+                    .value = 0,
+                    .step = 1,
+                    .tickEvery = 2,
+                    .bubbleText = [](double v) { return tools::numText(std::ceil(v)); },
+                    .host = ui.inclineSlidersGroup,
+                    .onChange = [this](double v) { sliderChanged(SetPoint::incline, v); }});
+    widgets.slider({.name = "SLIDER_RESISTANCE",
+                    .x = w / 2,
+                    .y = h * 0.74,
+                    .width = w * 0.7,
+                    .min = s.minResistance,
+                    .max = s.maxResistance,
+                    .value = s.minResistance,
+                    .step = 1,
+                    .host = ui.resisLevelSlidersGroup,
+                    .onChange = [this](double v) { sliderChanged(SetPoint::resistance, v); }});
+
+    ui.speedSlidersGroup->setVisible(d == "DEV_Treadmill");
+    ui.inclineSlidersGroup->setVisible(d == "DEV_Treadmill" || d == "DEV_Bike" || d == "DEV_Elliptical");
+    ui.resisLevelSlidersGroup->setVisible(d == "DEV_Elliptical");
+    ui.otherSlidersGroup->setVisible(d == "DEV_Unknow");
+}
+
+void PlayDelegate::setSlider(const char* name, double v) {
+    if (auto* slider = app_.stage.widgets().get<engine::Slider>(name)) slider->setValue(v);
+}
+
+void PlayDelegate::sliderChanged(SetPoint point, double v) {
+    auto& s = app_.state;
+    auto& h = app_.hooks;
+    if (hideSliderTimer_) app_.loop().cancel(hideSliderTimer_);
+    hideSliderTimer_ = 0;
+    engine::Text* text = point == SetPoint::speed     ? values.cmdSpeed
+                         : point == SetPoint::incline ? values.cmdIncline
+                                                      : values.cmdResistance;
+    if (text && built()) text->setText(tools::numText(v));
+    const auto& fromDevice = point == SetPoint::speed     ? s.speedValueFromDevice
+                             : point == SetPoint::incline ? s.inclineValueFromDevice
+                                                          : s.resistanceValueFromDevice;
+    bool& synced = point == SetPoint::speed     ? s.isSyncedSpeed
+                   : point == SetPoint::incline ? s.isSyncedIncline
+                                                : s.isSyncedResistance;
+    synced = fromDevice && *fromDevice == v;
+    if (point == SetPoint::speed) {
+        callHook(h.SLIDER_SPEED_OnChange, v);
+    } else if (point == SetPoint::incline) {
+        callHook(h.SLIDER_INCLINE_OnChange, std::floor(v));
+    } else {
+        callHook(h.SLIDER_RESISTANCE_OnChange, v);
+    }
+    if (!built()) return;
+    hideSliderTimer_ = app_.loop().after(kPanelMs, [this, alive = std::weak_ptr<bool>(screen_)] {
+        const auto a = alive.lock();
+        if (!a || !*a) return;
+        hideSliderTimer_ = 0;
+        ui.controllerGroup->setVisible(false);
+    });
+}
+
+void PlayDelegate::showSliders() {
+    if (!built() || ui.pauseGroup->visible() || ui.counterGroup->visible()) return;
+    if (hideSliderTimer_) app_.loop().cancel(hideSliderTimer_);
+    ui.controllerGroup->setVisible(true);
+    hideSliderTimer_ = app_.loop().after(kPanelMs, [this, alive = std::weak_ptr<bool>(screen_)] {
+        const auto a = alive.lock();
+        if (!a || !*a) return;
+        hideSliderTimer_ = 0;
+        ui.controllerGroup->setVisible(false);
+    });
+}
+
+void PlayDelegate::buildHeartChart() {
+    const auto& s = app_.state;
+    ui.heartBG = &ui.heartChartGroup->addImage("images/heart/heartBackground.png");
+    ui.heartBG->setName("heartBG");
+    ui.heartBG->setAlpha(0.6);
+    ui.heartBG->setAnchor(0, 1);
+    ui.heartBG->setPosition(10, s.screenH - 10);
+    chartLeft_ = 10;
+    chartWidth_ = app_.stage.imageSize("images/heart/heartBackground.png").width;
+    chartBottom_ = s.screenH - 10;
+
+    ui.heartButton = &ui.heartButtonGroup->addImage("images/heart/heart.png");
+    ui.heartButton->setName("heartButton");
+    ui.heartButton->setScale(0.7, 0.7);
+    ui.heartButton->setAlpha(0.7);
+    ui.heartButton->setAnchor(1, 1);
+    ui.heartButton->setPosition(s.screenW - 4, s.screenH - 4);
+    ui.heartButton->addTap([this](const engine::TapEvent&) {
+        const auto& st = app_.state;
+        if (st.canTouch && !st.isEnd && st.isStart)
+            ui.heartChartGroup->setVisible(!ui.heartChartGroup->visible());
+        return true;
+    });
+    ui.heartButton->addTouch([](const engine::TouchEvent&) { return true; });
+}
+
+void PlayDelegate::addHeartPoint(double heartRate) {
+    if (!built()) return;
+    auto& point = ui.heartChartGroup->addImage("images/heart/heart.png");
+    point.setName("heartPoint");
+    point.setScale(0.5, 0.5);
+    point.setPosition(chartLeft_ + chartWidth_, chartBottom_ - 0.81 * (heartRate - 40));
+    // Each point keeps its own 10 ms beat from 100 ms after it was added; one ticker serves them
+    // all, so a long workout costs one timer per beat, not one per point.
+    heartPoints_.push_back({point.id(), app_.loop().nowMs() + 100});
+    if (!heartTicking_) {
+        heartTicking_ = true;
+        later(100, [this] { heartTick(); });
+    }
+}
+
+void PlayDelegate::heartTick() {
+    const auto& s = app_.state;
+    // After the end the points stay where they are and nothing runs on.
+    if (s.isEnd) {
+        heartTicking_ = false;
+        return;
+    }
+    const std::int64_t now = app_.loop().nowMs();
+    const bool still = s.isPause || ui.pauseGroup->visible();
+    std::erase_if(heartPoints_, [&](HeartPoint& p) {
+        engine::Node* node = app_.stage.node(p.id);
+        if (!node) return true;
+        for (; p.nextDue <= now; p.nextDue += 10) {
+            if (still) continue;
+            node->setX(node->x() - 1);
+            if (node->x() < chartLeft_ + 40) {
+                node->removeSelf();
+                return true;
+            }
+        }
+        return false;
+    });
+    if (heartPoints_.empty()) {
+        heartTicking_ = false;
+        return;
+    }
+    later(10, [this] { heartTick(); });
+}

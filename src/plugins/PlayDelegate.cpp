@@ -1,0 +1,364 @@
+// The workout screen's build, its start panel and overlays, and the workout's lifecycle.
+
+#include "plugins/PlayDelegate.h"
+
+#include <cstdlib>
+
+#include "App.h"
+#include "engine/Widgets.h"
+
+namespace {
+
+enum Leave { kGoBack = 1, kBack = 2, kRestart = 3 };
+
+}  // namespace
+
+PlayDelegate::PlayDelegate(App& app) : app_(app) {
+    // The built-in advances of the LED face (digits 17, "1" 7, space 10, ":" 4, "." 0), enough to
+    // size and align the readouts until the real glyph data is handed over.
+    myLedFont.face = "DSEG7 Classic";
+    myLedFont.lineHeight = 25;
+    myLedFont.base = 21;
+    for (int code = 32; code <= 126; ++code) {
+        engine::Glyph g;
+        g.id = code;
+        g.xadvance = code == ' ' ? 10 : code == '1' ? 7 : code == ':' ? 4 : code == '.' ? 0 : 17;
+        myLedFont.frames.push_back(g);
+        myLedFont.mapping[code] = code - 31;
+    }
+}
+
+void PlayDelegate::later(std::int64_t ms, std::function<void()> fn) {
+    app_.loop().after(ms, [alive = std::weak_ptr<bool>(screen_), fn = std::move(fn)] {
+        const auto a = alive.lock();
+        if (a && *a) fn();
+    });
+}
+
+engine::Group& PlayDelegate::layer(engine::Group& parent, const char* name) {
+    return parent.addGroup(name);
+}
+
+engine::Rect& PlayDelegate::cover(engine::Group& group, const char* name) {
+    const auto& s = app_.state;
+    auto& r = group.addRect(s.screenW, s.screenH);
+    r.setName(name);
+    r.setFill({0, 0, 0, 1});
+    r.setAlpha(0.8);
+    r.setPosition(s.screenW / 2, s.screenH / 2);
+    // A cover takes what falls on it, so nothing beneath reacts.
+    r.addTouch([](const engine::TouchEvent&) { return true; });
+    r.addTap([](const engine::TapEvent&) { return true; });
+    return r;
+}
+
+void PlayDelegate::createPlayUI(std::string_view programKey, engine::Group& view) {
+    auto& s = app_.state;
+    s.programeName = std::string(programKey);
+    s.canTouch = false;
+    s.detail.clear();
+    s.time = 0;
+    ui = {};
+    values = {};
+    s.isStart = s.isPause = s.isEnd = false;
+    s.isCanLoopAskBT = false;
+    s.canReadDatas = true;
+    s.isSyncedSpeed = s.isSyncedIncline = s.isSyncedResistance = false;
+    s.isSpeakedA1 = false;
+    s.heart = s.cal = s.step = 0;
+    s.speed = 0;
+    s.distance = s.watt = s.rpm = 0;
+
+    // Whatever the previous screen left behind stops here.
+    if (screen_) *screen_ = false;
+    screen_ = std::make_shared<bool>(true);
+    ++workout_;
+    detailArmed_ = false;
+    hideSliderTimer_ = 0;
+    heartPoints_.clear();
+    heartTicking_ = false;
+
+    buildLayers(view);
+    installReadHandlers();
+    entryTouchLock();
+}
+
+void PlayDelegate::buildLayers(engine::Group& view) {
+    const auto& s = app_.state;
+    ui.bgGroup = &layer(view, "bgGroup");
+    ui.background = &app_.ui.createBackground(*ui.bgGroup);
+    ui.background->addTouch([this](const engine::TouchEvent&) {
+        if (app_.state.canTouch) showSliders();
+        return true;
+    });
+
+    ui.mainGroup = &layer(view, "mainGroup");
+    ui.programBarsGroup = &layer(view, "programBarsGroup");
+    ui.heartChartGroup = &layer(view, "heartChartGroup");
+    ui.controllerGroup = &layer(view, "controllerGroup");
+    ui.heartButtonGroup = &layer(view, "heartButtonGroup");
+    ui.counterGroup = &layer(view, "counterGroup");
+    ui.safetykeyGroup = &layer(view, "safetykeyGroup");
+    ui.pauseGroup = &layer(view, "pauseGroup");
+    ui.navGroup = &layer(view, "navGroup");
+
+    buildReadouts();
+    buildSetPoints();
+    buildHeartChart();
+    buildSliders();
+
+    cover(*ui.counterGroup, "counterCover");
+    ui.counterText = &ui.counterGroup->addText({.text = "3", .size = 50});
+    ui.counterText->setName("counterText");
+    ui.counterText->setPosition(s.screenW / 2, s.screenH / 2);
+
+    cover(*ui.safetykeyGroup, "safetykeyCover");
+    ui.safetykeyText =
+        &ui.safetykeyGroup->addText({.text = app_.strings.str("safetykeylose").value_or(""), .size = 24});
+    ui.safetykeyText->setName("safetykeyText");
+    ui.safetykeyText->setPosition(s.screenW / 2, s.screenH / 2);
+
+    buildPausePanel();
+    buildNavBar();
+
+    ui.safetykeyGroup->setVisible(false);
+    ui.heartChartGroup->setVisible(false);
+    ui.controllerGroup->setVisible(false);
+}
+
+void PlayDelegate::buildPausePanel() {
+    const auto& s = app_.state;
+    cover(*ui.pauseGroup, "pauseCover");
+    auto button = [&](const char* name, const char* path, double at, std::function<void()> onTap) {
+        auto& b = ui.pauseGroup->addImage(path);
+        b.setName(name);
+        b.setPosition(s.screenW * at, s.screenH / 2);
+        b.addTap([fn = std::move(onTap)](const engine::TapEvent&) {
+            fn();
+            return true;
+        });
+        return &b;
+    };
+    ui.gobackBtn = button("gobackBtn", "icon/goback.png", 0.25, [this] { leave(kGoBack); });
+    ui.startBtn = button("startBtn", "icon/start.png", 0.5, [this] { startPressed(); });
+    ui.restartBtn = button("restartBtn", "icon/restart.png", 0.75, [this] { leave(kRestart); });
+}
+
+void PlayDelegate::buildNavBar() {
+    const auto& s = app_.state;
+    auto& bar = ui.navGroup->addImage("navbar.png");
+    bar.setName("navbarImage");
+    bar.setScale(10, 1.6);
+    const double height = app_.stage.imageSize("navbar.png").height * 1.6;
+    bar.setPosition(s.screenW / 2, height / 2);
+    bar.addTap([](const engine::TapEvent&) { return true; });
+    bar.addTouch([](const engine::TouchEvent&) { return true; });
+
+    auto& title =
+        ui.navGroup->addText({.text = app_.strings.str(s.programeName).value_or(s.programeName), .size = 25});
+    title.setName("title");
+    title.setPosition(s.screenW / 2, height / 2);
+
+    ui.backBtn = &ui.navGroup->addImage("icon/back.png");
+    ui.backBtn->setName("backBtn");
+    ui.backBtn->setAnchor(0, 0.5);
+    ui.backBtn->setPosition(8, height / 2);
+    ui.backBtn->addTap([this](const engine::TapEvent&) {
+        leave(kBack);
+        return true;
+    });
+
+    ui.pauseBtn = &ui.navGroup->addImage("playUI/pause.png");
+    ui.pauseBtn->setName("pauseBtn");
+    ui.pauseBtn->setAnchor(1, 0.5);
+    ui.pauseBtn->setPosition(s.screenW - 8, height / 2);
+    ui.pauseBtn->addTap([this](const engine::TapEvent&) {
+        if (app_.state.canTouch && !app_.state.isEnd) pauseAction();
+        return true;
+    });
+}
+
+void PlayDelegate::installReadHandlers() {
+    auto& h = app_.hooks;
+    h.readSpeed = [this](const ByteList& b) { readSpeed(b); };
+    h.readIncline = [this](const ByteList& b) { readIncline(b); };
+    h.readResistance = [this](const ByteList& b) { readResistance(b); };
+    h.readWatt = [this](const ByteList& b) { readWatt(b); };
+    h.readDistance = [this](const ByteList& b) { readDistance(b); };
+    h.readHeartrate = [this](const ByteList& b) { readHeartrate(b); };
+    h.readCal = [this](const ByteList& b) { readCal(b); };
+    h.readStep = [this](const ByteList& b) { readStep(b); };
+    h.readTime = [this](const ByteList& b) { readTime(b); };
+    h.readRpm = [this](const ByteList& b) { readRpm(b); };
+    h.readStatus = [this](const ByteList& b) { readStatus(b); };
+}
+
+void PlayDelegate::entryTouchLock() {
+    auto& s = app_.state;
+    if (s.isConnected) {
+        app_.ui.enableTouchAfter(1000);
+        return;
+    }
+    s.canTouch = false;
+    app_.stage.widgets().window({.name = "NOBT_ALERT",
+                                 .width = s.screenW / 2,
+                                 .title = app_.strings.str("sorry").value_or(""),
+                                 .text = app_.strings.str("btconnectionask").value_or(""),
+                                 .buttons = {app_.strings.str("ok").value_or("OK")},
+                                 .onButton = [this](int) { app_.ui.enableTouchAfter(500); }});
+}
+
+void PlayDelegate::playViewDestroy() {
+    auto& w = app_.stage.widgets();
+    for (const char* name : {"SLIDER_SPEED", "SLIDER_INCLINE", "SLIDER_RESISTANCE"}) w.destroy(name);
+    if (screen_) *screen_ = false;
+    if (hideSliderTimer_) app_.loop().cancel(hideSliderTimer_);
+    hideSliderTimer_ = 0;
+    heartPoints_.clear();
+    heartTicking_ = false;
+    ui = {};
+    values = {};
+}
+
+void PlayDelegate::startPressed() {
+    auto& s = app_.state;
+    if (!s.canTouch) return;
+    ui.pauseGroup->setVisible(false);
+    if (!app_.simulator()) {
+        if (!s.isStart) armDetailLog();
+        callHook(app_.hooks.sendStartCommand);
+    } else {
+        countForStart();
+    }
+    s.canTouch = false;
+    app_.ui.enableTouchAfter(4000);
+}
+
+void PlayDelegate::leave(int which) {
+    auto& s = app_.state;
+    if (!s.canTouch) return;
+    s.canTouch = false;
+    saveGameData();
+    auto& ui = app_.ui;
+    const std::int64_t delay = which != kRestart && app_.composer.currentKey() == "scene.maps" ? 1500 : 500;
+    app_.loop().after(delay, [&ui, which] {
+        if (which == kGoBack) {
+            ui.backToMenuScene();
+        } else if (which == kBack) {
+            ui.backPrevScene();
+        } else {
+            ui.reload();
+        }
+    });
+}
+
+void PlayDelegate::countForStart() {
+    app_.state.isPause = false;
+    if (!built()) return;
+    ui.counterGroup->setVisible(true);
+    ui.counterText->setText("3");
+    later(1000, [this] { ui.counterText->setText("2"); });
+    later(2000, [this] { ui.counterText->setText("1"); });
+    later(3000, [this] { ui.counterText->setText("GO"); });
+    later(4000, [this] { ui.counterGroup->setVisible(false); });
+}
+
+void PlayDelegate::pauseAction() {
+    auto& s = app_.state;
+    auto& bt = app_.bluetooth;
+    if (built()) ui.pauseGroup->setVisible(true);
+    s.isCanLoopAskBT = false;
+    bt.speak(bt.getFullCommand("E0"), 500);
+    // The flag belongs to this workout; a screen built meanwhile starts unpaused.
+    app_.loop().after(500, [this, workout = workout_] {
+        if (workout == workout_) delayPause();
+    });
+    bt.speak(bt.getFullCommand("91"), 2500);
+    s.canTouch = false;
+    if (built()) ui.controllerGroup->setVisible(false);
+    app_.ui.enableTouchAfter(2000);
+}
+
+void PlayDelegate::delayPause() {
+    app_.state.isPause = true;
+}
+
+void PlayDelegate::stopGame() {
+    auto& s = app_.state;
+    auto& bt = app_.bluetooth;
+    s.isCanLoopAskBT = false;
+    if (!app_.simulator()) {
+        bt.speak(bt.getFullCommand("E0"), 500);
+        bt.speak(bt.getFullCommand("E2"), 800);
+    }
+    s.isEnd = true;
+    s.isStart = false;
+}
+
+void PlayDelegate::readStatus(const ByteList& b) {
+    if (b.size() < 3 || !built()) return;
+    auto& s = app_.state;
+    const std::string& status = b[2];
+    if (s.device == "DEV_Treadmill" && s.isStart) {
+        if (status == "0A" && !s.isPause) {
+            s.isPause = true;
+            ui.safetykeyText->setText(app_.strings.str("safetykeylose").value_or(""));
+            ui.safetykeyGroup->setVisible(true);
+        } else if (status != "0A" && ui.safetykeyGroup->visible()) {
+            ui.safetykeyText->setText("");
+            ui.safetykeyGroup->setVisible(false);
+            ui.pauseGroup->setVisible(true);
+        }
+    }
+    if (status == "05" && !s.isPause && s.isCanLoopAskBT) {
+        // While the countdown runs the console is still coming out of its pause.
+        if (!ui.counterGroup->visible()) {
+            ui.pauseGroup->setVisible(true);
+            s.isCanLoopAskBT = false;
+            s.isPause = true;
+            s.canReadDatas = false;
+        }
+    } else if (status == "03" && s.isPause) {
+        ui.pauseGroup->setVisible(false);
+        s.isPause = false;
+        s.isCanLoopAskBT = true;
+        // startReadDatas
+        app_.loop().after(1000, [this, workout = workout_] {
+            if (workout == workout_) app_.state.canReadDatas = true;
+        });
+    }
+    if (status == "03") s.canReadDatas = true;
+}
+
+void PlayDelegate::startRefused() {
+    auto& s = app_.state;
+    if (built()) {
+        ui.pauseGroup->setVisible(true);
+        ui.counterGroup->setVisible(false);
+    }
+    s.canTouch = false;
+    app_.stage.widgets().window({.name = "WIN_WAIT_ALERT",
+                                 .width = s.screenW / 2,
+                                 .title = "Bluetooth",
+                                 .text = app_.strings.str("waitstopping").value_or(""),
+                                 .buttons = {"Okay"},
+                                 .onButton = [this](int) { app_.ui.enableTouchAfter(500); }});
+}
+
+double PlayDelegate::shownSetPoint(SetPoint point) const {
+    const auto& s = app_.state;
+    const engine::Text* text = point == SetPoint::speed     ? values.cmdSpeed
+                               : point == SetPoint::incline ? values.cmdIncline
+                                                            : values.cmdResistance;
+    const double fallback = point == SetPoint::speed     ? s.cmdSpeed
+                            : point == SetPoint::incline ? s.cmdIncline
+                                                         : s.cmdResistance;
+    if (!text || !built()) return fallback;
+    std::string digits;
+    for (char c : text->text())
+        if (c != ' ') digits += c;
+    if (digits.empty()) return fallback;
+    char* end = nullptr;
+    const double v = std::strtod(digits.c_str(), &end);
+    return end && *end == '\0' ? v : fallback;
+}

@@ -1,0 +1,146 @@
+#pragma once
+// The workout screen that every program runs on: its layers and overlays, the start panel, the
+// countdown, pause, stop and the console's status, the readouts, the set-point controls and the
+// workout's record. Program screens build it with createPlayUI and specialise it through the
+// program-mode hooks.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/LedFont.h"
+#include "engine/Loop.h"
+#include "engine/Node.h"
+#include "hooks.h"
+#include "plugins/polling.h"
+
+class App;
+
+// The screen's layers from the bottom up, and the objects other code reaches.
+struct PlayUI {
+    engine::Group *bgGroup = nullptr, *mainGroup = nullptr, *programBarsGroup = nullptr,
+                  *heartChartGroup = nullptr, *controllerGroup = nullptr, *heartButtonGroup = nullptr,
+                  *counterGroup = nullptr, *safetykeyGroup = nullptr, *pauseGroup = nullptr,
+                  *navGroup = nullptr;
+    engine::Group *speedSlidersGroup = nullptr, *inclineSlidersGroup = nullptr,
+                  *resisLevelSlidersGroup = nullptr, *otherSlidersGroup = nullptr;
+    engine::Image* background = nullptr;
+    engine::Text *counterText = nullptr, *safetykeyText = nullptr;
+    engine::Image *gobackBtn = nullptr, *startBtn = nullptr, *restartBtn = nullptr;
+    engine::Image *backBtn = nullptr, *pauseBtn = nullptr;
+    engine::Image *heartBG = nullptr, *heartButton = nullptr;
+};
+
+// The readouts and the set-point texts.
+struct PlayValues {
+    engine::LedText *time = nullptr, *distance = nullptr, *calories = nullptr, *speed = nullptr,
+                    *heart = nullptr, *step = nullptr, *watt = nullptr, *rpm = nullptr;
+    engine::Text *cmdSpeed = nullptr, *cmdIncline = nullptr, *cmdResistance = nullptr;
+    engine::Group *cmdSpeedGroup = nullptr, *cmdInclineGroup = nullptr, *cmdResistanceGroup = nullptr;
+};
+
+// The LED text rule: the number text (or the text) with a space put before every "1".
+std::string toLedString(double value);
+std::string toLedString(std::string_view text);
+// The last two characters of "0" followed by the number's text: 5 -> "05", 123 -> "23".
+std::string getTwoWord(double n);
+
+class PlayDelegate {
+  public:
+    static constexpr const char* kLcdFace = "DSEG7 Classic";  // the set-point texts' face
+    static constexpr const char* kLedFont = "ledFont";        // the readouts' bitmap font
+
+    explicit PlayDelegate(App& app);
+
+    // Builds the workout screen into view for the program key and installs the default read handlers.
+    void createPlayUI(std::string_view programKey, engine::Group& view);
+    // From every program screen's destroy phase.
+    void playViewDestroy();
+
+    void countForStart();
+    void pauseAction();
+    void delayPause();
+    void stopGame();
+    void saveGameData();
+    void showSliders();
+    void addCurrentStatusToDetailString();
+    // The console refused the start (its motor is still stopping).
+    void startRefused();
+    // The number shown in a set-point field, the LED spaces not counting.
+    double shownSetPoint(SetPoint point) const;
+
+    // Default read handlers.
+    void readSpeed(const ByteList& b);
+    void readIncline(const ByteList& b);
+    void readResistance(const ByteList& b);
+    void readWatt(const ByteList& b);
+    void readDistance(const ByteList& b);
+    void readHeartrate(const ByteList& b);
+    void readCal(const ByteList& b);
+    void readStep(const ByteList& b);
+    void readTime(const ByteList& b);
+    void readRpm(const ByteList& b);
+    void readStatus(const ByteList& b);
+
+    // An LED text of value's LED form at (x, y) in layer, aligned on its left or right edge.
+    engine::LedText& ledFontString(engine::Group& layer, std::string_view text, double x, double y,
+                                   engine::Align align = engine::Align::Right);
+    // Replaces an LED text's text and its size, keeping the aligned edge in place.
+    void setLedText(engine::LedText& node, std::string_view text);
+    double ledWidth(std::string_view text) const;
+    // The glyph data of the LED font; the built-in advances serve until real data is given.
+    void setLedFont(engine::GlyphData font) { myLedFont = std::move(font); }
+    engine::GlyphData myLedFont;
+
+    PlayUI ui;
+    PlayValues values;
+    // Heart chart points on the chart now.
+    std::size_t heartPoints() const { return heartPoints_.size(); }
+    bool built() const { return screen_ && *screen_; }
+
+  private:
+    // PlayReadouts.cpp
+    void buildReadouts();
+    void showValue(engine::LedText* node, std::string_view text);
+    // PlayControls.cpp
+    void buildSetPoints();
+    void buildSliders();
+    void buildHeartChart();
+    void sliderChanged(SetPoint point, double v);
+    void addHeartPoint(double heartRate);
+    void heartTick();
+    void setSlider(const char* name, double v);
+    // PlayDelegate.cpp
+    void buildLayers(engine::Group& view);
+    void buildPausePanel();
+    void buildNavBar();
+    void installReadHandlers();
+    void entryTouchLock();
+    void startPressed();
+    void leave(int which);
+    // PlayRecord.cpp
+    void armDetailLog();
+    void detailStep(std::uint64_t workout);
+
+    // Runs fn after ms unless the screen has been destroyed or rebuilt by then.
+    void later(std::int64_t ms, std::function<void()> fn);
+    engine::Group& layer(engine::Group& parent, const char* name);
+    engine::Rect& cover(engine::Group& layer, const char* name);
+
+    App& app_;
+    std::shared_ptr<bool> screen_;  // true while the screen built last is alive
+    std::uint64_t workout_ = 0;     // counts the workouts; the detail log belongs to one
+    bool detailArmed_ = false;
+    engine::TimerId hideSliderTimer_ = 0;
+    struct HeartPoint {
+        engine::NodeId id = 0;
+        std::int64_t nextDue = 0;  // loop time of the point's next step
+    };
+    std::vector<HeartPoint> heartPoints_;
+    bool heartTicking_ = false;
+    double chartLeft_ = 0, chartWidth_ = 0, chartBottom_ = 0;
+};

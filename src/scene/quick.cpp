@@ -1,0 +1,138 @@
+// The quick start screen: its start sequence, the running-track dot and the timed walk's end.
+
+#include "scene/quick.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "App.h"
+#include "plugins/frames.h"
+
+namespace quick {
+
+Offset dotOffset(double metres) {
+    const double angle =
+        0.3 * std::numbers::pi - 2 * std::numbers::pi * std::fmod(metres, kLapMetres) / kLapMetres;
+    return {std::cos(angle) * kHalfWidth, std::sin(angle) * kHalfHeight};
+}
+
+}  // namespace quick
+
+namespace {
+
+constexpr double kKmPerMile = 1.609344;
+
+// The track's dot, shared with the hooks, which outlive the screen.
+struct Track {
+    engine::Circle* dot = nullptr;
+    double cx = 0, cy = 0;
+    bool alive = false;
+};
+
+void sendStartCommand(App& app) {
+    auto& s = app.state;
+    auto& bt = app.bluetooth;
+    const int planned = s.calendarRunTime.value_or(0);
+    if (planned != 0) {
+        bt.speak("6100000001");
+        bt.speak(frames::duration(planned), 100);
+        bt.speak(bt.getFullCommand("E1"), 200);
+    } else {
+        bt.speak(bt.getFullCommand("E1"));
+    }
+    // The console's acceptance starts the countdown again and, after it, the polling.
+    s.isStart = true;
+    app.play.countForStart();
+}
+
+void readDistance(App& app, Track& track, const ByteList& bytes) {
+    app.play.readDistance(bytes);
+    app.log().write("read quick distance");
+    if (!track.alive || !track.dot) return;
+    const auto& s = app.state;
+    const double km = s.distance.value_or(0);
+    const double metres = s.setting.isMetric == 1 ? km * 1000 : km * 1000 * kKmPerMile;
+    const quick::Offset at = quick::dotOffset(metres);
+    track.dot->setPosition(track.cx + at.x, track.cy + at.y);
+}
+
+// A timed walk counts down on the console. The time stored is the time walked, so a walk that runs
+// to its end is kept with its whole duration.
+void readTime(App& app, const ByteList& bytes) {
+    app.play.readTime(bytes);
+    auto& s = app.state;
+    const int planned = s.calendarRunTime.value_or(0);
+    if (planned == 0) return;
+    const double remaining = s.time;
+    s.time = std::max(0.0, planned - remaining);
+    if (remaining != 0) return;
+    s.canTouch = false;
+    app.play.saveGameData();
+    app.loop().after(500, [&ui = app.ui] { ui.backPrevScene(); });
+}
+
+class QuickScene final : public engine::Scene {
+  public:
+    explicit QuickScene(App& app) : app_(app) {}
+    ~QuickScene() override { track_->alive = false; }
+
+    void create(engine::Group& view) override {
+        auto& h = app_.hooks;
+        auto& s = app_.state;
+        track_->alive = false;
+        track_ = std::make_shared<Track>();
+        h.sendStartCommand = [&app = app_] { sendStartCommand(app); };
+        emptySliderHooks();
+        app_.play.createPlayUI("quick", view);
+        emptySliderHooks();
+
+        auto& main = *app_.play.ui.mainGroup;
+        auto& picture = main.addImage("images/quick/playground.png");
+        picture.setName("playground");
+        picture.setScale(0.35, 0.35);
+        picture.setPosition(s.screenW * 0.6, s.screenH * 0.68);
+        track_->cx = picture.x();
+        track_->cy = picture.y();
+        track_->dot = &main.addCircle(5);
+        track_->dot->setName("trackDot");
+        track_->dot->setFill({1, 0.48f, 0.24f, 1});
+        track_->dot->setPosition(track_->cx, track_->cy);
+        track_->alive = true;
+
+        h.readDistance = [&app = app_, track = track_](const ByteList& b) { readDistance(app, *track, b); };
+        h.readTime = [&app = app_](const ByteList& b) { readTime(app, b); };
+    }
+
+    void show(engine::ScenePhase phase) override {
+        if (phase == engine::ScenePhase::Did)
+            app_.loop().after(500, [&ui = app_.ui] { ui.hideOtherScene(); });
+    }
+
+    void hide(engine::ScenePhase phase) override {
+        // Not from inside the phase: discarding unloads this very screen.
+        if (phase == engine::ScenePhase::Did) app_.loop().after(0, [&ui = app_.ui] { ui.hideOtherScene(); });
+    }
+
+    void destroy() override {
+        track_->alive = false;
+        track_->dot = nullptr;
+        app_.play.playViewDestroy();
+    }
+
+  private:
+    void emptySliderHooks() {
+        auto& h = app_.hooks;
+        h.SLIDER_SPEED_OnChange = [](double) {};
+        h.SLIDER_INCLINE_OnChange = [](double) {};
+        h.SLIDER_RESISTANCE_OnChange = [](double) {};
+    }
+
+    App& app_;
+    std::shared_ptr<Track> track_ = std::make_shared<Track>();
+};
+
+}  // namespace
+
+std::unique_ptr<engine::Scene> makeQuickScene(App& app) {
+    return std::make_unique<QuickScene>(app);
+}
