@@ -52,15 +52,6 @@ bool phaseOf(std::string_view name, engine::Phase& phase) {
 
 }  // namespace
 
-Point contentPosition(const engine::Node& node) {
-    Point p{node.x(), node.y()};
-    for (const engine::Node* g = node.parent(); g; g = g->parent()) {
-        p.x = g->x() + p.x * g->scaleX();
-        p.y = g->y() + p.y * g->scaleY();
-    }
-    return p;
-}
-
 bool ScriptRunner::run(std::istream& in) {
     bool ok = true;
     std::string line;
@@ -166,7 +157,8 @@ bool ScriptRunner::tap(std::string_view name) {
     }
     const auto* node = app_.stage.find(name);
     if (!node) return false;
-    const Point p = contentPosition(*node);
+    // Where the user sees it; a node wholly covered is tapped where it lies.
+    const auto p = engine::visiblePoint(app_.stage.root(), *node).value_or(engine::toContent(*node));
     app_.stage.fingerTap(p.x, p.y);
     return true;
 }

@@ -38,9 +38,3 @@ private:
     Driver driver_;
     std::ostream& out_;
 };
-
-// Where a node's own position lies in content coordinates.
-struct Point {
-    double x = 0, y = 0;
-};
-Point contentPosition(const engine::Node& node);

@@ -35,4 +35,36 @@ std::vector<Node*> hitTest(Group& root, double x, double y) {
     return {hits.rbegin(), hits.rend()};
 }
 
+Point toContent(const Node& node, double localX, double localY) {
+    Point p{node.x() + localX * node.scaleX(), node.y() + localY * node.scaleY()};
+    for (const Node* g = node.parent(); g; g = g->parent()) {
+        p.x = g->x() + p.x * g->scaleX();
+        p.y = g->y() + p.y * g->scaleY();
+    }
+    return p;
+}
+
+std::optional<Point> visiblePoint(Group& root, const Node& node) {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    if (!node.localBox(left, top, right, bottom)) return std::nullopt;
+    constexpr int kSteps = 16;
+    const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+    std::optional<Point> best;
+    double bestDistance = 0;
+    for (int i = 1; i < kSteps; ++i) {
+        for (int j = 1; j < kSteps; ++j) {
+            const double lx = left + (right - left) * i / kSteps, ly = top + (bottom - top) * j / kSteps;
+            const Point p = toContent(node, lx, ly);
+            const auto hits = hitTest(root, p.x, p.y);
+            if (hits.empty() || hits.front() != &node) continue;
+            const double d = (lx - cx) * (lx - cx) + (ly - cy) * (ly - cy);
+            if (!best || d < bestDistance) {
+                best = p;
+                bestDistance = d;
+            }
+        }
+    }
+    return best;
+}
+
 }  // namespace engine

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <optional>
 // Touch and tap events as the display tree's listeners receive them, and the hit test that finds
 // which nodes lie under a point (topmost first).
 
@@ -37,5 +39,14 @@ using ListenerId = std::uint64_t;
 // alpha 0 are never hit, nor is anything inside them. Position, anchor and scale (mirroring too) are
 // respected; rotation is ignored, so a rotated node is hit as if it were upright.
 std::vector<Node*> hitTest(Group& root, double x, double y);
+
+struct Point {
+    double x = 0, y = 0;
+};
+// Where a point of the node's own frame (its position is 0, 0) lies in content coordinates.
+Point toContent(const Node& node, double localX = 0, double localY = 0);
+// Where a finger would touch the node and reach it first: the point of its own box nearest the
+// box's centre that nothing above covers. Absent for groups, hidden nodes and covered ones.
+std::optional<Point> visiblePoint(Group& root, const Node& node);
 
 }  // namespace engine

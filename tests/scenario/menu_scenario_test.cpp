@@ -25,20 +25,14 @@ protected:
         return *n;
     }
     std::string centreLabel() { return static_cast<engine::Text&>(node("centreLabel")).text(); }
-    // Taps a visible point of the node as a finger would; an item at the back of the ring can be wholly
+    // Taps the node where a finger would reach it; an item at the back of the ring can be wholly
     // covered by its neighbours, and then its own listener gets the tap.
     void tap(const char* name) {
         auto& n = node(name);
-        const double half = rig.app.stage.imageSize(n.state().path).width * std::fabs(n.scaleX()) / 2;
-        std::vector<double> visible;
-        for (double dx = -half + 1; dx < half; dx += 2) {
-            const auto hits = engine::hitTest(rig.app.stage.root(), n.x() + dx, n.y());
-            if (!hits.empty() && hits.front() == &n) visible.push_back(n.x() + dx);
-        }
-        if (visible.empty()) {
-            n.dispatchTap({n.x(), n.y(), 1, &n});
+        if (const auto p = engine::visiblePoint(rig.app.stage.root(), n)) {
+            rig.app.stage.fingerTap(p->x, p->y);
         } else {
-            rig.app.stage.fingerTap(visible[visible.size() / 2], n.y());
+            n.dispatchTap({n.x(), n.y(), 1, &n});
         }
     }
     engine::Button& connectButton() { return *rig.app.stage.widgets().get<engine::Button>("mbtnConnect"); }
