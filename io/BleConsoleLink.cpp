@@ -27,7 +27,9 @@ QBluetoothUuid bleUuid(const QString& text) {
 BleConsoleLink::BleConsoleLink(QBluetoothDeviceInfo device, std::vector<BleServiceChoice> services)
     : device_(std::move(device)), services_(std::move(services)) {}
 
-BleConsoleLink::~BleConsoleLink() { close(); }
+BleConsoleLink::~BleConsoleLink() {
+    close();
+}
 
 std::string BleConsoleLink::describe() const {
     const QString name = device_.name().isEmpty() ? device_.address().toString() : device_.name();
@@ -67,9 +69,10 @@ void BleConsoleLink::servicesFound() {
         if (!offered.contains(services_[i].service)) continue;
         service_ = controller_->createServiceObject(services_[i].service, this);
         if (!service_) continue;
-        connect(service_, &QLowEnergyService::stateChanged, this, [this, i](QLowEnergyService::ServiceState s) {
-            if (s == QLowEnergyService::RemoteServiceDiscovered) detailsFound(i);
-        });
+        connect(service_, &QLowEnergyService::stateChanged, this,
+                [this, i](QLowEnergyService::ServiceState s) {
+                    if (s == QLowEnergyService::RemoteServiceDiscovered) detailsFound(i);
+                });
         connect(service_, &QLowEnergyService::errorOccurred, this, [this] { failed(); });
         connect(service_, &QLowEnergyService::characteristicChanged, this,
                 [this](const QLowEnergyCharacteristic&, const QByteArray& value) {
@@ -99,9 +102,9 @@ void BleConsoleLink::speakString(const std::string& frame) {
     const std::string bytes = engine::frameToBytes(frame);
     if (!up_ || !service_ || bytes.empty()) return;
     const bool noResponse = write_.properties() & QLowEnergyCharacteristic::WriteNoResponse;
-    service_->writeCharacteristic(write_, QByteArray(bytes.data(), qsizetype(bytes.size())),
-                                  noResponse ? QLowEnergyService::WriteWithoutResponse
-                                             : QLowEnergyService::WriteWithResponse);
+    service_->writeCharacteristic(
+        write_, QByteArray(bytes.data(), qsizetype(bytes.size())),
+        noResponse ? QLowEnergyService::WriteWithoutResponse : QLowEnergyService::WriteWithResponse);
 }
 
 void BleConsoleLink::failed() {

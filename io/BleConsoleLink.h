@@ -27,7 +27,7 @@ QBluetoothUuid bleUuid(const QString& text);
 
 class BleConsoleLink final : public QObject, public engine::CallbackBridge, public ConsoleLink {
     Q_OBJECT
-public:
+  public:
     BleConsoleLink(QBluetoothDeviceInfo device, std::vector<BleServiceChoice> services);
     ~BleConsoleLink() override;
 
@@ -37,7 +37,7 @@ public:
     std::string describe() const override;
     void speakString(const std::string& frame) override;
 
-private:
+  private:
     void servicesFound();
     void detailsFound(std::size_t choice);
     void failed();

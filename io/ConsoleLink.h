@@ -8,7 +8,7 @@
 #include "engine/NativeBridge.h"
 
 class ConsoleLink {
-public:
+  public:
     virtual ~ConsoleLink() = default;
     virtual engine::NativeBridge& bridge() = 0;
     virtual void open() = 0;

@@ -12,7 +12,7 @@
 #include "engine/NativeBridge.h"
 
 class ConsoleLinks final : public engine::NativeBridge {
-public:
+  public:
     ConsoleLinks() = default;
     ~ConsoleLinks() override;
     ConsoleLinks(const ConsoleLinks&) = delete;
@@ -46,7 +46,7 @@ public:
     // Every frame sent or received, and link events, for the debug log.
     std::function<void(const std::string&)> trace;
 
-private:
+  private:
     void note(const std::string& line) const {
         if (trace) trace(line);
     }

@@ -14,6 +14,10 @@ std::size_t clampIndex(std::size_t index) {
 DemoLink::DemoLink(engine::Loop& loop, std::size_t demoIndex)
     : bridge_(loop, sim::demoConsoles()[clampIndex(demoIndex)].config), index_(clampIndex(demoIndex)) {}
 
-void DemoLink::open() { bridge_.connect(kConnectMs); }
+void DemoLink::open() {
+    bridge_.connect(kConnectMs);
+}
 
-std::string DemoLink::describe() const { return sim::demoConsoles()[index_].name; }
+std::string DemoLink::describe() const {
+    return sim::demoConsoles()[index_].name;
+}

@@ -7,7 +7,7 @@
 #include "console/DemoBridge.h"
 
 class DemoLink final : public ConsoleLink {
-public:
+  public:
     // demoIndex into sim::demoConsoles().
     DemoLink(engine::Loop& loop, std::size_t demoIndex);
     engine::NativeBridge& bridge() override { return bridge_; }
@@ -16,7 +16,7 @@ public:
     std::string describe() const override;
     sim::DemoBridge& demo() { return bridge_; }
 
-private:
+  private:
     sim::DemoBridge bridge_;
     std::size_t index_;
 };

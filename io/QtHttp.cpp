@@ -60,6 +60,8 @@ engine::HttpId QtHttp::track(QNetworkReply* reply, engine::HttpDone done, const 
         p.isDownload = true;
         p.path = *path;
         p.timer = new QTimer(&context_);
+        // A coarse timer may fire up to 5 % early; the limit is a promise to the caller.
+        p.timer->setTimerType(Qt::PreciseTimer);
         p.timer->setSingleShot(true);
         QObject::connect(p.timer, &QTimer::timeout, &context_, [this, id] {
             const auto it = pending_.find(id);

@@ -5,7 +5,9 @@ RfcommConsoleLink::RfcommConsoleLink(engine::Loop& loop, QBluetoothAddress addre
       name_(std::move(name)),
       splitter_(loop, [this](const std::string& frame) { deliverFrame(frame); }) {}
 
-RfcommConsoleLink::~RfcommConsoleLink() { close(); }
+RfcommConsoleLink::~RfcommConsoleLink() {
+    close();
+}
 
 std::string RfcommConsoleLink::describe() const {
     return "Bluetooth " + (name_.isEmpty() ? address_.toString() : name_).toStdString();
@@ -37,7 +39,8 @@ void RfcommConsoleLink::close() {
 
 void RfcommConsoleLink::speakString(const std::string& frame) {
     const std::string bytes = engine::frameToBytes(frame);
-    if (!socket_ || bytes.empty() || socket_->state() != QBluetoothSocket::SocketState::ConnectedState) return;
+    if (!socket_ || bytes.empty() || socket_->state() != QBluetoothSocket::SocketState::ConnectedState)
+        return;
     socket_->write(bytes.data(), qint64(bytes.size()));
 }
 

@@ -11,7 +11,7 @@
 
 class RfcommConsoleLink final : public QObject, public engine::CallbackBridge, public ConsoleLink {
     Q_OBJECT
-public:
+  public:
     RfcommConsoleLink(engine::Loop& loop, QBluetoothAddress address, QString name);
     ~RfcommConsoleLink() override;
 
@@ -21,7 +21,7 @@ public:
     std::string describe() const override;
     void speakString(const std::string& frame) override;
 
-private:
+  private:
     void lost();
 
     QBluetoothAddress address_;

@@ -7,14 +7,15 @@
 #include "TcpConsoleLink.h"
 
 class TcpLink final : public ConsoleLink {
-public:
-    TcpLink(engine::Loop& loop, QString host, quint16 port) : link_(loop), host_(std::move(host)), port_(port) {}
+  public:
+    TcpLink(engine::Loop& loop, QString host, quint16 port)
+        : link_(loop), host_(std::move(host)), port_(port) {}
     engine::NativeBridge& bridge() override { return link_; }
     void open() override { link_.open(host_, port_); }
     void close() override { link_.close(); }
     std::string describe() const override { return (host_ + ':' + QString::number(port_)).toStdString(); }
 
-private:
+  private:
     TcpConsoleLink link_;
     QString host_;
     quint16 port_;

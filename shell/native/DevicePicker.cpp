@@ -20,7 +20,9 @@ QString deviceText(const QBluetoothDeviceInfo& info) {
 
 DevicePicker::DevicePicker(Deps deps, QObject* parent) : QObject(parent), d_(std::move(deps)) {}
 
-DevicePicker::~DevicePicker() { stopScan(); }
+DevicePicker::~DevicePicker() {
+    stopScan();
+}
 
 QStringList DevicePicker::entries() const {
     QStringList out;
@@ -89,8 +91,9 @@ void DevicePicker::scan() {
 }
 
 void DevicePicker::found(const QBluetoothDeviceInfo& info) {
-    const bool wanted = ble() ? bool(info.coreConfigurations() & QBluetoothDeviceInfo::LowEnergyCoreConfiguration)
-                              : bool(info.coreConfigurations() & QBluetoothDeviceInfo::BaseRateCoreConfiguration);
+    const bool wanted =
+        ble() ? bool(info.coreConfigurations() & QBluetoothDeviceInfo::LowEnergyCoreConfiguration)
+              : bool(info.coreConfigurations() & QBluetoothDeviceInfo::BaseRateCoreConfiguration);
     if (!wanted) return;
     for (const auto& d : devices_)
         if (d.address() == info.address() && d.deviceUuid() == info.deviceUuid()) return;

@@ -23,7 +23,7 @@ class DevicePicker final : public QObject {
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(QStringList entries READ entries NOTIFY changed)
     Q_PROPERTY(bool askingHost READ askingHost NOTIFY changed)
-public:
+  public:
     struct Deps {
         engine::Loop& loop;
         ConsoleLinks& links;
@@ -48,10 +48,10 @@ public:
 
     static QString networkEntry() { return QStringLiteral("Console on the network"); }
 
-signals:
+  signals:
     void changed();
 
-private:
+  private:
     bool ble() const;
     void stopScan();
     void found(const QBluetoothDeviceInfo& info);

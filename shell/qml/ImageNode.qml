@@ -15,6 +15,5 @@ NodeItem {
         anchors.fill: parent
         source: node.source
         smooth: true
-        mipmap: true
     }
 }

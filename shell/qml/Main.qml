@@ -34,11 +34,12 @@ Window {
         }
         Item { id: nodes; objectName: "nodes"; anchors.fill: parent }
         Item { id: widgets; objectName: "widgets"; anchors.fill: parent }
+        // Built when it opens, so start-up does not wait for it.
         Loader {
             anchors.fill: parent
             z: 100
-            active: window.picker !== null
-            sourceComponent: DevicePicker { picker: window.picker }
+            active: window.picker !== null && window.picker.open
+            onActiveChanged: if (active) setSource("DevicePicker.qml", { picker: window.picker })
         }
     }
 }

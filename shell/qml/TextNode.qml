@@ -19,7 +19,7 @@ NodeItem {
         anchors.fill: parent
         text: node.text
         color: node.fill
-        font.family: node.fontFamily
+        font.family: node.fontFamily.length > 0 ? node.fontFamily : Qt.application.font.family
         font.pixelSize: Math.max(1, node.fontSize)
         font.bold: node.bold
         wrapMode: node.boxW > 0 ? Text.Wrap : Text.NoWrap

@@ -22,7 +22,11 @@ QVariantMap rect(double x, double y, double w, double h) {
 }  // namespace
 
 AssetStore::AssetStore(QString dir, std::string suffix)
-    : dir_(std::move(dir)), suffix_(std::move(suffix)), factor_(suffix_ == "@4x" ? 4 : suffix_ == "@2x" ? 2 : 1) {}
+    : dir_(std::move(dir)),
+      suffix_(std::move(suffix)),
+      factor_(suffix_ == "@4x"   ? 4
+              : suffix_ == "@2x" ? 2
+                                 : 1) {}
 
 QString AssetStore::file(const std::string& path) const {
     const QString variant = dir_ + '/' + QString::fromStdString(engine::variantPath(path, double(factor_)));
@@ -41,12 +45,17 @@ const engine::GlyphData* AssetStore::font(const std::string& name) {
     auto it = fonts_.find(name);
     if (it == fonts_.end()) {
         const std::string stem = (name.empty() ? std::string("ledFont") : name) + suffix_;
-        it = fonts_.emplace(name, engine::parseGlyphData(readAll(dir_ + '/' + QString::fromStdString(stem) + ".json"))).first;
+        it =
+            fonts_
+                .emplace(name,
+                         engine::parseGlyphData(readAll(dir_ + '/' + QString::fromStdString(stem) + ".json")))
+                .first;
     }
     return it->second ? &*it->second : nullptr;
 }
 
-std::optional<AssetStore::LedGlyphs> AssetStore::ledText(const std::string& fontName, const std::string& text) {
+std::optional<AssetStore::LedGlyphs> AssetStore::ledText(const std::string& fontName,
+                                                         const std::string& text) {
     const engine::GlyphData* f = font(fontName);
     if (!f) return std::nullopt;
     const std::string stem = (fontName.empty() ? std::string("ledFont") : fontName) + suffix_;
@@ -70,11 +79,15 @@ std::optional<AssetStore::LedGlyphs> AssetStore::ledText(const std::string& font
 const engine::SpriteSheetData* AssetStore::sheet(const std::string& name) {
     auto it = sheets_.find(name);
     if (it == sheets_.end())
-        it = sheets_.emplace(name, engine::parseSpriteSheet(readAll(dir_ + '/' + QString::fromStdString(name) + ".json"))).first;
+        it = sheets_
+                 .emplace(name, engine::parseSpriteSheet(
+                                    readAll(dir_ + '/' + QString::fromStdString(name) + ".json")))
+                 .first;
     return it->second ? &*it->second : nullptr;
 }
 
-std::optional<AssetStore::SpriteFrames> AssetStore::sprite(const std::string& sheetName, const std::string& sequence) {
+std::optional<AssetStore::SpriteFrames> AssetStore::sprite(const std::string& sheetName,
+                                                           const std::string& sequence) {
     const engine::SpriteSheetData* data = sheet(sheetName);
     const engine::SpriteSequence* seq = engine::findBikeanimSequence(sequence);
     if (!data || !seq) return std::nullopt;

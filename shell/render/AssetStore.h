@@ -15,7 +15,7 @@
 #include "engine/SpriteSheet.h"
 
 class AssetStore {
-public:
+  public:
     // dir: the build's assets folder; suffix: "", "@2x" or "@4x".
     AssetStore(QString dir, std::string suffix);
 
@@ -45,7 +45,7 @@ public:
     };
     std::optional<SpriteFrames> sprite(const std::string& sheet, const std::string& sequence);
 
-private:
+  private:
     const engine::GlyphData* font(const std::string& name);
     const engine::SpriteSheetData* sheet(const std::string& name);
 
@@ -58,7 +58,7 @@ private:
 
 // "image://grey/<file>": the picture in grey, its transparency kept.
 class GreyImageProvider final : public QQuickImageProvider {
-public:
+  public:
     GreyImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 };

@@ -8,9 +8,13 @@ using engine::Prop;
 
 namespace {
 
-QColor color(const engine::Color& c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
+QColor color(const engine::Color& c) {
+    return QColor::fromRgbF(c.r, c.g, c.b, c.a);
+}
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 void ledProperties(QVariantMap& out, const engine::NodeState& s, AssetStore& assets) {
     if (auto led = assets.ledText(s.font, s.text)) {
@@ -45,37 +49,71 @@ void spriteProperties(QVariantMap& out, const engine::NodeState& s, AssetStore& 
 
 QString durationProperty(Prop prop) {
     switch (prop) {
-        case Prop::X: return QStringLiteral("xMs");
-        case Prop::Y: return QStringLiteral("yMs");
+        case Prop::X:
+            return QStringLiteral("xMs");
+        case Prop::Y:
+            return QStringLiteral("yMs");
         case Prop::ScaleX:
-        case Prop::ScaleY: return QStringLiteral("scaleMs");
-        case Prop::Rotation: return QStringLiteral("rotMs");
-        case Prop::Alpha: return QStringLiteral("alphaMs");
-        default: return {};
+        case Prop::ScaleY:
+            return QStringLiteral("scaleMs");
+        case Prop::Rotation:
+            return QStringLiteral("rotMs");
+        case Prop::Alpha:
+            return QStringLiteral("alphaMs");
+        default:
+            return {};
     }
 }
 
 void nodeProperties(QVariantMap& out, const engine::NodeState& s, Prop prop, AssetStore& assets) {
     using K = engine::NodeKind;
     switch (prop) {
-        case Prop::Name: out["objectName"] = q(s.name); break;
-        case Prop::X: out["nodeX"] = s.x; break;
-        case Prop::Y: out["nodeY"] = s.y; break;
-        case Prop::AnchorX: out["anchorX"] = s.anchorX; break;
-        case Prop::AnchorY: out["anchorY"] = s.anchorY; break;
-        case Prop::ScaleX: out["scaleX"] = s.scaleX; break;
-        case Prop::ScaleY: out["scaleY"] = s.scaleY; break;
-        case Prop::Rotation: out["rot"] = s.rotation; break;
-        case Prop::Alpha: out["alpha"] = s.alpha; break;
-        case Prop::Visible: out["shown"] = s.visible; break;
+        case Prop::Name:
+            out["objectName"] = q(s.name);
+            break;
+        case Prop::X:
+            out["nodeX"] = s.x;
+            break;
+        case Prop::Y:
+            out["nodeY"] = s.y;
+            break;
+        case Prop::AnchorX:
+            out["anchorX"] = s.anchorX;
+            break;
+        case Prop::AnchorY:
+            out["anchorY"] = s.anchorY;
+            break;
+        case Prop::ScaleX:
+            out["scaleX"] = s.scaleX;
+            break;
+        case Prop::ScaleY:
+            out["scaleY"] = s.scaleY;
+            break;
+        case Prop::Rotation:
+            out["rot"] = s.rotation;
+            break;
+        case Prop::Alpha:
+            out["alpha"] = s.alpha;
+            break;
+        case Prop::Visible:
+            out["shown"] = s.visible;
+            break;
         case Prop::Greyscale:
             out["grey"] = s.greyscale;
             if (s.kind == K::Image) out["source"] = assets.image(s.path, s.greyscale);
             break;
-        case Prop::Fill: out["fill"] = color(s.fill); break;
-        case Prop::Width: out["boxW"] = s.width; break;
-        case Prop::Height: out["boxH"] = s.height; break;
-        case Prop::Radius: out["radius"] = s.radius; break;
+        case Prop::Fill:
+            out["fill"] = color(s.fill);
+            break;
+        case Prop::Width:
+            out["boxW"] = s.width;
+            break;
+        case Prop::Height:
+            out["boxH"] = s.height;
+            break;
+        case Prop::Radius:
+            out["radius"] = s.radius;
+            break;
         case Prop::Text:
         case Prop::Font:
             if (s.kind == K::LedText) {
@@ -85,14 +123,28 @@ void nodeProperties(QVariantMap& out, const engine::NodeState& s, Prop prop, Ass
                 out["fontFamily"] = q(s.font);
             }
             break;
-        case Prop::FontSize: out["fontSize"] = s.fontSize; break;
-        case Prop::Bold: out["bold"] = s.bold; break;
-        case Prop::Align: out["align"] = int(s.align); break;
-        case Prop::Path: out["source"] = assets.image(s.path, s.greyscale); break;
+        case Prop::FontSize:
+            out["fontSize"] = s.fontSize;
+            break;
+        case Prop::Bold:
+            out["bold"] = s.bold;
+            break;
+        case Prop::Align:
+            out["align"] = int(s.align);
+            break;
+        case Prop::Path:
+            out["source"] = assets.image(s.path, s.greyscale);
+            break;
         case Prop::Sheet:
-        case Prop::Sequence: spriteProperties(out, s, assets); break;
-        case Prop::Frame: out["frame"] = int(s.frame); break;
-        case Prop::Playing: out["playing"] = s.playing; break;
+        case Prop::Sequence:
+            spriteProperties(out, s, assets);
+            break;
+        case Prop::Frame:
+            out["frame"] = int(s.frame);
+            break;
+        case Prop::Playing:
+            out["playing"] = s.playing;
+            break;
     }
 }
 
@@ -106,13 +158,26 @@ QVariantMap allNodeProperties(const engine::NodeState& s, AssetStore& assets) {
         for (Prop p : props) nodeProperties(out, s, p, assets);
     };
     switch (s.kind) {
-        case K::Group: break;
-        case K::Image: add({Prop::Width, Prop::Height, Prop::Greyscale}); break;
-        case K::Text: add({Prop::Width, Prop::Height, Prop::Text, Prop::FontSize, Prop::Bold, Prop::Align, Prop::Fill}); break;
-        case K::Rect: add({Prop::Width, Prop::Height, Prop::Fill}); break;
-        case K::Circle: add({Prop::Radius, Prop::Fill}); break;
-        case K::LedText: add({Prop::Width, Prop::Height, Prop::Text, Prop::Fill}); break;
-        case K::Sprite: add({Prop::Width, Prop::Height, Prop::Sequence, Prop::Frame, Prop::Playing}); break;
+        case K::Group:
+            break;
+        case K::Image:
+            add({Prop::Width, Prop::Height, Prop::Greyscale});
+            break;
+        case K::Text:
+            add({Prop::Width, Prop::Height, Prop::Text, Prop::FontSize, Prop::Bold, Prop::Align, Prop::Fill});
+            break;
+        case K::Rect:
+            add({Prop::Width, Prop::Height, Prop::Fill});
+            break;
+        case K::Circle:
+            add({Prop::Radius, Prop::Fill});
+            break;
+        case K::LedText:
+            add({Prop::Width, Prop::Height, Prop::Text, Prop::Fill});
+            break;
+        case K::Sprite:
+            add({Prop::Width, Prop::Height, Prop::Sequence, Prop::Frame, Prop::Playing});
+            break;
     }
     return out;
 }
@@ -120,13 +185,20 @@ QVariantMap allNodeProperties(const engine::NodeState& s, AssetStore& assets) {
 QString nodeFile(engine::NodeKind kind) {
     using K = engine::NodeKind;
     switch (kind) {
-        case K::Group: return QStringLiteral("GroupNode.qml");
-        case K::Image: return QStringLiteral("ImageNode.qml");
-        case K::Text: return QStringLiteral("TextNode.qml");
-        case K::Rect: return QStringLiteral("RectNode.qml");
-        case K::Circle: return QStringLiteral("CircleNode.qml");
-        case K::LedText: return QStringLiteral("LedTextNode.qml");
-        case K::Sprite: return QStringLiteral("SpriteNode.qml");
+        case K::Group:
+            return QStringLiteral("GroupNode.qml");
+        case K::Image:
+            return QStringLiteral("ImageNode.qml");
+        case K::Text:
+            return QStringLiteral("TextNode.qml");
+        case K::Rect:
+            return QStringLiteral("RectNode.qml");
+        case K::Circle:
+            return QStringLiteral("CircleNode.qml");
+        case K::LedText:
+            return QStringLiteral("LedTextNode.qml");
+        case K::Sprite:
+            return QStringLiteral("SpriteNode.qml");
     }
     return {};
 }

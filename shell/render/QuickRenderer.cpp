@@ -53,7 +53,8 @@ void QuickRenderer::nodeCreated(const engine::NodeState& node, engine::NodeId pa
         it->second.state = node;
         if (it->second.item) {
             const QVariantMap props = allNodeProperties(node, assets_);
-            for (auto p = props.begin(); p != props.end(); ++p) it->second.item->setProperty(p.key().toUtf8(), p.value());
+            for (auto p = props.begin(); p != props.end(); ++p)
+                it->second.item->setProperty(p.key().toUtf8(), p.value());
         }
         return;
     }
@@ -119,7 +120,7 @@ void QuickRenderer::nodeReordered(engine::NodeId id, std::size_t index) {
     if (!item) return;
     auto sibling = [&](std::size_t i) -> QQuickItem* {
         QQuickItem* s = nodes_[siblings[i]].item;
-        return s && s->parentItem() == item->parentItem() ? s.data() : nullptr;
+        return s && s->parentItem() == item->parentItem() ? s : nullptr;
     };
     if (index + 1 < siblings.size()) {
         if (QQuickItem* next = sibling(index + 1)) item->stackBefore(next);
@@ -137,7 +138,8 @@ void QuickRenderer::widgetCreated(const engine::WidgetState& w) {
         parent = h->second.item;
     }
     if (!parent) return;
-    QVariantMap init{{"name", QString::fromStdString(w.name)}, {"props", widgetProperties(w)},
+    QVariantMap init{{"name", QString::fromStdString(w.name)},
+                     {"props", widgetProperties(w)},
                      {"ui", QVariant::fromValue(static_cast<QObject*>(&ui_))}};
     QQuickItem* item = create(widgetFile(w.kind), init, parent);
     if (!item) return;
@@ -167,7 +169,8 @@ void QuickRenderer::widgetDestroyed(const std::string& name) {
     if (QQuickItem* item = it->second) {
         // Content the widget showed goes back to its own parent until the core removes it.
         if (auto* host = item->property("contentHost").value<QQuickItem*>())
-            for (QQuickItem* child : host->childItems()) child->setParentItem(qobject_cast<QQuickItem*>(child->parent()));
+            for (QQuickItem* child : host->childItems())
+                child->setParentItem(qobject_cast<QQuickItem*>(child->parent()));
         item->setVisible(false);
         item->setParentItem(nullptr);
         item->deleteLater();
@@ -195,14 +198,21 @@ void QuickRenderer::sceneTransition(const engine::SceneTransition& t) {
         if (from) animate(from, prop, 0, -distance, t.ms);
     };
     switch (t.effect) {
-        case engine::Effect::SlideLeft: slide("slideX", w); break;
-        case engine::Effect::SlideRight: slide("slideX", -w); break;
-        case engine::Effect::SlideUp: slide("slideY", h); break;
+        case engine::Effect::SlideLeft:
+            slide("slideX", w);
+            break;
+        case engine::Effect::SlideRight:
+            slide("slideX", -w);
+            break;
+        case engine::Effect::SlideUp:
+            slide("slideY", h);
+            break;
         case engine::Effect::Fade:
             if (to) animate(to, "fade", 0, 1, t.ms);
             if (from) animate(from, "fade", 1, 0, t.ms);
             break;
-        case engine::Effect::None: break;
+        case engine::Effect::None:
+            break;
     }
 }
 

@@ -19,7 +19,7 @@ class AssetStore;
 class UiBridge;
 
 class QuickRenderer final : public engine::RenderObserver {
-public:
+  public:
     struct Layers {
         QQuickItem* nodes = nullptr;    // the root node's item goes here
         QQuickItem* widgets = nullptr;  // widgets hosted above the scenes
@@ -43,7 +43,7 @@ public:
     // Problems met while creating items (QML errors), so tests can show them.
     const QStringList& errors() const { return errors_; }
 
-private:
+  private:
     struct Entry {
         engine::NodeState state;
         engine::NodeId parent = 0;

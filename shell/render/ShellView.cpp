@@ -1,5 +1,6 @@
 #include "ShellView.h"
 
+#include <QCoreApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -11,20 +12,35 @@
 
 // Hands the change stream to the renderer and to a second observer.
 class ShellView::Tee final : public engine::RenderObserver {
-public:
+  public:
     Tee(engine::RenderObserver& a, engine::RenderObserver* b) : a_(a), b_(b) {}
-    void nodeCreated(const engine::NodeState& n, engine::NodeId p) override { each([&](auto& o) { o.nodeCreated(n, p); }); }
-    void nodeChanged(engine::NodeId id, engine::Prop prop, const engine::PropValue& v, std::int64_t ms) override {
+    void nodeCreated(const engine::NodeState& n, engine::NodeId p) override {
+        each([&](auto& o) { o.nodeCreated(n, p); });
+    }
+    void nodeChanged(engine::NodeId id, engine::Prop prop, const engine::PropValue& v,
+                     std::int64_t ms) override {
         each([&](auto& o) { o.nodeChanged(id, prop, v, ms); });
     }
-    void nodeRemoved(engine::NodeId id) override { each([&](auto& o) { o.nodeRemoved(id); }); }
-    void nodeReordered(engine::NodeId id, std::size_t i) override { each([&](auto& o) { o.nodeReordered(id, i); }); }
-    void widgetCreated(const engine::WidgetState& w) override { each([&](auto& o) { o.widgetCreated(w); }); }
-    void widgetUpdated(const engine::WidgetState& w) override { each([&](auto& o) { o.widgetUpdated(w); }); }
-    void widgetDestroyed(const std::string& n) override { each([&](auto& o) { o.widgetDestroyed(n); }); }
-    void sceneTransition(const engine::SceneTransition& t) override { each([&](auto& o) { o.sceneTransition(t); }); }
+    void nodeRemoved(engine::NodeId id) override {
+        each([&](auto& o) { o.nodeRemoved(id); });
+    }
+    void nodeReordered(engine::NodeId id, std::size_t i) override {
+        each([&](auto& o) { o.nodeReordered(id, i); });
+    }
+    void widgetCreated(const engine::WidgetState& w) override {
+        each([&](auto& o) { o.widgetCreated(w); });
+    }
+    void widgetUpdated(const engine::WidgetState& w) override {
+        each([&](auto& o) { o.widgetUpdated(w); });
+    }
+    void widgetDestroyed(const std::string& n) override {
+        each([&](auto& o) { o.widgetDestroyed(n); });
+    }
+    void sceneTransition(const engine::SceneTransition& t) override {
+        each([&](auto& o) { o.sceneTransition(t); });
+    }
 
-private:
+  private:
     template <class F>
     void each(F f) {
         f(a_);
@@ -60,15 +76,18 @@ ShellView::ShellView(engine::Stage& stage, Options options) : stage_(stage) {
     if (!content_ || !nodes || !widgets) return;
     window_ = window;
     ui_->setContent(content_);
-    renderer_ = std::make_unique<QuickRenderer>(*engine_, QuickRenderer::Layers{nodes, widgets}, *ui_, *assets_);
+    renderer_ =
+        std::make_unique<QuickRenderer>(*engine_, QuickRenderer::Layers{nodes, widgets}, *ui_, *assets_);
     tee_ = std::make_unique<Tee>(*renderer_, options.also);
     stage_.setObserver(tee_.get());
 }
 
 ShellView::~ShellView() {
     if (stage_.observer() == tee_.get()) stage_.setObserver(nullptr);
-    renderer_.reset();
+    // The window goes first and takes the items with it; the renderer then only forgets them.
     engine_.reset();
+    renderer_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QString ShellView::errors() const {
@@ -88,4 +107,6 @@ bool ShellView::centreOf(const QString& nodeName, double& x, double& y) const {
     return true;
 }
 
-QImage ShellView::grab() const { return window_ ? window_->grabWindow() : QImage(); }
+QImage ShellView::grab() const {
+    return window_ ? window_->grabWindow() : QImage();
+}

@@ -20,11 +20,11 @@ class Stage;
 }
 
 class ShellView {
-public:
+  public:
     struct Options {
         QString assetsDir;
         std::string imageSuffix;
-        QObject* picker = nullptr;  // the device picker, when there is one
+        QObject* picker = nullptr;              // the device picker, when there is one
         int windowWidth = 0, windowHeight = 0;  // 0: twice the content area
         // Another observer that also gets the change stream (the script runner's dump).
         engine::RenderObserver* also = nullptr;
@@ -43,7 +43,7 @@ public:
     bool centreOf(const QString& nodeName, double& x, double& y) const;
     QImage grab() const;
 
-private:
+  private:
     class Tee;
     engine::Stage& stage_;
     std::unique_ptr<AssetStore> assets_;

@@ -14,7 +14,7 @@ class Stage;
 
 class UiBridge final : public QObject {
     Q_OBJECT
-public:
+  public:
     UiBridge(engine::Stage& stage, AssetStore& assets, QObject* parent = nullptr);
     // The item whose coordinates are content coordinates.
     void setContent(QQuickItem* content) { content_ = content; }
@@ -47,7 +47,7 @@ public:
 
     static constexpr qreal kTapSlop = 10;  // content units a tap may wander
 
-private:
+  private:
     engine::Stage& stage_;
     AssetStore& assets_;
     QQuickItem* content_ = nullptr;

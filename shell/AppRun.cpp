@@ -1,0 +1,79 @@
+#include "AppRun.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTimer>
+#include <fstream>
+#include <iostream>
+
+#include "App.h"
+#include "DevicePicker.h"
+#include "FirstFrame.h"
+#include "Script.h"
+#include "ShellView.h"
+
+namespace {
+
+// Real time passes while the window keeps drawing and the console keeps answering.
+void waitReal(std::int64_t ms) {
+    QEventLoop loop;
+    QTimer::singleShot(int(ms), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool saveShot(ShellView& view, const QString& file) {
+    const QImage shot = view.grab();
+    if (shot.isNull() || !shot.save(file, "PNG")) {
+        std::cerr << "trelvo: cannot save the screenshot " << file.toStdString() << "\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void quitAfterFirstFrameWhenAsked(ShellView& view) {
+    if (!qEnvironmentVariableIsSet("TRELVO_QUIT_AFTER_FIRST_FRAME")) return;
+    QObject::connect(
+        view.window(), &QQuickWindow::frameSwapped, qGuiApp,
+        [] {
+            reportFirstFrame();
+            QTimer::singleShot(0, qGuiApp, &QCoreApplication::quit);
+        },
+        Qt::SingleShotConnection);
+}
+
+void scheduleJob(App& app, ShellView& view, DevicePicker& picker, engine::MemoryRenderer& mirror,
+                 ScriptJob job) {
+    if (job.script.isEmpty() && job.screenshot.isEmpty()) return;
+    QTimer::singleShot(job.script.isEmpty() ? 1000 : 0, qGuiApp, [&app, &view, &picker, &mirror, job] {
+        int code = 0;
+        if (!job.script.isEmpty()) {
+            std::ifstream in(job.script.toStdString());
+            if (!in) {
+                std::cerr << "trelvo: cannot read script " << job.script.toStdString() << "\n";
+                QCoreApplication::exit(2);
+                return;
+            }
+            ScriptRunner::Driver driver{waitReal,
+                                        [&picker](int index) {
+                                            if (index < 1 || index > int(picker.entries().size()))
+                                                return false;
+                                            picker.pick(index - 1);
+                                            return true;
+                                        },
+                                        [&picker] {
+                                            std::vector<std::string> names;
+                                            for (const QString& e : picker.entries())
+                                                names.push_back(e.toStdString());
+                                            return names;
+                                        }};
+            ScriptRunner runner(app, &mirror, driver, std::cout);
+            code = runner.run(in) ? 0 : 1;
+            waitReal(50);  // the last changes on screen before the picture
+        }
+        if (!job.screenshot.isEmpty() && !saveShot(view, job.screenshot)) code = 2;
+        QCoreApplication::exit(code);
+    });
+}

@@ -1,0 +1,67 @@
+#include "Options.h"
+
+#include <QCommandLineParser>
+
+std::optional<Options> parseOptions(const QStringList& arguments, QString* error) {
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Drives the console of a treadmill, bike or elliptical."));
+    p.addHelpOption();
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Data folder."),
+                                  QStringLiteral("DIR"));
+    const QCommandLineOption config(QStringLiteral("config"), QStringLiteral("Configuration file."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption assets(QStringLiteral("assets"), QStringLiteral("Assets folder."),
+                                    QStringLiteral("DIR"));
+    const QCommandLineOption console(
+        QStringLiteral("console"),
+        QStringLiteral("Connect at start: demo:treadmill|bike|elliptical|unknown or tcp:HOST:PORT."),
+        QStringLiteral("CONSOLE"));
+    const QCommandLineOption script(QStringLiteral("script"), QStringLiteral("Commands to run."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption shot(QStringLiteral("screenshot"),
+                                  QStringLiteral("Save the window as PNG, then quit."),
+                                  QStringLiteral("FILE"));
+    const QCommandLineOption env(QStringLiteral("environment"),
+                                 QStringLiteral("Run environment (simulator)."), QStringLiteral("NAME"));
+    p.addOptions({data, config, assets, console, script, shot, env});
+    if (!p.parse(arguments)) {
+        if (error) *error = p.errorText();
+        return std::nullopt;
+    }
+    if (p.isSet(QStringLiteral("help"))) {
+        if (error) *error = p.helpText();
+        return std::nullopt;
+    }
+    Options o{p.value(data),   p.value(config), p.value(assets), p.value(console),
+              p.value(script), p.value(shot),   p.value(env)};
+    if (!o.console.isEmpty() && !parseConsole(o.console)) {
+        if (error)
+            *error =
+                QStringLiteral("--console takes demo:treadmill|bike|elliptical|unknown or tcp:HOST:PORT");
+        return std::nullopt;
+    }
+    return o;
+}
+
+std::optional<ConsoleChoice> parseConsole(const QString& text) {
+    ConsoleChoice c;
+    if (text.startsWith(QStringLiteral("demo:")) || text.startsWith(QStringLiteral("sim:"))) {
+        static const QStringList kinds{"treadmill", "bike", "elliptical", "unknown"};
+        c.demoIndex = int(kinds.indexOf(text.section(':', 1)));
+        if (c.demoIndex < 0) return std::nullopt;
+        return c;
+    }
+    if (text.startsWith(QStringLiteral("tcp:"))) {
+        const QString rest = text.mid(4);
+        const qsizetype colon = rest.lastIndexOf(':');
+        if (colon <= 0) return std::nullopt;
+        bool ok = false;
+        const uint port = rest.mid(colon + 1).toUInt(&ok);
+        if (!ok || port == 0 || port > 65535) return std::nullopt;
+        c.kind = ConsoleChoice::Tcp;
+        c.host = rest.left(colon);
+        c.port = quint16(port);
+        return c;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The app's command line.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct Options {
+    QString dataDir;      // --data DIR
+    QString configFile;   // --config FILE
+    QString assetsDir;    // --assets DIR
+    QString console;      // --console demo:TYPE | tcp:HOST:PORT
+    QString script;       // --script FILE
+    QString screenshot;   // --screenshot FILE
+    QString environment;  // --environment simulator
+};
+
+// Absent with a reason in *error for an unknown option or a missing value.
+std::optional<Options> parseOptions(const QStringList& arguments, QString* error);
+
+// What --console names.
+struct ConsoleChoice {
+    enum Kind { Demo, Tcp } kind = Demo;
+    int demoIndex = 0;  // into the demo consoles
+    QString host;
+    quint16 port = 0;
+};
+std::optional<ConsoleChoice> parseConsole(const QString& text);

@@ -1,0 +1,26 @@
+#pragma once
+// The platform as Qt reports it: device model, screen size in pixels, locale; the status bar and
+// the idle timer as the window can switch them.
+
+#include "engine/Platform.h"
+
+class QScreen;
+
+// "Desktop" on desktop systems, the product name on phones and tablets.
+engine::PlatformInfo platformInfo(const QScreen* screen, const std::string& environment);
+
+class ShellPlatform final : public engine::Platform {
+  public:
+    explicit ShellPlatform(engine::PlatformInfo info) : info_(std::move(info)) {}
+    const engine::PlatformInfo& info() const override { return info_; }
+    void hideStatusBar() override { statusBarHidden = true; }
+    void setIdleTimer(bool enabled) override { idleTimer = enabled; }
+
+    // Applied by the window (full screen on phones; the screen saver is the system's business on
+    // desktops, and the phone manifests keep the screen on).
+    bool statusBarHidden = false;
+    bool idleTimer = true;
+
+  private:
+    engine::PlatformInfo info_;
+};

@@ -1,0 +1,108 @@
+// trelvo: the app a user runs. Wires the loop, the native layer, the renderer and the core.
+
+#include <QGuiApplication>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QScreen>
+#include <iostream>
+
+#include "App.h"
+#include "AppRun.h"
+#include "AssetStore.h"
+#include "ConsoleLinks.h"
+#include "DemoLink.h"
+#include "DevicePicker.h"
+#include "Lifecycle.h"
+#include "LogFile.h"
+#include "Options.h"
+#include "QtHttp.h"
+#include "QtLoop.h"
+#include "Settings.h"
+#include "ShellPlatform.h"
+#include "ShellView.h"
+#include "TcpLink.h"
+#include "engine/Clock.h"
+
+namespace {
+
+bool phone() {
+#if defined(Q_OS_ANDROID) || defined(Q_OS_IOS)
+    return true;
+#else
+    return false;
+#endif
+}
+
+void connectAtStart(ConsoleLinks& links, engine::Loop& loop, const QString& console) {
+    const auto choice = parseConsole(console);
+    if (!choice) return;
+    if (choice->kind == ConsoleChoice::Demo)
+        links.use(std::make_unique<DemoLink>(loop, std::size_t(choice->demoIndex)));
+    else
+        links.use(std::make_unique<TcpLink>(loop, choice->host, choice->port));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QGuiApplication qapp(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("trelvo"));
+    QCoreApplication::setOrganizationName(QStringLiteral("trelvo"));
+
+    QString why;
+    const auto options = parseOptions(QCoreApplication::arguments(), &why);
+    if (!options) {
+        std::cerr << why.toStdString() << "\n";
+        return 2;
+    }
+    const ShellSettings settings = loadSettings(options->configFile);
+    const QString dataDir = dataFolder(options->dataDir);
+
+    LogFile logFile(dataDir + QStringLiteral("/trelvo.log"));
+    auto sink = [&logFile](std::string_view line) {
+        std::cerr << line << "\n";
+        logFile.write(line);
+    };
+    engine::Log log;
+    log.setSink(sink);
+    if (!settings.problem.isEmpty()) sink("configuration: " + settings.problem.toStdString());
+
+    QtLoop loop;
+    engine::SystemClock clock;
+    ShellPlatform platform(platformInfo(qapp.primaryScreen(), options->environment.toStdString()));
+    ConsoleLinks links;
+    links.trace = sink;
+    QtHttp http;
+    App app(AppEnv{loop, clock, log, platform, links, dataDir.toStdString(), settings.app, &http});
+
+    DevicePicker picker({loop, links, settings.bleServices, [&app] { return app.state.setting.isBLE != 0; }});
+    links.onShowDeviceList = [&picker] { picker.show(); };
+    links.onHideDeviceList = [&picker] { picker.close(); };
+
+    engine::MemoryRenderer mirror;  // what the script's dump prints
+    const QSize screen = qapp.primaryScreen() ? qapp.primaryScreen()->availableSize() : QSize(1280, 800);
+    const double fit = std::max(1.0, std::floor(std::min(screen.width() * 0.8 / app.display.width,
+                                                         screen.height() * 0.8 / app.display.height)));
+    ShellView view(app.stage, {findAssetsDir(options->assetsDir), app.display.imageSuffix, &picker,
+                               int(app.display.width * fit), int(app.display.height * fit), &mirror});
+    if (!view.ok()) {
+        std::cerr << "trelvo: the window could not be built\n" << view.errors().toStdString() << "\n";
+        return 1;
+    }
+    Lifecycle lifecycle(app);
+    view.window()->installEventFilter(&lifecycle);
+    if (phone()) view.window()->showFullScreen();
+
+    app.start();
+    if (app.state.mobileType == "ios") app.bindEntryPoints(links);
+    app.applicationEvent("start");
+    if (!options->console.isEmpty()) connectAtStart(links, loop, options->console);
+
+    quitAfterFirstFrameWhenAsked(view);
+    scheduleJob(app, view, picker, mirror, {options->script, options->screenshot});
+    const int code = qapp.exec();
+    app.stage.setObserver(nullptr);
+    return code;
+}

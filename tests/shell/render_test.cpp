@@ -1,0 +1,413 @@
+// The renderer mirrors the display tree and the widgets into Qt Quick items.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QPointer>
+
+#include "ShellRig.h"
+
+namespace {
+
+using engine::Group;
+
+// Every item drawn inside item, following the visual tree (delegates have no QObject parent).
+bool drawsWith(QQuickItem* item, const char* className) {
+    for (QQuickItem* child : item->childItems())
+        if (child->inherits(className) || drawsWith(child, className)) return true;
+    return false;
+}
+
+void expectRect(const QRectF& got, const QRectF& want) {
+    EXPECT_NEAR(got.x(), want.x(), 0.01) << "left";
+    EXPECT_NEAR(got.y(), want.y(), 0.01) << "top";
+    EXPECT_NEAR(got.width(), want.width(), 0.01) << "width";
+    EXPECT_NEAR(got.height(), want.height(), 0.01) << "height";
+}
+
+TEST(ShellRender, NodesTakeTheirBoxInContentCoordinates) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok()) << rig.view->errors().toStdString();
+    Group& root = rig.stage.sceneLayer();
+
+    struct Case {
+        const char* what;
+        std::function<engine::Node&()> make;
+        QRectF box;
+    };
+    const Case cases[] = {
+        {"image, centre anchor",
+         [&]() -> engine::Node& {
+             auto& n = root.addImage("images/a.png");
+             n.setPosition(100, 50);
+             return n;
+         },
+         {80, 40, 40, 20}},
+        {"image, top-left anchor",
+         [&]() -> engine::Node& {
+             auto& n = root.addImage("images/a.png");
+             n.setAnchor(0, 0);
+             n.setPosition(10, 10);
+             return n;
+         },
+         {10, 10, 40, 20}},
+        {"image mirrored",
+         [&]() -> engine::Node& {
+             auto& n = root.addImage("images/a.png");
+             n.setPosition(100, 50);
+             n.setScale(-1, 1);
+             return n;
+         },
+         {80, 40, 40, 20}},
+        {"rect, bottom-right anchor",
+         [&]() -> engine::Node& {
+             auto& n = root.addRect(30, 10);
+             n.setAnchor(1, 1);
+             n.setPosition(200, 100);
+             return n;
+         },
+         {170, 90, 30, 10}},
+        {"circle",
+         [&]() -> engine::Node& {
+             auto& n = root.addCircle(5);
+             n.setPosition(50, 60);
+             return n;
+         },
+         {45, 55, 10, 10}},
+        {"rect in a scaled group",
+         [&]() -> engine::Node& {
+             auto& g = root.addGroup("g");
+             g.setPosition(100, 100);
+             g.setScale(2, 2);
+             auto& n = g.addRect(10, 10);
+             n.setAnchor(0, 0);
+             n.setPosition(5, 5);
+             return n;
+         },
+         {110, 110, 20, 20}},
+        {"text in a box",
+         [&]() -> engine::Node& {
+             auto& n = root.addText({.text = "hello", .size = 16, .width = 100});
+             n.setPosition(256, 20);
+             n.setAnchor(0.5, 0);
+             return n;
+         },
+         {206, 20, 100, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Node& node = c.make();
+        QQuickItem* item = rig.item(node);
+        ASSERT_NE(item, nullptr);
+        QRectF want = c.box;
+        if (want.height() < 0) want.setHeight(item->height());
+        expectRect(rig.contentRect(item), want);
+    }
+    EXPECT_TRUE(rig.view->renderer().errors().isEmpty())
+        << rig.view->renderer().errors().join('\n').toStdString();
+}
+
+TEST(ShellRender, MirroringFlipsAboutTheAnchorPoint) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok());
+    auto& image = rig.stage.sceneLayer().addImage("images/a.png");
+    image.setPosition(100, 50);
+    image.setScale(-1, 1);
+    // The picture's left edge is drawn on the right.
+    const QPointF left = rig.contentPoint(rig.item(image), {0, 0});
+    EXPECT_NEAR(left.x(), 120, 0.01);
+    EXPECT_NEAR(left.y(), 40, 0.01);
+}
+
+TEST(ShellRender, TextShowsItsTextFontAndColour) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok());
+    auto& text = rig.stage.sceneLayer().addText({.text = "PROGRAMS", .size = 40, .bold = true});
+    text.setFill({1, 0, 0, 1});
+    QQuickItem* item = rig.item(text);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->property("text").toString(), "PROGRAMS");
+    EXPECT_EQ(item->property("fill").value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(item->property("fontSize").toDouble(), 40);
+    EXPECT_TRUE(item->property("bold").toBool());
+    text.setText("HISTORY");
+    EXPECT_EQ(item->property("text").toString(), "HISTORY");
+    EXPECT_GT(item->width(), 0) << "a text without a box takes its natural width";
+}
+
+TEST(ShellRender, VisibilityAlphaAndRemoval) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok());
+    auto& g = rig.stage.sceneLayer().addGroup("g");
+    auto& rect = g.addRect(10, 10);
+    QPointer<QQuickItem> groupItem = rig.item(g);
+    QPointer<QQuickItem> rectItem = rig.item(rect);
+    ASSERT_TRUE(groupItem && rectItem);
+
+    rect.setAlpha(0.5);
+    EXPECT_DOUBLE_EQ(rectItem->opacity(), 0.5);
+    rect.setAlpha(0);
+    EXPECT_FALSE(rectItem->isVisible()) << "alpha 0 is not drawn";
+    rect.setAlpha(1);
+    g.setVisible(false);
+    EXPECT_FALSE(rectItem->isVisible()) << "a hidden group hides its children";
+    g.setVisible(true);
+    EXPECT_TRUE(rectItem->isVisible());
+
+    g.removeSelf();
+    EXPECT_FALSE(rectItem && rectItem->isVisible()) << "gone from the screen at once";
+    ShellRig::settle();
+    EXPECT_TRUE(groupItem.isNull());
+    EXPECT_TRUE(rectItem.isNull());
+}
+
+TEST(ShellRender, ToFrontDrawsTheNodeAboveItsSiblings) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok());
+    auto& g = rig.stage.sceneLayer().addGroup("g");
+    auto& a = g.addRect(10, 10);
+    auto& b = g.addRect(10, 10);
+    auto& c = g.addRect(10, 10);
+    auto order = [&] { return rig.item(g)->childItems(); };
+    a.toFront();
+    EXPECT_EQ(order().last(), rig.item(a));
+    c.toBack();
+    EXPECT_EQ(order().first(), rig.item(c));
+    EXPECT_EQ(order().indexOf(rig.item(b)), 1);
+}
+
+TEST(ShellRender, TimedChangesAnimateTowardsTheFinalValue) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok());
+    auto& rect = rig.stage.sceneLayer().addRect(10, 10);
+    QQuickItem* item = rig.item(rect);
+    rig.stage.transition(rect, {.x = 300.0, .alpha = 0.25, .timeMs = 400});
+    EXPECT_EQ(item->property("xMs").toInt(), 400);
+    EXPECT_EQ(item->property("alphaMs").toInt(), 400);
+    EXPECT_LT(item->x(), 290) << "the move is animated, not a jump";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(item->x() + 5 - 300) < 0.01; }, 3000));
+    EXPECT_NEAR(item->opacity(), 0.25, 0.01);
+    // An untimed change jumps.
+    rect.setX(10);
+    EXPECT_EQ(item->property("xMs").toInt(), 0);
+    EXPECT_NEAR(item->x(), 5, 0.01);
+}
+
+TEST(ShellRender, PicturesUseTheDisplaysVariantAndGreyscale) {
+    ShellRig rig(1024, 640, "@2x");
+    ASSERT_TRUE(rig.view->ok());
+    auto& bg = rig.stage.sceneLayer().addImage("bg.jpg");
+    QQuickItem* item = rig.item(bg);
+    const QString source = item->property("source").toUrl().toString();
+    EXPECT_TRUE(source.endsWith("bg@2x.jpg")) << source.toStdString();
+    bg.setGreyscale(true);
+    EXPECT_TRUE(item->property("source").toUrl().toString().startsWith("image://grey/"));
+    // A missing variant falls back to the plain picture.
+    auto& a = rig.stage.sceneLayer().addImage("images/a.png");
+    EXPECT_TRUE(rig.item(a)->property("source").toUrl().toString().endsWith("images/a.png"));
+}
+
+TEST(ShellRender, LedTextAndSpriteComeFromTheGeneratedSheets) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok());
+    auto& led = rig.stage.sceneLayer().addLedText("12.5", "ledFont");
+    QQuickItem* ledItem = rig.item(led);
+    ASSERT_NE(ledItem, nullptr);
+    const int glyphs = int(ledItem->property("glyphs").toList().size());
+    EXPECT_EQ(glyphs, 4) << "one glyph per character of the text";
+    const double width = ledItem->width();
+    EXPECT_GT(width, 0);
+    led.setText("12.55");
+    EXPECT_EQ(ledItem->property("glyphs").toList().size(), 5);
+    EXPECT_GT(ledItem->width(), width);
+
+    auto& rider = rig.stage.sceneLayer().addSprite("bikeanim", "left");
+    QQuickItem* riderItem = rig.item(rider);
+    ASSERT_NE(riderItem, nullptr);
+    EXPECT_EQ(riderItem->property("frames").toList().size(), 8);
+    rider.setSequence("up");
+    EXPECT_EQ(riderItem->property("frames").toList().size(), 4);
+    rider.play();
+    EXPECT_TRUE(riderItem->property("playing").toBool());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return riderItem->property("shownFrame").toInt() > 1; }, 3000))
+        << "a playing sprite moves on by itself";
+}
+
+struct WidgetCase {
+    const char* name;
+    std::function<void(engine::Widgets&)> make;
+    QRectF box;                // in content coordinates; negative width: not checked
+    const char* controlClass;  // a Qt Quick control the widget is drawn with, or null
+};
+
+TEST(ShellRender, EveryWidgetKindIsARealControlInItsPlace) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok());
+    auto& widgets = rig.stage.widgets();
+    const WidgetCase cases[] = {
+        {"BTN",
+         [](auto& w) {
+             w.button({.name = "BTN", .label = "Go", .x = 200, .y = 100, .width = 80, .height = 30});
+         },
+         {160, 85, 80, 30},
+         "QQuickButton"},
+        {"SLIDER",
+         [](auto& w) { w.slider({.name = "SLIDER", .x = 256, .y = 200, .width = 300, .value = 20}); },
+         {106, 180, 300, 40},
+         "QQuickSlider"},
+        {"CHECK",
+         [](auto& w) { w.checkbox({.name = "CHECK", .x = 40, .y = 40, .label = "Metric"}); },
+         {25, 25, 30, 30},
+         "QQuickCheckBox"},
+        {"BAR",
+         [](auto& w) {
+             w.iconBar({.name = "BAR",
+                        .x = 256,
+                        .y = 20,
+                        .width = 300,
+                        .height = 40,
+                        .entries = {{"A", ""}, {"B", ""}}});
+         },
+         {106, 0, 300, 40},
+         "QQuickTabBar"},
+        {"LST",
+         [](auto& w) {
+             auto& l = w.list({.name = "LST", .left = 10, .top = 50, .width = 200, .height = 200});
+             l.addRow({.text = "first"});
+         },
+         {10, 50, 200, 200},
+         "QQuickItemDelegate"},
+        {"DRAG",
+         [](auto& w) { w.dragValue({.name = "DRAG", .x = 400, .y = 100, .width = 60, .height = 40}); },
+         {370, 80, 60, 40},
+         nullptr},
+        {"DATE",
+         [](auto& w) { w.datePicker({.name = "DATE", .x = 256, .y = 160, .width = 300, .height = 300}); },
+         {106, 10, 300, 300},
+         "QQuickMonthGrid"},
+        {"AREA",
+         [](auto& w) { w.scrollArea({.name = "AREA", .left = 0, .top = 40, .width = 512, .height = 280}); },
+         {0, 40, 512, 280},
+         nullptr},
+        {"FIELD",
+         [](auto& w) {
+             w.textField({.name = "FIELD", .x = 256, .y = 100, .width = 180, .height = 30, .secure = true});
+         },
+         {166, 85, 180, 30},
+         "QQuickTextField"},
+        {"LABEL",
+         [](auto& w) { w.label({.name = "LABEL", .x = 100, .y = 100, .text = "hi"}); },
+         {0, 0, -1, -1},
+         "QQuickLabel"},
+        {"PROG",
+         [](auto& w) {
+             w.progressBar({.name = "PROG", .x = 50, .y = 150, .width = 10, .height = 100, .vertical = true});
+         },
+         {45, 100, 10, 100},
+         nullptr},
+        {"WIN",
+         [](auto& w) {
+             w.window({.name = "WIN", .title = "T", .text = "Sure?", .buttons = {"Yes", "No"}});
+         },
+         {0, 0, 512, 320},
+         "QQuickPane"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(widgets);
+        QQuickItem* item = rig.widget(c.name);
+        ASSERT_NE(item, nullptr) << rig.view->errors().toStdString();
+        EXPECT_TRUE(item->isVisible());
+        if (c.box.width() >= 0) expectRect(rig.contentRect(item), c.box);
+        if (c.controlClass) {
+            EXPECT_TRUE(drawsWith(item, c.controlClass)) << "drawn with " << c.controlClass;
+        }
+        widgets.destroy(c.name);
+        EXPECT_EQ(rig.widget(c.name), nullptr);
+    }
+    EXPECT_TRUE(rig.view->renderer().errors().isEmpty()) << rig.view->errors().toStdString();
+}
+
+TEST(ShellRender, ModalWindowsAlertsAndLocksCoverTheContent) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok());
+    auto& w = rig.stage.widgets();
+    w.lockWindow({.name = "WIN_LOCK", .label = "Please Wait..."});
+    expectRect(rig.contentRect(rig.widget("WIN_LOCK")), {0, 0, 512, 320});
+    w.destroy("WIN_LOCK");
+
+    const std::string first = w.alert({.title = "oVY", .message = "one"});
+    const std::string second = w.alert({.title = "oVY", .message = "two"});
+    EXPECT_TRUE(rig.widget(first)->isVisible());
+    EXPECT_FALSE(rig.widget(second)->isVisible()) << "alerts wait their turn";
+    w.pressButton(first, 1);
+    ShellRig::settle();
+    EXPECT_TRUE(rig.widget(second)->isVisible());
+}
+
+TEST(ShellRender, AWidgetFollowsItsUpdates) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok());
+    auto& w = rig.stage.widgets();
+    auto& slider = w.slider({.name = "SLIDER_SPEED", .x = 256, .y = 200, .min = 0, .max = 20, .value = 5});
+    QQuickItem* item = rig.widget("SLIDER_SPEED");
+    auto* control = item->findChild<QQuickItem*>();
+    ASSERT_NE(control, nullptr);
+    EXPECT_DOUBLE_EQ(control->property("value").toDouble(), 5);
+    slider.setValue(12);
+    EXPECT_DOUBLE_EQ(control->property("value").toDouble(), 12);
+    slider.setVisible(false);
+    EXPECT_FALSE(item->isVisible());
+    slider.setPosition(100, 100);
+    EXPECT_NEAR(item->x(), 100 - 150, 0.01);
+}
+
+TEST(ShellRender, ListContentIsDrawnInsideTheListAndWidgetsInsideTheirHost) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok());
+    auto& host = rig.stage.sceneLayer().addGroup("host");
+    host.setPosition(20, 10);
+    auto& list = rig.stage.widgets().list(
+        {.name = "LST_HISTORY", .left = 10, .top = 50, .width = 200, .height = 200, .host = &host});
+    list.addRow({.text = "a"});
+    auto& cell = list.rowContent(1).addRect(30, 10);
+    cell.setAnchor(0, 0);
+    QQuickItem* listItem = rig.widget("LST_HISTORY");
+    QQuickItem* cellItem = rig.item(cell);
+    ASSERT_TRUE(listItem && cellItem);
+    EXPECT_TRUE(listItem->isAncestorOf(cellItem)) << "clipped by the list";
+    expectRect(rig.contentRect(cellItem), {30, 60, 30, 10});
+    list.scrollTo(5);
+    expectRect(rig.contentRect(cellItem), {30, 55, 30, 10});
+    // A hosted widget moves with its host.
+    host.setX(120);
+    expectRect(rig.contentRect(listItem), {130, 60, 200, 200});
+}
+
+TEST(ShellRender, SceneTransitionsAnimateBothScenes) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok());
+    auto& from = rig.stage.sceneLayer().addGroup("from");
+    auto& to = rig.stage.sceneLayer().addGroup("to");
+    struct Case {
+        engine::Effect effect;
+        const char* property;
+        double toStart;  // where the new scene starts
+    };
+    const Case cases[] = {{engine::Effect::SlideLeft, "slideX", 512},
+                          {engine::Effect::SlideRight, "slideX", -512},
+                          {engine::Effect::SlideUp, "slideY", 320},
+                          {engine::Effect::Fade, "fade", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(engine::effectName(c.effect));
+        rig.view->renderer().sceneTransition({"scene.a", "scene.b", from.id(), to.id(), c.effect, 200});
+        EXPECT_NEAR(rig.item(to)->property(c.property).toDouble(), c.toStart, 1);
+        const double end = c.effect == engine::Effect::Fade ? 1 : 0;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return std::abs(rig.item(to)->property(c.property).toDouble() - end) < 0.001; }, 3000));
+        const double fromEnd = c.effect == engine::Effect::Fade ? 0 : -c.toStart;
+        EXPECT_NEAR(rig.item(from)->property(c.property).toDouble(), fromEnd, 0.001);
+    }
+}
+
+}  // namespace
