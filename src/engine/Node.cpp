@@ -397,8 +397,7 @@ Text::Text(Stage& stage, TextSpec spec) : Node(stage, NodeKind::Text) {
     s_.fontSize = spec.size;
     s_.bold = spec.bold;
     s_.align = spec.align;
-    s_.width = spec.width;
-    s_.fill = Color{0, 0, 0, 1};
+    s_.width = spec.width;  // texts are white by default, legible on the dark backgrounds
 }
 
 void Text::setText(std::string_view text) {

@@ -1,5 +1,6 @@
 #include "scene/menu.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -125,8 +126,18 @@ void MenuScene::reposition() {
         item->setX(w / 2 + std::sin(a) * w / 3);
         const double scale = 0.7 + item->scaleX() * std::cos(a) / 3;
         item->setScale(scale, scale);
-        if (std::cos(a) < -0.8) item->toBack();
-        if (std::cos(a) > 0.8) item->toFront();
+    }
+    // Nearer items are drawn over farther ones: the one in front (cos above 0.8) is topmost and those
+    // at the back (below -0.8) lowest, and the sides overlap the way they stand on the ring.
+    std::array<int, kItems> byDepth{};
+    for (int i = 0; i < kItems; ++i) byDepth[i] = i;
+    auto depth = [this](int i) { return std::cos(step_ * i + rotation_); };
+    std::sort(byDepth.begin(), byDepth.end(), [&](int a, int b) { return depth(a) < depth(b); });
+    auto* ring = items_[0]->parent();
+    bool ordered = true;
+    for (int k = 0; k < kItems; ++k) ordered = ordered && &ring->child(static_cast<std::size_t>(k)) == items_[byDepth[k]];
+    if (!ordered) {
+        for (int i : byDepth) items_[i]->toFront();
     }
     const auto k = static_cast<long>(std::lround(std::fmod(rotation_, kTwoPi) / step_));
     centre_ = static_cast<int>((((kItems - k) % kItems) + kItems) % kItems) + 1;
