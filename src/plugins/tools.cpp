@@ -1,15 +1,21 @@
 #include "plugins/tools.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 namespace tools {
 
 std::string numText(double n) {
+    // The same text as printf's %.14g, without the cost of printf on the dashboard's hot path.
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14g", n);
-    return buf;
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::general, 14);
+    if (ec != std::errc()) {
+        std::snprintf(buf, sizeof buf, "%.14g", n);
+        return buf;
+    }
+    return {buf, end};
 }
 
 std::string int2hex(double n) {

@@ -63,3 +63,19 @@ TEST(InchToFtIn, FeetDotInches) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dashboard's fast number text must agree with printf's %.14g everywhere.
+TEST(NumText, AgreesWithPrintf) {
+    const double values[] = {0,      -0.0,     1e-7,   123456789012345.0, 1e15,   1e21,    -2.5e-5,
+                             0.1,    1.0 / 7,  99.995, 65535,             3.3e-3, 1e100,   -1e-300,
+                             12.5,   1234.5678, 0.5,   9.99999999999999,  1e14,   5e-324};
+    for (const double v : values) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.14g", v);
+        EXPECT_EQ(tools::numText(v), buf) << v;
+    }
+}
+
+}  // namespace
