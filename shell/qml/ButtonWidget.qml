@@ -1,17 +1,47 @@
+// A button in its theme's picture. Built on the Controls templates: the full style would cost the
+// menu's first frame a large share of its start-up time.
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 
 WidgetItem {
     id: w
-    Button {
+    T.Button {
+        id: button
         anchors.fill: parent
         text: w.props.label
         font.pixelSize: w.props.fontSize
-        icon.source: w.props.icon ? w.ui.image(w.props.icon) : ""
-        icon.color: "transparent"
         down: w.props.pressed || pressed
         onPressed: w.ui.press(w.name)
         onReleased: w.ui.release(w.name, true)
         onCanceled: w.ui.release(w.name, false)
+
+        background: BorderImage {
+            source: w.ui.image("themes/" + w.props.theme + "/" + (button.down ? "button_pressed.png" : "button.png"))
+            // The pictures' corners are 12 units of a 120-unit-wide picture, at any resolution.
+            readonly property real corner: sourceSize.width > 0 ? 12 * sourceSize.width / 120 : 12
+            border { left: corner; right: corner; top: corner; bottom: corner }
+        }
+        contentItem: Row {
+            spacing: 6
+            Image {
+                visible: !!w.props.icon
+                source: w.props.icon ? w.ui.image(w.props.icon) : ""
+                height: label.height
+                width: visible ? height : 0
+                fillMode: Image.PreserveAspectFit
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                id: label
+                text: button.text
+                font: button.font
+                color: "white"
+                elide: Text.ElideRight
+                width: button.availableWidth - (w.props.icon ? height + 6 : 0)
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
     }
 }
