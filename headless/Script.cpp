@@ -36,6 +36,20 @@ bool number(const std::string& text, T& out) {
     return ec == std::errc() && p == end;
 }
 
+void collectLed(const engine::Node& node, std::vector<std::pair<std::string, std::string>>& out) {
+    if (!node.visible()) return;
+    if (node.kind() == engine::NodeKind::LedText) out.emplace_back(node.name(), node.state().text);
+    if (node.kind() != engine::NodeKind::Group) return;
+    const auto& group = static_cast<const engine::Group&>(node);
+    for (std::size_t i = 0; i < group.size(); ++i) collectLed(group.child(i), out);
+}
+
+std::vector<std::pair<std::string, std::string>> ledReadouts(const engine::Group& root) {
+    std::vector<std::pair<std::string, std::string>> out;
+    collectLed(root, out);
+    return out;
+}
+
 bool phaseOf(std::string_view name, engine::Phase& phase) {
     static const std::pair<std::string_view, engine::Phase> phases[] = {{"began", engine::Phase::Began},
                                                                         {"moved", engine::Phase::Moved},
@@ -140,6 +154,13 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
         const auto w = words(line, 2);
         if (w.size() != 2) return fail(n, "usage: event start|exit|suspend|resume|backPrevScene");
         app_.applicationEvent(w[1]);
+        return true;
+    }
+    if (cmd == "dashboard") {
+        // The LED readouts of the screen, on one line: what a user glances at.
+        std::string line;
+        for (const auto& [name, text] : ledReadouts(app_.stage.root())) line += name + "=" + text + "  ";
+        out_ << (line.empty() ? "(no readouts on this screen)" : line) << "\n";
         return true;
     }
     if (cmd == "scene") {
