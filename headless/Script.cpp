@@ -158,9 +158,9 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
     }
     if (cmd == "dashboard") {
         // The LED readouts of the screen, on one line: what a user glances at.
-        std::string line;
-        for (const auto& [name, text] : ledReadouts(app_.stage.root())) line += name + "=" + text + "  ";
-        out_ << (line.empty() ? "(no readouts on this screen)" : line) << "\n";
+        std::string readouts;
+        for (const auto& [name, text] : ledReadouts(app_.stage.root())) readouts += name + "=" + text + "  ";
+        out_ << (readouts.empty() ? "(no readouts on this screen)" : readouts) << "\n";
         return true;
     }
     if (cmd == "scene") {
