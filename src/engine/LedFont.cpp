@@ -4,16 +4,11 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonRead.h"
+
 namespace engine {
 
 namespace {
-
-bool readInt(const nlohmann::json& object, const char* key, int& out) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number_integer()) return false;
-    out = it->get<int>();
-    return true;
-}
 
 std::optional<int> codeOf(const std::string& text) {
     int value = 0;

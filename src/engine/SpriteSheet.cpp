@@ -2,16 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonRead.h"
+
 namespace engine {
 
 namespace {
-
-bool readInt(const nlohmann::json& object, const char* key, int& out) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number_integer()) return false;
-    out = it->get<int>();
-    return true;
-}
 
 constexpr std::array<SpriteSequence, 4> kBikeanim{{
     {"up", 1, 4, 900, 0},
