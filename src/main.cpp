@@ -147,5 +147,9 @@ void App::applicationEvent(std::string_view name) {
         env_.log.write("resume");
         state.queryCmd = "91";
         env_.loop.after(1000, [this] { polling.delayStart(); });
+    } else if (name == "backPrevScene") {
+        // Raised by the native layer only (its own back gesture or list).
+        env_.log.write("backPrevScene");
+        ui.backPrevScene();
     }
 }

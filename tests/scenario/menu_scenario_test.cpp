@@ -124,6 +124,19 @@ TEST_F(Menu, BackIconIgnoredWhileTouchIsBlocked) {
     EXPECT_EQ(rig.app.composer.currentKey(), "scene.program");
 }
 
+TEST_F(Menu, NativeBackEventGoesBackAndOnTheMenuStaysThere) {
+    tap("program");
+    rig.loop.advance(1000);
+    rig.app.applicationEvent("backPrevScene");
+    rig.loop.advance(1000);
+    EXPECT_EQ(rig.app.composer.currentKey(), "scene.menu");
+    rig.app.applicationEvent("backPrevScene");  // an empty stack: the menu is the bottom
+    rig.loop.advance(1000);
+    EXPECT_EQ(rig.app.composer.currentKey(), "scene.menu");
+    EXPECT_TRUE(rig.app.ui.sceneTree.empty());
+    EXPECT_EQ(centreLabel(), "PROGRAMS");
+}
+
 TEST_F(Menu, BackKeyChangesNothing) {
     tap("program");
     rig.loop.advance(1000);
