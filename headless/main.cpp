@@ -143,7 +143,9 @@ int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, e
         std::cerr << "trelvo-headless: unknown console '" << o.console << "'\n" << kUsage;
         return 2;
     }
-    sim::DemoBridge bridge(loop, *console);
+    auto consoleConfig = *console;
+    consoleConfig.recordFrames = false;  // nothing reads them here, and a run may last hours
+    sim::DemoBridge bridge(loop, consoleConfig);
     bridge.onShowDeviceList = [] {
         std::cout << "device list:\n";
         int i = 1;

@@ -9,10 +9,17 @@ std::size_t clampIndex(std::size_t index) {
     return index < sim::demoConsoles().size() ? index : 0;
 }
 
+// The app's demo consoles keep no record of the frames: a demo may run for hours.
+sim::ConsoleConfig unrecorded(std::size_t index) {
+    auto config = sim::demoConsoles()[index].config;
+    config.recordFrames = false;
+    return config;
+}
+
 }  // namespace
 
 DemoLink::DemoLink(engine::Loop& loop, std::size_t demoIndex)
-    : bridge_(loop, sim::demoConsoles()[clampIndex(demoIndex)].config), index_(clampIndex(demoIndex)) {}
+    : bridge_(loop, unrecorded(clampIndex(demoIndex))), index_(clampIndex(demoIndex)) {}
 
 void DemoLink::open() {
     bridge_.connect(kConnectMs);

@@ -115,7 +115,7 @@ Console::Console(engine::Loop& loop, ConsoleConfig config, AnswerFn answer)
       pulse_(config_.restingHeartRate) {}
 
 void Console::receive(std::string_view text) {
-    received_.emplace_back(text);
+    if (config_.recordFrames) received_.emplace_back(text);
     if (text.size() != 10 || !std::all_of(text.begin(), text.end(), [](char c) {
             return std::isxdigit(static_cast<unsigned char>(c));
         }))

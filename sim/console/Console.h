@@ -39,7 +39,9 @@ struct ConsoleConfig {
     std::int64_t answerDelayMs = 20;
     std::int64_t motorStopMs = 2000;  // after a halt E1 is refused ("E1FF") this long
     int restingHeartRate = 72;
-    double cadenceRpm = 60;  // how fast the simulated rider pedals (bike, elliptical, unknown)
+    double cadenceRpm = 60;
+    // Keeps every frame received for framesReceived(); tests want it, a long demo run does not.
+    bool recordFrames = true;  // how fast the simulated rider pedals (bike, elliptical, unknown)
 
     static ConsoleConfig treadmill();
     static ConsoleConfig bike();

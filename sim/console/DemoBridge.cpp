@@ -42,7 +42,9 @@ void DemoBridge::connect(std::int64_t delayMs) {
 void DemoBridge::connectTo(std::size_t demoIndex, std::int64_t delayMs) {
     if (demoIndex >= demoConsoles().size()) return;
     if (up_) drop();
-    makeConsole(demoConsoles()[demoIndex].config);
+    auto config = demoConsoles()[demoIndex].config;
+    config.recordFrames = console_->config().recordFrames;  // a picked console keeps the bridge's choice
+    makeConsole(std::move(config));
     connect(delayMs);
 }
 
