@@ -225,6 +225,10 @@ std::optional<int> CloudServer::start(int port) {
     stop();
     server_ = std::make_unique<httplib::Server>();
     server_->set_keep_alive_timeout(0);
+    // Every connection ends with its reply, and says so: a client must not send its next request
+    // on a connection this server is about to close.
+    server_->set_post_routing_handler(
+        [](const httplib::Request&, httplib::Response& res) { res.set_header("Connection", "close"); });
     routes();
     const int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1") : port;
     if (bound < 0 || (port != 0 && !server_->bind_to_port("127.0.0.1", port))) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +44,9 @@ protected:
         loop.advance(1000);
     }
     void TearDown() override {
+        if (HasFailure()) {
+            for (const auto& line : log.lines()) std::cerr << "log: " << line << "\n";
+        }
         app.reset();
         server.stop();
         fs::remove_all(dir);
