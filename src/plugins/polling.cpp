@@ -15,6 +15,34 @@ constexpr std::array<std::string_view, 9> kBike = {"89", "82", "83", "84", "85",
 constexpr std::array<std::string_view, 11> kElliptical = {"89", "82", "83", "84", "85", "86",
                                                            "87", "88", "8A", "8C", "91"};
 
+struct Push {
+    bool AppState::*synced;
+    SetPoint point;
+};
+
+constexpr Push kSpeed{&AppState::isSyncedSpeed, SetPoint::speed};
+constexpr Push kIncline{&AppState::isSyncedIncline, SetPoint::incline};
+constexpr Push kResistance{&AppState::isSyncedResistance, SetPoint::resistance};
+constexpr std::array<Push, 2> kTreadmillPushes = {kSpeed, kIncline};
+constexpr std::array<Push, 1> kBikePushes = {kIncline};  // the bike keeps its level on the incline channel
+constexpr std::array<Push, 2> kEllipticalPushes = {kResistance, kIncline};
+constexpr std::array<Push, 1> kUnknownPushes = {kResistance};
+
+std::span<const Push> pushOrder(std::string_view device) {
+    if (device == "DEV_Treadmill") return kTreadmillPushes;
+    if (device == "DEV_Bike") return kBikePushes;
+    if (device == "DEV_Elliptical") return kEllipticalPushes;
+    return kUnknownPushes;
+}
+
+std::string pushFrame(std::string_view device, SetPoint point, double value) {
+    if (point == SetPoint::speed) return frames::speedSetPoint(value);
+    // Bikes and consoles of unknown type take their resistance level as a value-only D2.
+    if (device == "DEV_Bike" || device == "DEV_Unknow") return frames::levelOnIncline(value);
+    if (point == SetPoint::resistance) return frames::resistanceSetPoint(value);
+    return frames::inclineSetPoint(value);
+}
+
 std::span<const std::string_view> rotation(std::string_view device) {
     if (device == "DEV_Treadmill") return kTreadmill;
     if (device == "DEV_Elliptical") return kElliptical;
@@ -55,45 +83,12 @@ void Polling::loopSpeak() {
 
 bool Polling::pushDueSetPoint() {
     auto& s = d_.state;
-    auto shown = [this](SetPoint p) { return d_.shownSetPoint(p); };
-    struct Push {
-        bool* synced;
-        SetPoint point;
-    };
-    // The push order per device type; the bike and unknown consoles keep resistance on the incline
-    // channel and take it as a value-only D2 frame.
-    std::array<Push, 2> order{};
-    std::size_t count = 0;
-    if (s.device == "DEV_Treadmill") {
-        order = {Push{&s.isSyncedSpeed, SetPoint::speed}, Push{&s.isSyncedIncline, SetPoint::incline}};
-        count = 2;
-    } else if (s.device == "DEV_Elliptical") {
-        order = {Push{&s.isSyncedResistance, SetPoint::resistance}, Push{&s.isSyncedIncline, SetPoint::incline}};
-        count = 2;
-    } else if (s.device == "DEV_Bike") {
-        order[0] = Push{&s.isSyncedIncline, SetPoint::incline};
-        count = 1;
-    } else {
-        order[0] = Push{&s.isSyncedResistance, SetPoint::resistance};
-        count = 1;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        const Push& p = order[i];
-        if (*p.synced) continue;
-        std::string frame;
-        const double v = shown(p.point);
-        if (p.point == SetPoint::speed) {
-            frame = frames::speedSetPoint(v);
-        } else if (s.device == "DEV_Bike" || s.device == "DEV_Unknow") {
-            frame = frames::levelOnIncline(v);
-        } else if (p.point == SetPoint::resistance) {
-            frame = frames::resistanceSetPoint(v);
-        } else {
-            frame = frames::inclineSetPoint(v);
-        }
+    for (const Push& p : pushOrder(s.device)) {
+        if (s.*p.synced) continue;
+        const std::string frame = pushFrame(s.device, p.point, d_.shownSetPoint(p.point));
         s.queryCmd = frame.substr(0, 2);
         d_.bluetooth.speak(frame);
-        *p.synced = true;
+        s.*p.synced = true;
         s.isSpeakedA1 = false;
         return true;
     }
