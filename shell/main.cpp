@@ -1,7 +1,6 @@
 // trelvo: the app a user runs. Wires the loop, the native layer, the renderer and the core.
 
 #include <QGuiApplication>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
 #include <iostream>
@@ -45,8 +44,8 @@ void connectAtStart(ConsoleLinks& links, engine::Loop& loop, const QString& cons
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The style by name: the Controls library loads only when a screen first uses one of its controls.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     QGuiApplication qapp(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("trelvo"));
     QCoreApplication::setOrganizationName(QStringLiteral("trelvo"));
