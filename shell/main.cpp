@@ -84,8 +84,10 @@ int main(int argc, char** argv) {
     const QSize screen = qapp.primaryScreen() ? qapp.primaryScreen()->availableSize() : QSize(1280, 800);
     const double fit = std::max(1.0, std::floor(std::min(screen.width() * 0.8 / app.display.width,
                                                          screen.height() * 0.8 / app.display.height)));
+    const auto& marker = app.ui.touchMarker;
     ShellView view(app.stage, {findAssetsDir(options->assetsDir), app.display.imageSuffix, &picker,
-                               int(app.display.width * fit), int(app.display.height * fit), &mirror});
+                               int(app.display.width * fit), int(app.display.height * fit), &mirror,
+                               marker.size, QColor::fromRgbF(marker.color.r, marker.color.g, marker.color.b)});
     if (!view.ok()) {
         std::cerr << "trelvo: the window could not be built\n" << view.errors().toStdString() << "\n";
         return 1;

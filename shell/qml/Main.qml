@@ -9,6 +9,8 @@ Window {
     required property real contentH
     required property QtObject ui
     property QtObject picker: null
+    property real markerSize: 0
+    property color markerColor: "transparent"
     color: "black"
     visible: true
     title: "Trelvo"
@@ -34,6 +36,32 @@ Window {
         }
         Item { id: nodes; objectName: "nodes"; anchors.fill: parent }
         Item { id: widgets; objectName: "widgets"; anchors.fill: parent }
+        // Above everything, it watches every press without taking it from what lies beneath.
+        Item {
+            anchors.fill: parent
+            z: 95
+            PointHandler {
+                target: null
+                enabled: window.markerSize > 0
+                onActiveChanged: if (active) marker.showAt(point.position)
+            }
+        }
+        Rectangle {
+            id: marker
+            objectName: "touchMarker"
+            z: 90
+            width: window.markerSize / content.scale
+            height: width
+            radius: width / 2
+            color: window.markerColor
+            opacity: 0
+            function showAt(p) {
+                x = p.x - width / 2
+                y = p.y - height / 2
+                fade.restart()
+            }
+            NumberAnimation on opacity { id: fade; running: false; from: 0.45; to: 0; duration: 450 }
+        }
         // Built when it opens, so start-up does not wait for it.
         Loader {
             anchors.fill: parent

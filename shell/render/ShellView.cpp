@@ -62,6 +62,8 @@ ShellView::ShellView(engine::Stage& stage, Options options) : stage_(stage) {
                      {"contentH", stage.height()},
                      {"ui", QVariant::fromValue(static_cast<QObject*>(ui_.get()))}};
     if (options.picker) init.insert(QStringLiteral("picker"), QVariant::fromValue(options.picker));
+    init.insert(QStringLiteral("markerSize"), options.touchMarkerSize);
+    init.insert(QStringLiteral("markerColor"), options.touchMarkerColor);
     engine_->setInitialProperties(init);
     engine_->load(QUrl(QStringLiteral("qrc:/trelvo/qml/Main.qml")));
     if (engine_->rootObjects().isEmpty()) return;

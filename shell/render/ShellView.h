@@ -2,6 +2,7 @@
 // The window that shows a stage: loads the main QML, builds the renderer on its layers and makes
 // it the stage's observer. The same view serves the app and the tests.
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <memory>
@@ -28,6 +29,10 @@ class ShellView {
         int windowWidth = 0, windowHeight = 0;  // 0: twice the content area
         // Another observer that also gets the change stream (the script runner's dump).
         engine::RenderObserver* also = nullptr;
+        // The marker shown where the screen is touched: its size in screen pixels and its colour;
+        // no marker when the size is 0.
+        double touchMarkerSize = 0;
+        QColor touchMarkerColor;
     };
     ShellView(engine::Stage& stage, Options options);
     ~ShellView();

@@ -151,4 +151,29 @@ TEST(ShellInput, AModalWindowsButtonsAnswerAndABackgroundTapEndsTyping) {
     EXPECT_FALSE(widgets.exists("WIN_ASK"));
 }
 
+TEST(ShellInput, TheTouchMarkerShowsWherePressedWithoutTakingThePress) {
+    engine::VirtualLoop loop;
+    engine::Stage stage(loop, 512, 320);
+    ShellView view(stage, ShellView::Options{TRELVO_BINARY_DIR "/assets", "", nullptr, 1024, 640, nullptr, 128,
+                                             QColor::fromRgbF(0.7, 0.7, 1)});
+    ASSERT_TRUE(view.ok());
+    view.window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window()));
+    int presses = 0;
+    stage.widgets().button({.name = "b", .x = 100, .y = 100, .width = 80, .height = 40, .onPress = [&] { ++presses; }});
+    QTest::qWait(20);
+    auto* marker = view.window()->findChild<QQuickItem*>(QStringLiteral("touchMarker"));
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->opacity(), 0);
+    const QPoint at = view.content()->mapToScene(QPointF(100, 100)).toPoint();
+    QTest::mousePress(view.window(), Qt::LeftButton, {}, at);
+    QTest::qWait(30);
+    EXPECT_GT(marker->opacity(), 0);
+    EXPECT_NEAR(marker->x() + marker->width() / 2, 100, 1);
+    EXPECT_NEAR(marker->width(), 64, 0.5);  // 128 screen pixels at twice the content size
+    QTest::mouseRelease(view.window(), Qt::LeftButton, {}, at);
+    loop.advance(0);
+    EXPECT_EQ(presses, 1);
+}
+
 }  // namespace
