@@ -18,18 +18,18 @@ Group* groupOf(Stage& stage, NodeId id) {
 
 // --- List -------------------------------------------------------------------------------------
 
-List::List(Widgets& owner, ListSpec spec, Group& content)
-    : Widget(owner, WidgetKind::List, spec.name, {spec.left, spec.top, spec.width, spec.height, spec.host}),
-      spec_(std::move(spec)),
+List::List(Widgets& owner, ListSpec desc, Group& content)
+    : Widget(owner, WidgetKind::List, desc.name, {desc.left, desc.top, desc.width, desc.height, desc.host}),
+      spec_(std::move(desc)),
       content_(content.id()) {
     content.setPosition(x(), y());
 }
 
 ListRow& List::addRow(ListRowSpec row) {
     auto r = std::make_unique<ListRow>();
-    r->spec = std::move(row);
-    if (r->spec.header) r->spec.deletable = false;
-    if (r->spec.height <= 0) r->spec.height = spec_.rowHeight;
+    r->desc = std::move(row);
+    if (r->desc.header) r->desc.deletable = false;
+    if (r->desc.height <= 0) r->desc.height = spec_.rowHeight;
     if (Group* c = groupOf(owner().stage(), content_)) r->content = c->addGroup().id();
     rows_.push_back(std::move(r));
     layout();
@@ -82,7 +82,7 @@ bool List::userChoose(int index) {
 bool List::userDelete(int index) {
     if (!editing_ || index < 1 || index > static_cast<int>(rows_.size())) return false;
     const ListRow gone = *rows_[static_cast<std::size_t>(index - 1)];
-    if (!gone.spec.deletable) return false;
+    if (!gone.desc.deletable) return false;
     removeRow(index);
     if (spec_.onDelete) {
         auto fn = spec_.onDelete;
@@ -99,22 +99,22 @@ void List::layout() {
     double top = -scrollY_;
     for (const auto& r : rows_) {
         if (Node* n = owner().stage().node(r->content)) n->setPosition(0, top);
-        top += r->spec.height;
+        top += r->desc.height;
     }
 }
 
 void List::describe(WidgetState& out) const {
     std::vector<std::string> texts, icons;
     for (const auto& r : rows_) {
-        texts.push_back(r->spec.text);
-        icons.push_back(r->spec.icon);
+        texts.push_back(r->desc.text);
+        icons.push_back(r->desc.icon);
     }
     out.props["content"] = static_cast<double>(content_);
     out.props["caption"] = spec_.caption;
     out.props["fontSize"] = spec_.fontSize;
     out.props["rows"] = texts;
     out.props["icons"] = icons;
-    out.props["header"] = !rows_.empty() && rows_.front()->spec.header;
+    out.props["header"] = !rows_.empty() && rows_.front()->desc.header;
     out.props["editing"] = editing_;
     out.props["finishLabel"] = spec_.finishLabel;
     out.props["scrollBar"] = spec_.scrollBar;
@@ -123,10 +123,10 @@ void List::describe(WidgetState& out) const {
 
 // --- ScrollArea -------------------------------------------------------------------------------
 
-ScrollArea::ScrollArea(Widgets& owner, ScrollAreaSpec spec, Group& content)
-    : Widget(owner, WidgetKind::ScrollArea, spec.name,
-             {spec.left, spec.top, spec.width, spec.height, spec.host}),
-      spec_(std::move(spec)),
+ScrollArea::ScrollArea(Widgets& owner, ScrollAreaSpec desc, Group& content)
+    : Widget(owner, WidgetKind::ScrollArea, desc.name,
+             {desc.left, desc.top, desc.width, desc.height, desc.host}),
+      spec_(std::move(desc)),
       content_(content.id()) {
     placed();
 }

@@ -24,7 +24,7 @@ struct ListRowSpec {
 };
 
 struct ListRow {
-    ListRowSpec spec;
+    ListRowSpec desc;
     NodeId content = 0;  // the row's display group
 };
 
@@ -42,7 +42,7 @@ struct ListSpec {
 
 class List final : public Widget {
   public:
-    List(Widgets& owner, ListSpec spec, Group& content);
+    List(Widgets& owner, ListSpec desc, Group& content);
     ListRow& addRow(ListRowSpec row);
     std::size_t size() const { return rows_.size(); }
     const ListRow& row(int index) const { return *rows_[static_cast<std::size_t>(index - 1)]; }
@@ -86,7 +86,7 @@ struct ScrollAreaSpec {
 // padding) moved up by the scroll offset.
 class ScrollArea final : public Widget {
   public:
-    ScrollArea(Widgets& owner, ScrollAreaSpec spec, Group& content);
+    ScrollArea(Widgets& owner, ScrollAreaSpec desc, Group& content);
     Group& content() const;
     double scrollY() const { return scrollY_; }
     void scrollTo(double y);

@@ -322,8 +322,8 @@ Group& Group::addGroup(std::string_view name) {
 Image& Group::addImage(std::string_view path) {
     return adopt(std::unique_ptr<Image>(new Image(stage(), path)));
 }
-Text& Group::addText(TextSpec spec) {
-    return adopt(std::unique_ptr<Text>(new Text(stage(), std::move(spec))));
+Text& Group::addText(TextSpec desc) {
+    return adopt(std::unique_ptr<Text>(new Text(stage(), std::move(desc))));
 }
 Rect& Group::addRect(double width, double height) {
     return adopt(std::unique_ptr<Rect>(new Rect(stage(), width, height)));
@@ -391,13 +391,13 @@ void Image::setSize(double width, double height) {
     set(Prop::Height, height);
 }
 
-Text::Text(Stage& stage, TextSpec spec) : Node(stage, NodeKind::Text) {
-    s_.text = std::move(spec.text);
-    s_.font = std::move(spec.font);
-    s_.fontSize = spec.size;
-    s_.bold = spec.bold;
-    s_.align = spec.align;
-    s_.width = spec.width;  // texts are white by default, legible on the dark backgrounds
+Text::Text(Stage& stage, TextSpec desc) : Node(stage, NodeKind::Text) {
+    s_.text = std::move(desc.text);
+    s_.font = std::move(desc.font);
+    s_.fontSize = desc.size;
+    s_.bold = desc.bold;
+    s_.align = desc.align;
+    s_.width = desc.width;  // texts are white by default, legible on the dark backgrounds
 }
 
 void Text::setText(std::string_view text) {

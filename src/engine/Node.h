@@ -182,7 +182,7 @@ class Group final : public Node {
   public:
     Group& addGroup(std::string_view name = {});
     Image& addImage(std::string_view path);
-    Text& addText(TextSpec spec);
+    Text& addText(TextSpec desc);
     Rect& addRect(double width, double height);
     Circle& addCircle(double radius);
     LedText& addLedText(std::string_view text, std::string_view font);
@@ -230,7 +230,7 @@ class Text final : public Node {
 
   private:
     friend class Group;
-    Text(Stage& stage, TextSpec spec);
+    Text(Stage& stage, TextSpec desc);
 };
 
 class Rect final : public Node {

@@ -88,9 +88,9 @@ WidgetState Widget::state() const {
 
 // --- Button -----------------------------------------------------------------------------------
 
-Button::Button(Widgets& owner, ButtonSpec spec)
-    : Widget(owner, WidgetKind::Button, spec.name, {spec.x, spec.y, spec.width, spec.height, spec.host}),
-      spec_(std::move(spec)) {}
+Button::Button(Widgets& owner, ButtonSpec desc)
+    : Widget(owner, WidgetKind::Button, desc.name, {desc.x, desc.y, desc.width, desc.height, desc.host}),
+      spec_(std::move(desc)) {}
 
 void Button::setLabel(std::string_view label) {
     if (spec_.label == label) return;
@@ -130,9 +130,9 @@ void Button::describe(WidgetState& out) const {
 
 // --- Slider -----------------------------------------------------------------------------------
 
-Slider::Slider(Widgets& owner, SliderSpec spec)
-    : Widget(owner, WidgetKind::Slider, spec.name, {spec.x, spec.y, spec.width, 40, spec.host}),
-      spec_(std::move(spec)),
+Slider::Slider(Widgets& owner, SliderSpec desc)
+    : Widget(owner, WidgetKind::Slider, desc.name, {desc.x, desc.y, desc.width, 40, desc.host}),
+      spec_(std::move(desc)),
       value_(std::clamp(spec_.value, std::min(spec_.min, spec_.max), std::max(spec_.min, spec_.max))) {}
 
 void Slider::setValue(double value) {
@@ -165,9 +165,9 @@ void Slider::describe(WidgetState& out) const {
 
 // --- Checkbox ---------------------------------------------------------------------------------
 
-Checkbox::Checkbox(Widgets& owner, CheckboxSpec spec)
-    : Widget(owner, WidgetKind::Checkbox, spec.name, {spec.x, spec.y, spec.size, spec.size, spec.host}),
-      spec_(std::move(spec)),
+Checkbox::Checkbox(Widgets& owner, CheckboxSpec desc)
+    : Widget(owner, WidgetKind::Checkbox, desc.name, {desc.x, desc.y, desc.size, desc.size, desc.host}),
+      spec_(std::move(desc)),
       checked_(spec_.checked) {}
 
 void Checkbox::setChecked(bool checked) {
@@ -189,9 +189,9 @@ void Checkbox::describe(WidgetState& out) const {
 
 // --- IconBar ----------------------------------------------------------------------------------
 
-IconBar::IconBar(Widgets& owner, IconBarSpec spec)
-    : Widget(owner, WidgetKind::IconBar, spec.name, {spec.x, spec.y, spec.width, spec.height, spec.host}),
-      spec_(std::move(spec)),
+IconBar::IconBar(Widgets& owner, IconBarSpec desc)
+    : Widget(owner, WidgetKind::IconBar, desc.name, {desc.x, desc.y, desc.width, desc.height, desc.host}),
+      spec_(std::move(desc)),
       selected_(spec_.selected) {}
 
 void IconBar::setSelected(int index) {
@@ -220,9 +220,9 @@ void IconBar::describe(WidgetState& out) const {
 
 // --- DragValue --------------------------------------------------------------------------------
 
-DragValue::DragValue(Widgets& owner, DragValueSpec spec)
-    : Widget(owner, WidgetKind::DragValue, spec.name, {spec.x, spec.y, spec.width, spec.height, spec.host}),
-      spec_(std::move(spec)),
+DragValue::DragValue(Widgets& owner, DragValueSpec desc)
+    : Widget(owner, WidgetKind::DragValue, desc.name, {desc.x, desc.y, desc.width, desc.height, desc.host}),
+      spec_(std::move(desc)),
       value_(std::clamp(spec_.value, spec_.min, std::max(spec_.min, spec_.max))) {}
 
 void DragValue::setValue(double value) {
@@ -265,9 +265,9 @@ int DatePicker::daysInMonth(int year, int month) {
     return days[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-DatePicker::DatePicker(Widgets& owner, DatePickerSpec spec)
-    : Widget(owner, WidgetKind::DatePicker, spec.name, {spec.x, spec.y, spec.width, spec.height, spec.host}),
-      spec_(std::move(spec)) {
+DatePicker::DatePicker(Widgets& owner, DatePickerSpec desc)
+    : Widget(owner, WidgetKind::DatePicker, desc.name, {desc.x, desc.y, desc.width, desc.height, desc.host}),
+      spec_(std::move(desc)) {
     setDate(spec_.year, spec_.month, spec_.day);
     setVisible(spec_.visible);
 }
@@ -309,9 +309,9 @@ void DatePicker::describe(WidgetState& out) const {
 
 // --- TextField, Label, ProgressBar ------------------------------------------------------------
 
-TextField::TextField(Widgets& owner, TextFieldSpec spec)
-    : Widget(owner, WidgetKind::TextField, spec.name, {spec.x, spec.y, spec.width, spec.height, spec.host}),
-      spec_(std::move(spec)),
+TextField::TextField(Widgets& owner, TextFieldSpec desc)
+    : Widget(owner, WidgetKind::TextField, desc.name, {desc.x, desc.y, desc.width, desc.height, desc.host}),
+      spec_(std::move(desc)),
       text_(spec_.text) {}
 
 void TextField::setText(std::string_view text) {
@@ -355,9 +355,9 @@ void TextField::describe(WidgetState& out) const {
     out.props["focused"] = focused_;
 }
 
-Label::Label(Widgets& owner, LabelSpec spec)
-    : Widget(owner, WidgetKind::Label, spec.name, {spec.x, spec.y, 0, 0, spec.host}),
-      spec_(std::move(spec)) {}
+Label::Label(Widgets& owner, LabelSpec desc)
+    : Widget(owner, WidgetKind::Label, desc.name, {desc.x, desc.y, 0, 0, desc.host}),
+      spec_(std::move(desc)) {}
 
 void Label::setText(std::string_view text) {
     if (spec_.text == text) return;
@@ -370,9 +370,9 @@ void Label::describe(WidgetState& out) const {
     out.props["fontSize"] = spec_.fontSize;
 }
 
-ProgressBar::ProgressBar(Widgets& owner, ProgressBarSpec spec)
-    : Widget(owner, WidgetKind::ProgressBar, spec.name, {spec.x, spec.y, spec.width, spec.height, spec.host}),
-      spec_(std::move(spec)),
+ProgressBar::ProgressBar(Widgets& owner, ProgressBarSpec desc)
+    : Widget(owner, WidgetKind::ProgressBar, desc.name, {desc.x, desc.y, desc.width, desc.height, desc.host}),
+      spec_(std::move(desc)),
       value_(std::clamp(spec_.value, 0.0, 1.0)) {}
 
 void ProgressBar::setValue(double value) {

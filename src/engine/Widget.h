@@ -1,6 +1,6 @@
 #pragma once
 // The widget kinds of the widget package. Each is created by name through Widgets, shows what its
-// spec says, and reports user actions through its callbacks. Positions are the widget's centre,
+// desc says, and reports user actions through its callbacks. Positions are the widget's centre,
 // except for lists and scroll areas, which are placed by their top-left corner. Button, entry and
 // row numbers are 1-based throughout, as the screens count them.
 
@@ -75,7 +75,7 @@ struct ButtonSpec {
 
 class Button final : public Widget {
   public:
-    Button(Widgets& owner, ButtonSpec spec);
+    Button(Widgets& owner, ButtonSpec desc);
     const std::string& label() const { return spec_.label; }
     const std::string& theme() const { return spec_.theme; }
     bool pressed() const { return pressed_; }
@@ -105,7 +105,7 @@ struct SliderSpec {
 
 class Slider final : public Widget {
   public:
-    Slider(Widgets& owner, SliderSpec spec);
+    Slider(Widgets& owner, SliderSpec desc);
     double value() const { return value_; }
     double min() const { return spec_.min; }
     double max() const { return spec_.max; }
@@ -132,7 +132,7 @@ struct CheckboxSpec {
 
 class Checkbox final : public Widget {
   public:
-    Checkbox(Widgets& owner, CheckboxSpec spec);
+    Checkbox(Widgets& owner, CheckboxSpec desc);
     bool checked() const { return checked_; }
     void setChecked(bool checked);  // from code: no callback
     void userToggle();
@@ -160,7 +160,7 @@ struct IconBarSpec {
 
 class IconBar final : public Widget {
   public:
-    IconBar(Widgets& owner, IconBarSpec spec);
+    IconBar(Widgets& owner, IconBarSpec desc);
     int selected() const { return selected_; }
     std::size_t size() const { return spec_.entries.size(); }
     void setSelected(int index);  // from code: no callback
@@ -185,7 +185,7 @@ struct DragValueSpec {
 
 class DragValue final : public Widget {
   public:
-    DragValue(Widgets& owner, DragValueSpec spec);
+    DragValue(Widgets& owner, DragValueSpec desc);
     double value() const { return value_; }
     void setValue(double value);  // from code: clamped, no callback
     // Finger travel since the last drag event; the value moves in whole steps and keeps the rest.
@@ -211,7 +211,7 @@ struct DatePickerSpec {
 // A month calendar with previous/next month and year buttons.
 class DatePicker final : public Widget {
   public:
-    DatePicker(Widgets& owner, DatePickerSpec spec);
+    DatePicker(Widgets& owner, DatePickerSpec desc);
     int year() const { return year_; }
     int month() const { return month_; }
     int day() const { return day_; }
@@ -245,7 +245,7 @@ struct TextFieldSpec {
 // The platform's native single-line text field. It lies above everything, modal windows included.
 class TextField final : public Widget {
   public:
-    TextField(Widgets& owner, TextFieldSpec spec);
+    TextField(Widgets& owner, TextFieldSpec desc);
     const std::string& text() const { return text_; }
     bool focused() const { return focused_; }
     void setText(std::string_view text);  // from code: no callback
@@ -272,7 +272,7 @@ struct LabelSpec {
 
 class Label final : public Widget {
   public:
-    Label(Widgets& owner, LabelSpec spec);
+    Label(Widgets& owner, LabelSpec desc);
     const std::string& text() const { return spec_.text; }
     void setText(std::string_view text);
 
@@ -292,7 +292,7 @@ struct ProgressBarSpec {
 
 class ProgressBar final : public Widget {
   public:
-    ProgressBar(Widgets& owner, ProgressBarSpec spec);
+    ProgressBar(Widgets& owner, ProgressBarSpec desc);
     double value() const { return value_; }
     void setValue(double value);  // clamped to 0..1
     void userPress();

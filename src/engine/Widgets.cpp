@@ -23,76 +23,76 @@ Group& Widgets::contentGroup(std::string_view name, Group* host) {
     return (host ? *host : stage_.overlay()).addGroup(name);
 }
 
-Button& Widgets::button(ButtonSpec spec) {
-    destroy(spec.name);
-    return add(std::make_unique<Button>(*this, std::move(spec)));
+Button& Widgets::button(ButtonSpec desc) {
+    destroy(desc.name);
+    return add(std::make_unique<Button>(*this, std::move(desc)));
 }
 
-Slider& Widgets::slider(SliderSpec spec) {
-    destroy(spec.name);
-    return add(std::make_unique<Slider>(*this, std::move(spec)));
+Slider& Widgets::slider(SliderSpec desc) {
+    destroy(desc.name);
+    return add(std::make_unique<Slider>(*this, std::move(desc)));
 }
 
-Checkbox& Widgets::checkbox(CheckboxSpec spec) {
-    destroy(spec.name);
-    return add(std::make_unique<Checkbox>(*this, std::move(spec)));
+Checkbox& Widgets::checkbox(CheckboxSpec desc) {
+    destroy(desc.name);
+    return add(std::make_unique<Checkbox>(*this, std::move(desc)));
 }
 
-IconBar& Widgets::iconBar(IconBarSpec spec) {
-    destroy(spec.name);
-    return add(std::make_unique<IconBar>(*this, std::move(spec)));
+IconBar& Widgets::iconBar(IconBarSpec desc) {
+    destroy(desc.name);
+    return add(std::make_unique<IconBar>(*this, std::move(desc)));
 }
 
-List& Widgets::list(ListSpec spec) {
-    destroy(spec.name);
-    Group& content = contentGroup(spec.name, spec.host);
-    return add(std::make_unique<List>(*this, std::move(spec), content));
+List& Widgets::list(ListSpec desc) {
+    destroy(desc.name);
+    Group& content = contentGroup(desc.name, desc.host);
+    return add(std::make_unique<List>(*this, std::move(desc), content));
 }
 
-DragValue& Widgets::dragValue(DragValueSpec spec) {
-    destroy(spec.name);
-    return add(std::make_unique<DragValue>(*this, std::move(spec)));
+DragValue& Widgets::dragValue(DragValueSpec desc) {
+    destroy(desc.name);
+    return add(std::make_unique<DragValue>(*this, std::move(desc)));
 }
 
-DatePicker& Widgets::datePicker(DatePickerSpec spec) {
-    destroy(spec.name);
-    return add(std::make_unique<DatePicker>(*this, std::move(spec)));
+DatePicker& Widgets::datePicker(DatePickerSpec desc) {
+    destroy(desc.name);
+    return add(std::make_unique<DatePicker>(*this, std::move(desc)));
 }
 
-ScrollArea& Widgets::scrollArea(ScrollAreaSpec spec) {
-    destroy(spec.name);
-    Group& content = contentGroup(spec.name, spec.host);
-    return add(std::make_unique<ScrollArea>(*this, std::move(spec), content));
+ScrollArea& Widgets::scrollArea(ScrollAreaSpec desc) {
+    destroy(desc.name);
+    Group& content = contentGroup(desc.name, desc.host);
+    return add(std::make_unique<ScrollArea>(*this, std::move(desc), content));
 }
 
-TextField& Widgets::textField(TextFieldSpec spec) {
-    destroy(spec.name);
-    return add(std::make_unique<TextField>(*this, std::move(spec)));
+TextField& Widgets::textField(TextFieldSpec desc) {
+    destroy(desc.name);
+    return add(std::make_unique<TextField>(*this, std::move(desc)));
 }
 
-Label& Widgets::label(LabelSpec spec) {
-    destroy(spec.name);
-    return add(std::make_unique<Label>(*this, std::move(spec)));
+Label& Widgets::label(LabelSpec desc) {
+    destroy(desc.name);
+    return add(std::make_unique<Label>(*this, std::move(desc)));
 }
 
-ProgressBar& Widgets::progressBar(ProgressBarSpec spec) {
-    destroy(spec.name);
-    return add(std::make_unique<ProgressBar>(*this, std::move(spec)));
+ProgressBar& Widgets::progressBar(ProgressBarSpec desc) {
+    destroy(desc.name);
+    return add(std::make_unique<ProgressBar>(*this, std::move(desc)));
 }
 
-Window& Widgets::window(WindowSpec spec) {
-    destroy(spec.name);
-    return add(std::make_unique<Window>(*this, std::move(spec), stage_.width(), stage_.height()));
+Window& Widgets::window(WindowSpec desc) {
+    destroy(desc.name);
+    return add(std::make_unique<Window>(*this, std::move(desc), stage_.width(), stage_.height()));
 }
 
-LockWindow& Widgets::lockWindow(LockWindowSpec spec) {
-    destroy(spec.name);
-    return add(std::make_unique<LockWindow>(*this, std::move(spec), stage_.width(), stage_.height()));
+LockWindow& Widgets::lockWindow(LockWindowSpec desc) {
+    destroy(desc.name);
+    return add(std::make_unique<LockWindow>(*this, std::move(desc), stage_.width(), stage_.height()));
 }
 
-std::string Widgets::alert(AlertSpec spec) {
+std::string Widgets::alert(AlertSpec desc) {
     std::string name = "alert." + std::to_string(++alertCount_);
-    auto a = std::make_unique<Alert>(*this, name, std::move(spec));
+    auto a = std::make_unique<Alert>(*this, name, std::move(desc));
     if (!shownAlert()) a->setShown(true);
     add(std::move(a));
     return name;

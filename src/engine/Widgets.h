@@ -27,21 +27,21 @@ class Widgets {
     Widgets& operator=(const Widgets&) = delete;
 
     // Creating a name that exists replaces that widget (the old one is destroyed first).
-    Button& button(ButtonSpec spec);
-    Slider& slider(SliderSpec spec);
-    Checkbox& checkbox(CheckboxSpec spec);
-    IconBar& iconBar(IconBarSpec spec);
-    List& list(ListSpec spec);
-    DragValue& dragValue(DragValueSpec spec);
-    DatePicker& datePicker(DatePickerSpec spec);
-    ScrollArea& scrollArea(ScrollAreaSpec spec);
-    TextField& textField(TextFieldSpec spec);
-    Label& label(LabelSpec spec);
-    ProgressBar& progressBar(ProgressBarSpec spec);
-    Window& window(WindowSpec spec);
-    LockWindow& lockWindow(LockWindowSpec spec);
+    Button& button(ButtonSpec desc);
+    Slider& slider(SliderSpec desc);
+    Checkbox& checkbox(CheckboxSpec desc);
+    IconBar& iconBar(IconBarSpec desc);
+    List& list(ListSpec desc);
+    DragValue& dragValue(DragValueSpec desc);
+    DatePicker& datePicker(DatePickerSpec desc);
+    ScrollArea& scrollArea(ScrollAreaSpec desc);
+    TextField& textField(TextFieldSpec desc);
+    Label& label(LabelSpec desc);
+    ProgressBar& progressBar(ProgressBarSpec desc);
+    Window& window(WindowSpec desc);
+    LockWindow& lockWindow(LockWindowSpec desc);
     // A native alert; returns its name ("alert.1", "alert.2", ...).
-    std::string alert(AlertSpec spec);
+    std::string alert(AlertSpec desc);
 
     // False when there is no such widget (nothing else happens).
     bool destroy(std::string_view name);

@@ -13,9 +13,9 @@ std::vector<std::string> atLeastOne(std::vector<std::string> buttons) {
 
 }  // namespace
 
-Window::Window(Widgets& owner, WindowSpec spec, double stageWidth, double stageHeight)
-    : Widget(owner, WidgetKind::Window, spec.name, {stageWidth / 2, stageHeight / 2, spec.width, 0, nullptr}),
-      spec_(std::move(spec)) {
+Window::Window(Widgets& owner, WindowSpec desc, double stageWidth, double stageHeight)
+    : Widget(owner, WidgetKind::Window, desc.name, {stageWidth / 2, stageHeight / 2, desc.width, 0, nullptr}),
+      spec_(std::move(desc)) {
     spec_.buttons = atLeastOne(std::move(spec_.buttons));
 }
 
@@ -26,10 +26,10 @@ void Window::describe(WidgetState& out) const {
     out.props["fadeInMs"] = static_cast<double>(spec_.fadeInMs);
 }
 
-LockWindow::LockWindow(Widgets& owner, LockWindowSpec spec, double stageWidth, double stageHeight)
-    : Widget(owner, WidgetKind::LockWindow, spec.name,
+LockWindow::LockWindow(Widgets& owner, LockWindowSpec desc, double stageWidth, double stageHeight)
+    : Widget(owner, WidgetKind::LockWindow, desc.name,
              {stageWidth / 2, stageHeight / 2, stageWidth, stageHeight, nullptr}),
-      spec_(std::move(spec)) {}
+      spec_(std::move(desc)) {}
 
 void LockWindow::setLabel(std::string_view label) {
     if (spec_.label == label) return;
@@ -42,8 +42,8 @@ void LockWindow::describe(WidgetState& out) const {
     out.props["fadeInMs"] = static_cast<double>(spec_.fadeInMs);
 }
 
-Alert::Alert(Widgets& owner, std::string name, AlertSpec spec)
-    : Widget(owner, WidgetKind::Alert, std::move(name), {}), spec_(std::move(spec)) {
+Alert::Alert(Widgets& owner, std::string name, AlertSpec desc)
+    : Widget(owner, WidgetKind::Alert, std::move(name), {}), spec_(std::move(desc)) {
     spec_.buttons = atLeastOne(std::move(spec_.buttons));
 }
 

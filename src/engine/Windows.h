@@ -22,7 +22,7 @@ struct WindowSpec {
 
 class Window final : public Widget {
   public:
-    Window(Widgets& owner, WindowSpec spec, double stageWidth, double stageHeight);
+    Window(Widgets& owner, WindowSpec desc, double stageWidth, double stageHeight);
     const std::string& title() const { return spec_.title; }
     const std::string& text() const { return spec_.text; }
     const std::vector<std::string>& buttons() const { return spec_.buttons; }
@@ -42,7 +42,7 @@ struct LockWindowSpec {
 
 class LockWindow final : public Widget {
   public:
-    LockWindow(Widgets& owner, LockWindowSpec spec, double stageWidth, double stageHeight);
+    LockWindow(Widgets& owner, LockWindowSpec desc, double stageWidth, double stageHeight);
     void setLabel(std::string_view label);
 
   private:
@@ -59,7 +59,7 @@ struct AlertSpec {
 // The platform's native alert. Alerts queue: the oldest is shown, the others wait their turn.
 class Alert final : public Widget {
   public:
-    Alert(Widgets& owner, std::string name, AlertSpec spec);
+    Alert(Widgets& owner, std::string name, AlertSpec desc);
     const std::string& title() const { return spec_.title; }
     const std::string& message() const { return spec_.message; }
     const std::vector<std::string>& buttons() const { return spec_.buttons; }

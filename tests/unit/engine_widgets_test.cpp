@@ -209,8 +209,8 @@ TEST_F(WidgetRig, ListDeletesOnlyInEditingModeAndLaysOutRows) {
                          .top = 40,
                          .rowHeight = 30,
                          .finishLabel = "Quit Editing",
-                         .onChoose = [&](const engine::ListRow& r, int) { chosen.push_back(r.spec.id); },
-                         .onDelete = [&](const engine::ListRow& r, int) { deleted.push_back(r.spec.id); }});
+                         .onChoose = [&](const engine::ListRow& r, int) { chosen.push_back(r.desc.id); },
+                         .onDelete = [&](const engine::ListRow& r, int) { deleted.push_back(r.desc.id); }});
     list.addRow({.text = "header", .header = true});
     list.addRow({.text = "Lake road", .id = 12});
     list.addRow({.text = "Hill road", .id = 9, .height = 50});
