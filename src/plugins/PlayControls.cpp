@@ -118,19 +118,18 @@ void PlayDelegate::sliderChanged(SetPoint point, double v) {
     } else {
         callHook(h.SLIDER_RESISTANCE_OnChange, v);
     }
-    if (!built()) return;
-    hideSliderTimer_ = app_.loop().after(kPanelMs, [this, alive = std::weak_ptr<bool>(screen_)] {
-        const auto a = alive.lock();
-        if (!a || !*a) return;
-        hideSliderTimer_ = 0;
-        ui.controllerGroup->setVisible(false);
-    });
+    if (built()) armPanelHide();
 }
 
 void PlayDelegate::showSliders() {
     if (!built() || ui.pauseGroup->visible() || ui.counterGroup->visible()) return;
-    if (hideSliderTimer_) app_.loop().cancel(hideSliderTimer_);
     ui.controllerGroup->setVisible(true);
+    armPanelHide();
+}
+
+// The panel hides itself kPanelMs after it was opened or a slider last moved.
+void PlayDelegate::armPanelHide() {
+    if (hideSliderTimer_) app_.loop().cancel(hideSliderTimer_);
     hideSliderTimer_ = app_.loop().after(kPanelMs, [this, alive = std::weak_ptr<bool>(screen_)] {
         const auto a = alive.lock();
         if (!a || !*a) return;

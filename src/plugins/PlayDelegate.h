@@ -114,6 +114,7 @@ class PlayDelegate {
     void addHeartPoint(double heartRate);
     void heartTick();
     void setSlider(const char* name, double v);
+    void armPanelHide();
     // PlayDelegate.cpp
     void buildLayers(engine::Group& view);
     void buildPausePanel();
