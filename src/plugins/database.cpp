@@ -1,44 +1,11 @@
 #include "plugins/database.h"
+#include "plugins/databaseRun.h"
 
-#include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <sqlite3.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstdio>
-#include <cstring>
-#include <exception>
-#include <filesystem>
-#include <fstream>
 #include <utility>
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// Column order matters: old files were filled by position, and they must stay readable as they are.
-const std::array<const char*, 5> kTables = {
-    "CREATE TABLE IF NOT EXISTS user (id INTEGER PRIMARY KEY autoincrement, nickname, age, sex, mhigh, "
-    "mweight, imhigh, imweight, ovyUserId, ovyPassword)",
-    "CREATE TABLE IF NOT EXISTS setting (id INTEGER PRIMARY KEY autoincrement, isMetric, currentUserId, "
-    "isBLE)",
-    "CREATE TABLE IF NOT EXISTS custom (id INTEGER PRIMARY KEY autoincrement, num, isMetric, Speeds, "
-    "Inclines, "
-    "Resistances)",
-    "CREATE TABLE IF NOT EXISTS history (id INTEGER PRIMARY KEY autoincrement, programeName, distance, time, "
-    "calories, speed, step, rpm, watt, heart, detail, isUploaded, savetime TIMESTAMP DEFAULT "
-    "CURRENT_TIMESTAMP, currentUserId)",
-    "CREATE TABLE IF NOT EXISTS mapRoad (id INTEGER PRIMARY KEY autoincrement, jsonData, name)",
-};
-// The history screen searches one user's rows by date.
-const char* const kHistoryIndex =
-    "CREATE INDEX IF NOT EXISTS history_user_savetime ON history (currentUserId, savetime)";
-
-// One connection, used only from the event thread: SQLite's per-call locking would buy nothing.
-const int kOpenFlags = SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX;
-
-const std::string kZeroProfile = "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
 
 const std::string kUserColumns =
     "id, nickname, age, sex, mhigh, mweight, imhigh, imweight, ovyUserId, ovyPassword";
@@ -102,31 +69,6 @@ MapRoad readRoad(SQLite::Statement& s) {
     return r;
 }
 
-enum class Header { Missing, Empty, Database, Foreign };
-
-// The 100-byte file header, checked before SQLite sees the file: cheap, and it catches foreign files
-// and files cut short inside the header.
-Header readHeader(const std::string& path) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return Header::Missing;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Header::Database;  // unreadable: let SQLite give the reason
-    std::array<unsigned char, 100> b{};
-    in.read(reinterpret_cast<char*>(b.data()), b.size());
-    const auto n = in.gcount();
-    if (n == 0) return Header::Empty;  // SQLite treats an empty file as an empty database
-    if (n < static_cast<std::streamsize>(b.size())) return Header::Foreign;
-    if (std::memcmp(b.data(), "SQLite format 3", 16) != 0) return Header::Foreign;
-    const unsigned raw = b[16] << 8 | b[17];
-    const unsigned pageSize = raw == 1 ? 65536 : raw;
-    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return Header::Foreign;
-    return Header::Database;
-}
-
-std::string quoted(const std::string& s) {
-    return "\"" + s + "\"";
-}
-
 }  // namespace
 
 Database::Database(engine::Log& log) : log_(log) {}
@@ -156,200 +98,12 @@ SQLite::Statement& Database::statement(const std::string& sql) {
     return s;
 }
 
-template <class Fn>
-bool Database::run(std::string_view what, const std::string& sql, Fn&& fn) {
-    if (!db_) {
-        log_.write("database: " + std::string(what) + " failed: no database");
-        return false;
-    }
-    SQLite::Statement* s = nullptr;
-    try {
-        s = &statement(sql);
-        fn(*s);
-        s->tryReset();  // ends the read, so the file is not held
-        return true;
-    } catch (const std::exception& e) {
-        if (s) s->tryReset();
-        log_.write("database: " + std::string(what) + " failed: " + e.what());
-        return false;
-    }
-}
-
 std::optional<std::int64_t> Database::singleId(std::string_view what, const std::string& sql) {
     std::optional<std::int64_t> out;
     run(what, sql, [&](SQLite::Statement& s) {
         if (s.executeStep() && !s.getColumn(0).isNull()) out = s.getColumn(0).getInt64();
     });
     return out;
-}
-
-void Database::open(const std::string& folder, const engine::Clock& clock) {
-    close();
-    clock_ = &clock;
-    problem_.reset();
-
-    if (folder.empty()) {
-        openMemory({});
-        createTablesAndFirstRows();
-        return;
-    }
-
-    const std::string path = (fs::path(folder) / "data.db").string();
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    const bool writable = !ec && ::access(folder.c_str(), W_OK | X_OK) == 0;
-
-    OpenResult result = writable ? openFile(path) : OpenResult::ReadOnly;
-    if (result == OpenResult::Broken) {
-        const std::string kept = moveAside(path);
-        if (kept.empty()) {
-            problem_ =
-                "The saved data in " + quoted(path) +
-                " could not be read and could not be moved aside, so nothing changed now will be kept.";
-            openMemory({});
-        } else {
-            log_.write("database: unreadable data.db kept as " + kept);
-            result = openFile(path);
-            problem_ = "The saved data could not be read, so it was kept as " + quoted(kept) +
-                       " and a new, empty store was started.";
-            if (result != OpenResult::Ok) {
-                *problem_ += " That store could not be opened either, so nothing changed now will be kept.";
-                openMemory({});
-            }
-        }
-    } else if (result == OpenResult::ReadOnly) {
-        problem_ = (writable ? "The saved data in " + quoted(path) : "The data folder " + quoted(folder)) +
-                   " cannot be written, so nothing changed now will be kept.";
-        // The saved profiles and history stay visible in a copy.
-        openMemory(readHeader(path) == Header::Database ? path : std::string());
-    } else if (result == OpenResult::Failed) {
-        problem_ = "The saved data in " + quoted(path) +
-                   " could not be opened, so nothing changed now will be kept.";
-        openMemory({});
-    }
-    if (problem_) log_.write("database: " + *problem_);
-    createTablesAndFirstRows();
-}
-
-Database::OpenResult Database::openFile(const std::string& path) {
-    if (readHeader(path) == Header::Foreign) return OpenResult::Broken;
-    try {
-        auto db = std::make_unique<SQLite::Database>(path, kOpenFlags);
-        // Reading the schema makes SQLite check page 1 and the file length against the header, and
-        // rolls back a journal left by a crash.
-        db->execAndGet("SELECT count(*) FROM sqlite_master");
-        if (sqlite3_db_readonly(db->getHandle(), "main") == 1) return OpenResult::ReadOnly;
-        db_ = std::move(db);
-        onDisk_ = true;
-        return OpenResult::Ok;
-    } catch (const SQLite::Exception& e) {
-        log_.write(std::string("database: open failed: ") + e.what());
-        switch (e.getErrorCode()) {
-            case SQLITE_NOTADB:
-            case SQLITE_CORRUPT:
-                return OpenResult::Broken;
-            case SQLITE_READONLY:
-            case SQLITE_PERM:
-                return OpenResult::ReadOnly;
-            default:
-                return OpenResult::Failed;
-        }
-    } catch (const std::exception& e) {
-        log_.write(std::string("database: open failed: ") + e.what());
-        return OpenResult::Failed;
-    }
-}
-
-void Database::openMemory(const std::string& copyFrom) {
-    db_.reset();
-    onDisk_ = false;
-    try {
-        db_ = std::make_unique<SQLite::Database>(":memory:", kOpenFlags);
-    } catch (const std::exception& e) {
-        log_.write(std::string("database: open failed: ") + e.what());
-        return;
-    }
-    if (copyFrom.empty()) return;
-    try {
-        SQLite::Database source(copyFrom, SQLite::OPEN_READONLY);
-        SQLite::Backup backup(*db_, source);
-        backup.executeStep();
-    } catch (const std::exception& e) {
-        log_.write(std::string("database: reading the saved data failed: ") + e.what());
-        openMemory({});  // a half-made copy would be worse than none
-    }
-}
-
-std::string Database::moveAside(const std::string& path) {
-    char stamp[32];
-    const engine::CivilTime t = clock_->utcNow();
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02dZ", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
-    const std::string base = path + ".broken-" + stamp;
-    std::string kept = base;
-    std::error_code ec;
-    for (int n = 2; fs::exists(kept, ec) || fs::is_symlink(kept, ec); ++n)
-        kept = base + "-" + std::to_string(n);
-
-    fs::rename(path, kept, ec);
-    if (ec) {
-        log_.write("database: moving data.db aside failed: " + ec.message());
-        return {};
-    }
-    // A journal left beside the broken file belongs to it; a fresh file must not pick it up.
-    for (const char* companion : {"-journal", "-wal", "-shm"}) {
-        if (!fs::exists(path + companion, ec)) continue;
-        fs::rename(path + companion, kept + companion, ec);
-        if (ec)
-            log_.write("database: moving data.db" + std::string(companion) +
-                       " aside failed: " + ec.message());
-    }
-    return kept;
-}
-
-void Database::createTablesAndFirstRows() {
-    if (!db_) return;
-    for (const char* sql : kTables) {
-        try {
-            db_->exec(sql);
-        } catch (const std::exception& e) {
-            log_.write(std::string("database: creating tables failed: ") + e.what());
-        }
-    }
-    try {
-        db_->exec(kHistoryIndex);
-    } catch (const std::exception& e) {
-        log_.write(std::string("database: creating the history index failed: ") + e.what());
-    }
-
-    // Every update of the setting row addresses id 1, so the first row is given that id outright.
-    if (singleId("count settings", "SELECT count(*) FROM setting") == 0) {
-        run("insert first setting",
-            "INSERT INTO setting (id, isMetric, currentUserId, isBLE) VALUES (?, ?, ?, ?)",
-            [](SQLite::Statement& s) {
-                s.bind(1, 1);
-                s.bind(2, 1);
-                s.bind(3, 1);
-                s.bind(4, 0);
-                s.exec();
-            });
-    }
-    if (singleId("count custom programs", "SELECT count(*) FROM custom") == 0) {
-        const std::pair<int, int> rows[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}};
-        for (const auto& [num, isMetric] : rows) {
-            run("insert custom program",
-                "INSERT INTO custom (num, isMetric, Speeds, Inclines, Resistances) VALUES (?, ?, ?, ?, ?)",
-                [&](SQLite::Statement& s) {
-                    s.bind(1, num);
-                    s.bind(2, isMetric);
-                    s.bind(3, kZeroProfile);
-                    s.bind(4, kZeroProfile);
-                    s.bind(5, kZeroProfile);
-                    s.exec();
-                });
-        }
-    }
-    checkHasUser();
 }
 
 // --- user ---
