@@ -44,6 +44,16 @@ void collectLed(const engine::Node& node, std::vector<std::pair<std::string, std
     for (std::size_t i = 0; i < group.size(); ++i) collectLed(group.child(i), out);
 }
 
+// An LED text without the spaces the LED form puts before each "1" (they only align the narrow glyph).
+std::string plainText(std::string_view led) {
+    std::string out;
+    for (std::size_t i = 0; i < led.size(); ++i) {
+        if (led[i] == ' ' && i + 1 < led.size() && led[i + 1] == '1') continue;
+        out += led[i];
+    }
+    return out;
+}
+
 std::vector<std::pair<std::string, std::string>> ledReadouts(const engine::Group& root) {
     std::vector<std::pair<std::string, std::string>> out;
     collectLed(root, out);
@@ -159,7 +169,7 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
     if (cmd == "dashboard") {
         // The LED readouts of the screen, on one line: what a user glances at.
         std::string readouts;
-        for (const auto& [name, text] : ledReadouts(app_.stage.root())) readouts += name + "=" + text + "  ";
+        for (const auto& [name, text] : ledReadouts(app_.stage.root())) readouts += name + "=" + plainText(text) + "  ";
         out_ << (readouts.empty() ? "(no readouts on this screen)" : readouts) << "\n";
         return true;
     }
