@@ -2,6 +2,7 @@
 #include "plugins/databaseRun.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <SQLiteCpp/VariadicBind.h>
 
 #include <utility>
 
@@ -124,15 +125,8 @@ void Database::addNewUserFromOVY(const std::string& nickname, int age, int sex, 
             "INSERT INTO user (nickname, age, sex, mhigh, mweight, imhigh, imweight, ovyUserId, ovyPassword) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
             [&](SQLite::Statement& s) {
-                s.bind(1, nickname);
-                s.bind(2, age);
-                s.bind(3, sex);
-                s.bind(4, mhigh);
-                s.bind(5, mweight);
-                s.bind(6, imhigh);
-                s.bind(7, imweight);
-                s.bind(8, ovyUserId);
-                s.bind(9, std::string());
+                SQLite::bind(s, nickname, age, sex, mhigh, mweight, imhigh, imweight, ovyUserId,
+                             std::string());
                 s.exec();
             });
     if (!inserted) return;
@@ -166,16 +160,8 @@ void Database::saveUser(const User& user) {
         "UPDATE user SET nickname = ?, age = ?, sex = ?, mhigh = ?, mweight = ?, imhigh = ?, imweight = ?, "
         "ovyUserId = ?, ovyPassword = ? WHERE id = ?",
         [&](SQLite::Statement& s) {
-            s.bind(1, user.nickname);
-            s.bind(2, user.age);
-            s.bind(3, user.sex);
-            s.bind(4, user.mhigh);
-            s.bind(5, user.mweight);
-            s.bind(6, user.imhigh);
-            s.bind(7, user.imweight);
-            s.bind(8, user.ovyUserId);
-            s.bind(9, std::string());
-            s.bind(10, user.id);
+            SQLite::bind(s, user.nickname, user.age, user.sex, user.mhigh, user.mweight, user.imhigh,
+                         user.imweight, user.ovyUserId, std::string(), user.id);
             s.exec();
         });
 }
@@ -220,9 +206,7 @@ void Database::setCurrentUserId(std::int64_t id) {
 void Database::saveSetting(std::int64_t currentUserId, int isMetric, int isBLE) {
     run("save setting", "UPDATE setting SET currentUserId = ?, isMetric = ?, isBLE = ? WHERE id = 1",
         [&](SQLite::Statement& s) {
-            s.bind(1, currentUserId);
-            s.bind(2, isMetric);
-            s.bind(3, isBLE);
+            SQLite::bind(s, currentUserId, isMetric, isBLE);
             s.exec();
         });
 }
@@ -234,8 +218,7 @@ std::optional<Custom> Database::getCustom(int num, int isMetric) {
     run("read custom program",
         "SELECT " + kCustomColumns + " FROM custom WHERE num = ? AND isMetric = ? ORDER BY id LIMIT 1",
         [&](SQLite::Statement& s) {
-            s.bind(1, num);
-            s.bind(2, isMetric);
+            SQLite::bind(s, num, isMetric);
             if (s.executeStep()) out = readCustom(s);
         });
     return out;
@@ -246,11 +229,7 @@ void Database::saveCustom(int num, int isMetric, const std::string& speeds, cons
     run("save custom program",
         "UPDATE custom SET Speeds = ?, Inclines = ?, Resistances = ? WHERE num = ? AND isMetric = ?",
         [&](SQLite::Statement& s) {
-            s.bind(1, speeds);
-            s.bind(2, inclines);
-            s.bind(3, resistances);
-            s.bind(4, num);
-            s.bind(5, isMetric);
+            SQLite::bind(s, speeds, inclines, resistances, num, isMetric);
             s.exec();
         });
 }
@@ -265,19 +244,8 @@ std::optional<std::int64_t> Database::insertHistory(const History& row) {
         "INSERT INTO history (programeName, distance, time, calories, speed, step, rpm, watt, heart, detail, "
         "isUploaded, savetime, currentUserId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         [&](SQLite::Statement& s) {
-            s.bind(1, row.programeName);
-            s.bind(2, row.distance);
-            s.bind(3, row.time);
-            s.bind(4, row.calories);
-            s.bind(5, row.speed);
-            s.bind(6, row.step);
-            s.bind(7, row.rpm);
-            s.bind(8, row.watt);
-            s.bind(9, row.heart);
-            s.bind(10, row.detail);
-            s.bind(11, 0);
-            s.bind(12, savetime);
-            s.bind(13, row.currentUserId);
+            SQLite::bind(s, row.programeName, row.distance, row.time, row.calories, row.speed, row.step,
+                         row.rpm, row.watt, row.heart, row.detail, 0, savetime, row.currentUserId);
             s.exec();
             id = db_->getLastInsertRowid();
         });
@@ -305,9 +273,7 @@ std::vector<History> Database::searchHistory(std::int64_t userId, std::string_vi
             "? AND ?)"
             " ORDER BY id DESC",
         [&](SQLite::Statement& s) {
-            s.bind(1, std::to_string(userId));
-            s.bind(2, std::string(from));
-            s.bind(3, std::string(to));
+            SQLite::bind(s, std::to_string(userId), std::string(from), std::string(to));
             while (s.executeStep()) out.push_back(readHistory(s));
         });
     return out;
@@ -319,8 +285,7 @@ std::optional<std::int64_t> Database::newestHistoryId() {
 
 void Database::markHistoryUploaded(std::int64_t id) {
     run("mark history uploaded", "UPDATE history SET isUploaded = ? WHERE id = ?", [&](SQLite::Statement& s) {
-        s.bind(1, 1);
-        s.bind(2, id);
+        SQLite::bind(s, 1, id);
         s.exec();
     });
 }
@@ -360,8 +325,7 @@ std::optional<MapRoad> Database::getMapRoad(std::int64_t id) {
 
 void Database::insertMapRoad(const std::string& jsonData, const std::string& name) {
     run("insert road", "INSERT INTO mapRoad (jsonData, name) VALUES (?, ?)", [&](SQLite::Statement& s) {
-        s.bind(1, jsonData);
-        s.bind(2, name);
+        SQLite::bind(s, jsonData, name);
         s.exec();
     });
 }

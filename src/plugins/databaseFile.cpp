@@ -3,6 +3,7 @@
 
 #include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <SQLiteCpp/VariadicBind.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -212,10 +213,7 @@ void Database::createTablesAndFirstRows() {
         run("insert first setting",
             "INSERT INTO setting (id, isMetric, currentUserId, isBLE) VALUES (?, ?, ?, ?)",
             [](SQLite::Statement& s) {
-                s.bind(1, 1);
-                s.bind(2, 1);
-                s.bind(3, 1);
-                s.bind(4, 0);
+                SQLite::bind(s, 1, 1, 1, 0);
                 s.exec();
             });
     }
@@ -225,11 +223,7 @@ void Database::createTablesAndFirstRows() {
             run("insert custom program",
                 "INSERT INTO custom (num, isMetric, Speeds, Inclines, Resistances) VALUES (?, ?, ?, ?, ?)",
                 [&](SQLite::Statement& s) {
-                    s.bind(1, num);
-                    s.bind(2, isMetric);
-                    s.bind(3, kZeroProfile);
-                    s.bind(4, kZeroProfile);
-                    s.bind(5, kZeroProfile);
+                    SQLite::bind(s, num, isMetric, kZeroProfile, kZeroProfile, kZeroProfile);
                     s.exec();
                 });
         }
