@@ -20,6 +20,10 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} QT_QUICK_CONTROLS_STYLE=Bas
 mkdir -m 700 "$work/xdg"
 appArgs=(--data "$work/data" --config "$work/trelvo.json")
 "$app" "${appArgs[@]}" --screenshot "$work/warm.png" >/dev/null 2>&1  # first start writes the database
+# The bare window gets the app window's size (read from the screenshot's PNG header).
+size=$(od -An -tu1 -j16 -N8 "$work/warm.png" |
+  awk '{ printf "%dx%d", $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }')
+bareArgs=("$size")
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -46,11 +50,11 @@ peak_kb() {
 : >"$work/app.t"; : >"$work/bare.t"; : >"$work/app.m"; : >"$work/bare.m"
 for _ in $(seq "$runs"); do
   first_frame_us "$app" "${appArgs[@]}" >>"$work/app.t"
-  first_frame_us "$bare" >>"$work/bare.t"
+  first_frame_us "$bare" "${bareArgs[@]}" >>"$work/bare.t"
 done
 for _ in 1 2 3; do
   peak_kb "$app" "${appArgs[@]}" >>"$work/app.m"
-  peak_kb "$bare" >>"$work/bare.m"
+  peak_kb "$bare" "${bareArgs[@]}" >>"$work/bare.m"
 done
 appT=$(median <"$work/app.t"); bareT=$(median <"$work/bare.t")
 appM=$(median <"$work/app.m"); bareM=$(median <"$work/bare.m")
@@ -66,7 +70,8 @@ c1=$(ticks)
 kill "$pid"; wait "$pid" 2>/dev/null || true
 hz=$(getconf CLK_TCK)
 
-awk -v a="$appT" -v b="$bareT" -v am="$appM" -v bm="$bareM" -v c=$((c1 - c0)) -v hz="$hz" -v n="$runs" 'BEGIN {
+awk -v size="$size" -v a="$appT" -v b="$bareT" -v am="$appM" -v bm="$bareM" -v c=$((c1 - c0)) -v hz="$hz" -v n="$runs" 'BEGIN {
+  printf "window       %s for both\n", size
   printf "first frame  app %.1f ms  bare %.1f ms  ratio %.2f  (goal <= 1.3, median of %d)\n", a / 1000, b / 1000, a / b, n
   printf "peak memory  app %.1f MB  bare %.1f MB  ratio %.2f  (goal <= 1.5)\n", am / 1024, bm / 1024, am / bm
   printf "idle CPU     %.2f %% of one core over 10 s  (goal < 0.5 %%)\n", 100 * c / hz / 10

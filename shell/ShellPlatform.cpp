@@ -3,6 +3,25 @@
 #include <QLocale>
 #include <QScreen>
 #include <QSysInfo>
+#include <algorithm>
+#include <cmath>
+
+#include "config.h"
+
+bool phone() {
+#if defined(Q_OS_ANDROID) || defined(Q_OS_IOS)
+    return true;
+#else
+    return false;
+#endif
+}
+
+QSize desktopWindowSize(const QScreen* screen, double contentW, double contentH) {
+    const QSize room = screen ? screen->availableSize() : QSize(1280, 800);
+    const double fit =
+        std::max(1.0, std::floor(std::min(room.width() * 0.8 / contentW, room.height() * 0.8 / contentH)));
+    return QSize(int(contentW * fit), int(contentH * fit));
+}
 
 engine::PlatformInfo platformInfo(const QScreen* screen, const std::string& environment) {
     engine::PlatformInfo info;
@@ -12,7 +31,13 @@ engine::PlatformInfo platformInfo(const QScreen* screen, const std::string& envi
     info.model = "Desktop";
 #endif
     if (screen) {
-        const QSize px = screen->size() * screen->devicePixelRatio();
+        // On a desktop the app lives in a window, so its pixels, not the screen's, pick the pictures.
+        QSize px = screen->size();
+        if (!phone()) {
+            const DisplayConfig d = chooseDisplay(info.model, px.width(), px.height());
+            px = desktopWindowSize(screen, d.width, d.height);
+        }
+        px *= screen->devicePixelRatio();
         info.pixelWidth = px.width();
         info.pixelHeight = px.height();
     }

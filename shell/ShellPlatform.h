@@ -4,9 +4,17 @@
 
 #include "engine/Platform.h"
 
+#include <QSize>
+
 class QScreen;
 
-// "Desktop" on desktop systems, the product name on phones and tablets.
+bool phone();
+
+// The desktop window: the content area at the largest whole scale that fills at most 80 % of the screen.
+QSize desktopWindowSize(const QScreen* screen, double contentW, double contentH);
+
+// "Desktop" on desktop systems, the product name on phones and tablets; the pixels of the screen on
+// phones, of the window on desktops.
 engine::PlatformInfo platformInfo(const QScreen* screen, const std::string& environment);
 
 class ShellPlatform final : public engine::Platform {

@@ -1,8 +1,10 @@
 // trelvo: the app a user runs. Wires the loop, the native layer, the renderer and the core.
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QThreadPool>
 #include <iostream>
 
 #include "App.h"
@@ -24,14 +26,6 @@
 
 namespace {
 
-bool phone() {
-#if defined(Q_OS_ANDROID) || defined(Q_OS_IOS)
-    return true;
-#else
-    return false;
-#endif
-}
-
 void connectAtStart(ConsoleLinks& links, engine::Loop& loop, const QString& console) {
     const auto choice = parseConsole(console);
     if (!choice) return;
@@ -47,6 +41,12 @@ int main(int argc, char** argv) {
     // The style by name: the Controls library loads only when a screen first uses one of its controls.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     QGuiApplication qapp(argc, argv);
+    // Work handed to the thread pool (fonts, pictures) uses the application: it ends first.
+    struct PoolDrain {
+        ~PoolDrain() { QThreadPool::globalInstance()->waitForDone(); }
+    } drain;
+    // Fontconfig's first scan is most of the first text's cost; it runs while the rest starts.
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
     QCoreApplication::setApplicationName(QStringLiteral("trelvo"));
     QCoreApplication::setOrganizationName(QStringLiteral("trelvo"));
 
@@ -80,13 +80,18 @@ int main(int argc, char** argv) {
     links.onShowDeviceList = [&picker] { picker.show(); };
     links.onHideDeviceList = [&picker] { picker.close(); };
 
+    // The core builds its first screen before the window exists: the window's QML then loads while
+    // that screen's pictures are decoded.
+    app.start();
+    if (app.state.mobileType == "ios") app.bindEntryPoints(links);
+    app.applicationEvent("start");
+    if (!options->console.isEmpty()) connectAtStart(links, loop, options->console);
+
     engine::MemoryRenderer mirror;  // what the script's dump prints
-    const QSize screen = qapp.primaryScreen() ? qapp.primaryScreen()->availableSize() : QSize(1280, 800);
-    const double fit = std::max(1.0, std::floor(std::min(screen.width() * 0.8 / app.display.width,
-                                                         screen.height() * 0.8 / app.display.height)));
+    const QSize window = desktopWindowSize(qapp.primaryScreen(), app.display.width, app.display.height);
     const auto& marker = app.ui.touchMarker;
     ShellView view(app.stage, {findAssetsDir(options->assetsDir), app.display.imageSuffix, &picker,
-                               int(app.display.width * fit), int(app.display.height * fit), &mirror,
+                               window.width(), window.height(), &mirror,
                                marker.size, QColor::fromRgbF(marker.color.r, marker.color.g, marker.color.b)});
     if (!view.ok()) {
         std::cerr << "trelvo: the window could not be built\n" << view.errors().toStdString() << "\n";
@@ -95,11 +100,6 @@ int main(int argc, char** argv) {
     Lifecycle lifecycle(app);
     view.window()->installEventFilter(&lifecycle);
     if (phone()) view.window()->showFullScreen();
-
-    app.start();
-    if (app.state.mobileType == "ios") app.bindEntryPoints(links);
-    app.applicationEvent("start");
-    if (!options->console.isEmpty()) connectAtStart(links, loop, options->console);
 
     quitAfterFirstFrameWhenAsked(view);
     scheduleJob(app, view, picker, mirror, {options->script, options->screenshot});

@@ -37,8 +37,8 @@ QString AssetStore::file(const std::string& path) const {
 QUrl AssetStore::image(const std::string& path, bool grey) const {
     if (path.empty()) return {};
     const QString f = file(path);
-    if (grey) return QUrl(QStringLiteral("image://grey/") + QString::fromLatin1(QUrl::toPercentEncoding(f)));
-    return QUrl::fromLocalFile(f);
+    return QUrl((grey ? QStringLiteral("image://grey/") : QStringLiteral("image://picture/")) +
+                QString::fromLatin1(QUrl::toPercentEncoding(f)));
 }
 
 const engine::GlyphData* AssetStore::font(const std::string& name) {
@@ -106,21 +106,6 @@ std::optional<AssetStore::SpriteFrames> AssetStore::sprite(const std::string& sh
     out.frameMs = seq->count > 0 ? int(seq->timeMs / seq->count) : 100;
     out.loops = seq->loopCount;
     return out;
-}
-
-QImage GreyImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
-    QImage img(QUrl::fromPercentEncoding(id.toLatin1()));
-    img = img.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            const int g = qGray(line[x]);
-            line[x] = qRgba(g, g, g, qAlpha(line[x]));
-        }
-    }
-    if (requestedSize.isValid() && !requestedSize.isEmpty()) img = img.scaled(requestedSize);
-    if (size) *size = img.size();
-    return img;
 }
 
 QString findAssetsDir(const QString& override) {

@@ -2,8 +2,6 @@
 // Where the generated assets live and what the renderer reads from them: picture URLs in the
 // resolution variant of the display, the LED font's glyph data and the rider's sprite frames.
 
-#include <QImage>
-#include <QQuickImageProvider>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
@@ -21,7 +19,8 @@ class AssetStore {
 
     const QString& dir() const { return dir_; }
     int factor() const { return factor_; }
-    // The variant's file when it exists, else the plain file; greyscale through the image provider.
+    // The variant's file when it exists, else the plain file, through the picture provider
+    // (see Pictures.h).
     QUrl image(const std::string& path, bool grey = false) const;
     QString file(const std::string& path) const;
 
@@ -54,13 +53,6 @@ class AssetStore {
     int factor_ = 1;
     std::map<std::string, std::optional<engine::GlyphData>> fonts_;
     std::map<std::string, std::optional<engine::SpriteSheetData>> sheets_;
-};
-
-// "image://grey/<file>": the picture in grey, its transparency kept.
-class GreyImageProvider final : public QQuickImageProvider {
-  public:
-    GreyImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
-    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 };
 
 // The assets folder: --assets, else beside the executable in the build tree, else the one the

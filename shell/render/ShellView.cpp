@@ -6,6 +6,7 @@
 #include <QQuickWindow>
 
 #include "AssetStore.h"
+#include "Pictures.h"
 #include "QuickRenderer.h"
 #include "UiBridge.h"
 #include "engine/Stage.h"
@@ -50,11 +51,23 @@ class ShellView::Tee final : public engine::RenderObserver {
     engine::RenderObserver* b_;
 };
 
+void ShellView::prefetchPictures(const engine::Node& node) {
+    if (node.kind() == engine::NodeKind::Image && !node.state().path.empty())
+        prefetch_->start(assets_->file(node.state().path));
+    if (node.kind() != engine::NodeKind::Group) return;
+    const auto& group = static_cast<const engine::Group&>(node);
+    for (std::size_t i = 0; i < group.size(); ++i) prefetchPictures(group.child(i));
+}
+
 ShellView::ShellView(engine::Stage& stage, Options options) : stage_(stage) {
     assets_ = std::make_unique<AssetStore>(options.assetsDir, options.imageSuffix);
     ui_ = std::make_unique<UiBridge>(stage, *assets_);
+    // A screen the core has already built is decoded while the QML below loads.
+    prefetch_ = std::make_unique<PicturePrefetch>();
+    prefetchPictures(stage.root());
     engine_ = std::make_unique<QQmlApplicationEngine>();
-    engine_->addImageProvider(QStringLiteral("grey"), new GreyImageProvider);
+    engine_->addImageProvider(QStringLiteral("picture"), new PictureProvider(*prefetch_, false));
+    engine_->addImageProvider(QStringLiteral("grey"), new PictureProvider(*prefetch_, true));
     QObject::connect(engine_.get(), &QQmlApplicationEngine::warnings, [this](const QList<QQmlError>& list) {
         for (const auto& e : list) loadErrors_ << e.toString();
     });
@@ -82,6 +95,8 @@ ShellView::ShellView(engine::Stage& stage, Options options) : stage_(stage) {
         std::make_unique<QuickRenderer>(*engine_, QuickRenderer::Layers{nodes, widgets}, *ui_, *assets_);
     tee_ = std::make_unique<Tee>(*renderer_, options.also);
     stage_.setObserver(tee_.get());
+    QObject::connect(window_, &QQuickWindow::frameSwapped, window_, [p = prefetch_.get()] { p->clear(); },
+                     Qt::SingleShotConnection);
 }
 
 ShellView::~ShellView() {

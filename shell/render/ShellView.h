@@ -1,6 +1,6 @@
 #pragma once
 // The window that shows a stage: loads the main QML, builds the renderer on its layers and makes
-// it the stage's observer. The same view serves the app and the tests.
+// it the stage's observer (a tree the stage already holds is replayed, its pictures decoded ahead). The same view serves the app and the tests.
 
 #include <QColor>
 #include <QImage>
@@ -14,11 +14,13 @@ class QQmlApplicationEngine;
 class QQuickItem;
 class QQuickWindow;
 class AssetStore;
+class PicturePrefetch;
 class QuickRenderer;
 class UiBridge;
 namespace engine {
+class Node;
 class Stage;
-}
+}  // namespace engine
 
 class ShellView {
   public:
@@ -50,8 +52,11 @@ class ShellView {
 
   private:
     class Tee;
+    void prefetchPictures(const engine::Node& node);
+
     engine::Stage& stage_;
     std::unique_ptr<AssetStore> assets_;
+    std::unique_ptr<PicturePrefetch> prefetch_;  // outlives the engine, whose providers use it
     std::unique_ptr<UiBridge> ui_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     std::unique_ptr<QuickRenderer> renderer_;

@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "QuickRenderer.h"
@@ -15,12 +16,15 @@
 #include "engine/Widgets.h"
 
 struct ShellRig {
-    explicit ShellRig(int windowWidth = 1024, int windowHeight = 640, std::string suffix = "") {
+    // first: what the core builds before the window exists (the window replays it).
+    explicit ShellRig(int windowWidth = 1024, int windowHeight = 640, std::string suffix = "",
+                      const std::function<void(engine::Stage&)>& first = {}) {
         stage.setImageSizes([](std::string_view path) -> std::optional<engine::Size> {
             if (path == "images/a.png") return engine::Size{40, 20};
             if (path == "bg.jpg") return engine::Size{512, 320};
             return std::nullopt;
         });
+        if (first) first(stage);
         view = std::make_unique<ShellView>(
             stage, ShellView::Options{TRELVO_BINARY_DIR "/assets", std::move(suffix), nullptr, windowWidth,
                                       windowHeight});

@@ -197,14 +197,15 @@ TEST(ShellRender, PicturesUseTheDisplaysVariantAndGreyscale) {
     ShellRig rig(1024, 640, "@2x");
     ASSERT_TRUE(rig.view->ok());
     auto& bg = rig.stage.sceneLayer().addImage("bg.jpg");
-    QQuickItem* item = rig.item(bg);
-    const QString source = item->property("source").toUrl().toString();
-    EXPECT_TRUE(source.endsWith("bg@2x.jpg")) << source.toStdString();
+    auto source = [&](engine::Image& image) {
+        return QUrl::fromPercentEncoding(rig.item(image)->property("source").toUrl().toString().toLatin1());
+    };
+    EXPECT_TRUE(source(bg).endsWith("bg@2x.jpg")) << source(bg).toStdString();
     bg.setGreyscale(true);
-    EXPECT_TRUE(item->property("source").toUrl().toString().startsWith("image://grey/"));
+    EXPECT_TRUE(source(bg).startsWith("image://grey/"));
     // A missing variant falls back to the plain picture.
     auto& a = rig.stage.sceneLayer().addImage("images/a.png");
-    EXPECT_TRUE(rig.item(a)->property("source").toUrl().toString().endsWith("images/a.png"));
+    EXPECT_TRUE(source(a).endsWith("images/a.png")) << source(a).toStdString();
 }
 
 TEST(ShellRender, LedTextAndSpriteComeFromTheGeneratedSheets) {

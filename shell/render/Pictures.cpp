@@ -1,0 +1,64 @@
+#include "Pictures.h"
+
+#include <QImageReader>
+#include <QRunnable>
+#include <QThreadPool>
+#include <QUrl>
+
+namespace {
+
+QImage readPicture(const QString& file) {
+    QImageReader reader(file);
+    // Reading by content: a file whose name says otherwise is not handed to every plugin in turn.
+    reader.setDecideFormatFromContent(true);
+    return reader.read();
+}
+
+QImage toGrey(QImage img) {
+    img = img.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int g = qGray(line[x]);
+            line[x] = qRgba(g, g, g, qAlpha(line[x]));
+        }
+    }
+    return img;
+}
+
+}  // namespace
+
+void PicturePrefetch::start(const QString& file) {
+    std::lock_guard lock(mutex_);
+    if (pending_.count(file)) return;
+    auto promise = std::make_shared<std::promise<QImage>>();
+    pending_.emplace(file, promise->get_future().share());
+    QThreadPool::globalInstance()->start([promise, file] { promise->set_value(readPicture(file)); });
+}
+
+QImage PicturePrefetch::take(const QString& file) {
+    std::shared_future<QImage> picture;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = pending_.find(file);
+        if (it == pending_.end()) return {};
+        picture = std::move(it->second);
+        pending_.erase(it);
+    }
+    return picture.get();
+}
+
+void PicturePrefetch::clear() {
+    std::lock_guard lock(mutex_);
+    pending_.clear();
+}
+
+QImage PictureProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
+    const QString file = QUrl::fromPercentEncoding(id.toLatin1());
+    QImage img = prefetch_.take(file);
+    if (img.isNull()) img = readPicture(file);
+    if (grey_) img = toGrey(std::move(img));
+    if (requestedSize.isValid() && !requestedSize.isEmpty()) img = img.scaled(requestedSize);
+    if (size) *size = img.size();
+    return img;
+}
