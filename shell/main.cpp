@@ -6,6 +6,9 @@
 #include <QScreen>
 #include <QThreadPool>
 #include <iostream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "App.h"
 #include "AppRun.h"
@@ -38,6 +41,10 @@ void connectAtStart(ConsoleLinks& links, engine::Loop& loop, const QString& cons
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Every thread that allocates would get an arena of its own and keep what it freed there.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     // The style by name: the Controls library loads only when a screen first uses one of its controls.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     QGuiApplication qapp(argc, argv);

@@ -1,7 +1,7 @@
 // The window: the content area scaled to fit with bars around it (letterbox), the display tree and
 // the widgets inside it, and the background that takes touches nothing else took.
 import QtQuick
-import QtQuick.Window
+
 
 Window {
     id: window
