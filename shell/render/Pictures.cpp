@@ -1,5 +1,6 @@
 #include "Pictures.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QRunnable>
 #include <QThreadPool>
@@ -8,9 +9,13 @@
 namespace {
 
 QImage readPicture(const QString& file) {
-    QImageReader reader(file);
-    // Reading by content: a file whose name says otherwise is not handed to every plugin in turn.
-    reader.setDecideFormatFromContent(true);
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    // A PNG goes straight to the built-in reader: left to guess, the reader loads every image plugin
+    // to ask it first, and bg.jpg is PNG data under another name.
+    const bool png = f.peek(8) == QByteArray("\x89PNG\r\n\x1a\n", 8);
+    QImageReader reader(&f, png ? QByteArray("png") : QByteArray());
+    reader.setAutoDetectImageFormat(!png);
     return reader.read();
 }
 
