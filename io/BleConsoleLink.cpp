@@ -1,10 +1,11 @@
 #include "BleConsoleLink.h"
 
-#include <QLowEnergyController>
-#include <QLowEnergyDescriptor>
-#include <QLowEnergyService>
-
+#include "QtGattClient.h"
 #include "engine/FrameSplitter.h"
+
+namespace {
+constexpr qsizetype kFrameBytes = 5;
+}
 
 std::vector<BleServiceChoice> defaultBleServices() {
     return {
@@ -25,90 +26,95 @@ QBluetoothUuid bleUuid(const QString& text) {
 }
 
 BleConsoleLink::BleConsoleLink(QBluetoothDeviceInfo device, std::vector<BleServiceChoice> services)
-    : device_(std::move(device)), services_(std::move(services)) {}
+    : BleConsoleLink(std::make_unique<QtGattClient>(std::move(device)), std::move(services)) {}
+
+BleConsoleLink::BleConsoleLink(std::unique_ptr<GattClient> client, std::vector<BleServiceChoice> services)
+    : client_(std::move(client)), services_(std::move(services)) {
+    client_->setEvents({
+        [this] { connected(); },
+        [this](const QList<QBluetoothUuid>& offered) { servicesFound(offered); },
+        [this](const std::vector<GattCharacteristic>& found) { detailsFound(found); },
+        [this](const QBluetoothUuid& c, const QByteArray& value) { notified(c, value); },
+        [this] { failed(); },
+    });
+}
 
 BleConsoleLink::~BleConsoleLink() {
     close();
+    client_->setEvents({});
 }
 
 std::string BleConsoleLink::describe() const {
-    const QString name = device_.name().isEmpty() ? device_.address().toString() : device_.name();
-    return "BLE " + name.toStdString();
+    return "BLE " + client_->peerName().toStdString();
 }
 
 void BleConsoleLink::open() {
     close();
-    done_ = false;
-    controller_ = QLowEnergyController::createCentral(device_, this);
-    connect(controller_, &QLowEnergyController::connected, this, [this] { controller_->discoverServices(); });
-    connect(controller_, &QLowEnergyController::discoveryFinished, this, [this] { servicesFound(); });
-    connect(controller_, &QLowEnergyController::errorOccurred, this, [this] { failed(); });
-    connect(controller_, &QLowEnergyController::disconnected, this, [this] { failed(); });
-    controller_->connectToDevice();
+    phase_ = Phase::Connecting;
+    client_->connectToDevice();
 }
 
 void BleConsoleLink::close() {
-    done_ = true;
-    up_ = false;
-    if (service_) {
-        service_->disconnect(this);
-        service_->deleteLater();
-        service_ = nullptr;
-    }
-    if (controller_) {
-        controller_->disconnect(this);
-        controller_->disconnectFromDevice();
-        controller_->deleteLater();
-        controller_ = nullptr;
-    }
+    if (phase_ == Phase::Closed) return;
+    phase_ = Phase::Closed;
+    chosen_.reset();
+    client_->disconnectFromDevice();
 }
 
-void BleConsoleLink::servicesFound() {
-    const QList<QBluetoothUuid> offered = controller_->services();
-    for (std::size_t i = 0; i < services_.size(); ++i) {
-        if (!offered.contains(services_[i].service)) continue;
-        service_ = controller_->createServiceObject(services_[i].service, this);
-        if (!service_) continue;
-        connect(service_, &QLowEnergyService::stateChanged, this,
-                [this, i](QLowEnergyService::ServiceState s) {
-                    if (s == QLowEnergyService::RemoteServiceDiscovered) detailsFound(i);
-                });
-        connect(service_, &QLowEnergyService::errorOccurred, this, [this] { failed(); });
-        connect(service_, &QLowEnergyService::characteristicChanged, this,
-                [this](const QLowEnergyCharacteristic&, const QByteArray& value) {
-                    // One notification, one frame; longer values are taken as several.
-                    for (qsizetype at = 0; at + 5 <= value.size(); at += 5)
-                        deliverFrame(engine::bytesToFrame(std::string_view(value.constData() + at, 5)));
-                });
-        service_->discoverDetails();
-        return;
+void BleConsoleLink::connected() {
+    if (phase_ != Phase::Connecting) return;
+    phase_ = Phase::Discovering;
+    client_->discoverServices();
+}
+
+void BleConsoleLink::servicesFound(const QList<QBluetoothUuid>& offered) {
+    if (phase_ != Phase::Discovering) return;
+    // Our list decides, not the order the device happens to report its services in.
+    for (const auto& choice : services_) {
+        if (!offered.contains(choice.service)) continue;
+        phase_ = Phase::Details;
+        chosen_ = choice;
+        if (client_->discoverDetails(choice.service)) return;
+        phase_ = Phase::Discovering;
+        chosen_.reset();
     }
     failed();  // no serial-style service: not a console we can talk to
 }
 
-void BleConsoleLink::detailsFound(std::size_t choice) {
-    const auto& c = services_[choice];
-    write_ = service_->characteristic(c.write);
-    const QLowEnergyCharacteristic notify = service_->characteristic(c.notify);
-    if (!write_.isValid() || !notify.isValid()) return failed();
-    const QLowEnergyDescriptor config =
-        notify.descriptor(QBluetoothUuid::DescriptorType::ClientCharacteristicConfiguration);
-    if (config.isValid()) service_->writeDescriptor(config, QLowEnergyCharacteristic::CCCDEnableNotification);
-    up_ = true;
+void BleConsoleLink::detailsFound(const std::vector<GattCharacteristic>& found) {
+    if (phase_ != Phase::Details || !chosen_) return;
+    const GattCharacteristic *write = nullptr, *notify = nullptr;
+    for (const auto& c : found) {
+        if (!write && c.uuid == chosen_->write) write = &c;
+        if (!notify && c.uuid == chosen_->notify) notify = &c;
+    }
+    if (!write || !notify) return failed();
+    if (notify->hasCccd) client_->enableNotifications(notify->uuid);
+    writeMode_ = write->properties.testFlag(QLowEnergyCharacteristic::WriteNoResponse)
+                     ? GattWrite::WithoutResponse
+                     : GattWrite::WithResponse;
+    phase_ = Phase::Up;
     deliverConnecting();
+}
+
+void BleConsoleLink::notified(const QBluetoothUuid& characteristic, const QByteArray& value) {
+    if (phase_ != Phase::Up || characteristic != chosen_->notify) return;
+    // One notification, one frame; longer values are taken as several, a short rest is dropped.
+    for (qsizetype at = 0; at + kFrameBytes <= value.size(); at += kFrameBytes) {
+        deliverFrame(
+            engine::bytesToFrame(std::string_view(value.constData() + at, std::size_t(kFrameBytes))));
+        if (phase_ != Phase::Up) return;  // closed by whoever read the frame
+    }
 }
 
 void BleConsoleLink::speakString(const std::string& frame) {
     const std::string bytes = engine::frameToBytes(frame);
-    if (!up_ || !service_ || bytes.empty()) return;
-    const bool noResponse = write_.properties() & QLowEnergyCharacteristic::WriteNoResponse;
-    service_->writeCharacteristic(
-        write_, QByteArray(bytes.data(), qsizetype(bytes.size())),
-        noResponse ? QLowEnergyService::WriteWithoutResponse : QLowEnergyService::WriteWithResponse);
+    if (phase_ != Phase::Up || bytes.empty()) return;
+    client_->write(chosen_->write, QByteArray(bytes.data(), qsizetype(bytes.size())), writeMode_);
 }
 
 void BleConsoleLink::failed() {
-    if (done_) return;
+    if (phase_ == Phase::Closed) return;
     close();
     deliverDisconnecting();
 }

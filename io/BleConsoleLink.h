@@ -5,31 +5,31 @@
 
 #include <QBluetoothDeviceInfo>
 #include <QBluetoothUuid>
-#include <QLowEnergyCharacteristic>
-#include <QObject>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ConsoleLink.h"
-
-class QLowEnergyController;
-class QLowEnergyService;
+#include "GattClient.h"
 
 struct BleServiceChoice {
     QBluetoothUuid service, write, notify;
 };
 
-// 0xFFF0 (write 0xFFF2, notify 0xFFF1), 0xFFE0 (0xFFE1 for both), and the Nordic-style UART
+// 0xFFF0 (write 0xFFF2, notify 0xFFF1), 0xFFE0 (0xFFE1 for both), and the 128-bit UART-style
 // service 6E400001-... (6E400002 write, 6E400003 notify), in the order they are tried.
 std::vector<BleServiceChoice> defaultBleServices();
 // "FFF0" or a full UUID text; invalid when it is neither.
 QBluetoothUuid bleUuid(const QString& text);
 
-class BleConsoleLink final : public QObject, public engine::CallbackBridge, public ConsoleLink {
-    Q_OBJECT
+class BleConsoleLink final : public engine::CallbackBridge, public ConsoleLink {
   public:
+    // Over QtBluetooth.
     BleConsoleLink(QBluetoothDeviceInfo device, std::vector<BleServiceChoice> services);
+    BleConsoleLink(std::unique_ptr<GattClient> client, std::vector<BleServiceChoice> services);
     ~BleConsoleLink() override;
+    BleConsoleLink(const BleConsoleLink&) = delete;
+    BleConsoleLink& operator=(const BleConsoleLink&) = delete;
 
     engine::NativeBridge& bridge() override { return *this; }
     void open() override;
@@ -38,14 +38,17 @@ class BleConsoleLink final : public QObject, public engine::CallbackBridge, publ
     void speakString(const std::string& frame) override;
 
   private:
-    void servicesFound();
-    void detailsFound(std::size_t choice);
+    enum class Phase { Closed, Connecting, Discovering, Details, Up };
+
+    void connected();
+    void servicesFound(const QList<QBluetoothUuid>& offered);
+    void detailsFound(const std::vector<GattCharacteristic>& found);
+    void notified(const QBluetoothUuid& characteristic, const QByteArray& value);
     void failed();
 
-    QBluetoothDeviceInfo device_;
+    std::unique_ptr<GattClient> client_;
     std::vector<BleServiceChoice> services_;
-    QLowEnergyController* controller_ = nullptr;
-    QLowEnergyService* service_ = nullptr;
-    QLowEnergyCharacteristic write_;
-    bool up_ = false, done_ = false;
+    Phase phase_ = Phase::Closed;
+    std::optional<BleServiceChoice> chosen_;
+    GattWrite writeMode_ = GattWrite::WithResponse;
 };

@@ -2,9 +2,9 @@
 // The platform as Qt reports it: device model, screen size in pixels, locale; the status bar and
 // the idle timer as the window can switch them.
 
-#include "engine/Platform.h"
-
 #include <QSize>
+
+#include "engine/Platform.h"
 
 class QScreen;
 

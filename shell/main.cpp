@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
     const QSize window = desktopWindowSize(qapp.primaryScreen(), app.display.width, app.display.height);
     const auto& marker = app.ui.touchMarker;
     ShellView view(app.stage, {findAssetsDir(options->assetsDir), app.display.imageSuffix, &picker,
-                               window.width(), window.height(), &mirror,
-                               marker.size, QColor::fromRgbF(marker.color.r, marker.color.g, marker.color.b)});
+                               window.width(), window.height(), &mirror, marker.size,
+                               QColor::fromRgbF(marker.color.r, marker.color.g, marker.color.b)});
     if (!view.ok()) {
         std::cerr << "trelvo: the window could not be built\n" << view.errors().toStdString() << "\n";
         return 1;

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     QSize size(1024, 640);
     if (argc > 1) {
         const QStringList wh = QString::fromLocal8Bit(argv[1]).split('x');
-        if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) size = QSize(wh[0].toInt(), wh[1].toInt());
+        if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
+            size = QSize(wh[0].toInt(), wh[1].toInt());
     }
     view.resize(size);
     if (qEnvironmentVariableIsSet("TRELVO_QUIT_AFTER_FIRST_FRAME"))

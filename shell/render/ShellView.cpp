@@ -95,8 +95,9 @@ ShellView::ShellView(engine::Stage& stage, Options options) : stage_(stage) {
         std::make_unique<QuickRenderer>(*engine_, QuickRenderer::Layers{nodes, widgets}, *ui_, *assets_);
     tee_ = std::make_unique<Tee>(*renderer_, options.also);
     stage_.setObserver(tee_.get());
-    QObject::connect(window_, &QQuickWindow::frameSwapped, window_, [p = prefetch_.get()] { p->clear(); },
-                     Qt::SingleShotConnection);
+    QObject::connect(
+        window_, &QQuickWindow::frameSwapped, window_, [p = prefetch_.get()] { p->clear(); },
+        Qt::SingleShotConnection);
 }
 
 ShellView::~ShellView() {

@@ -1,6 +1,7 @@
 #pragma once
 // The window that shows a stage: loads the main QML, builds the renderer on its layers and makes
-// it the stage's observer (a tree the stage already holds is replayed, its pictures decoded ahead). The same view serves the app and the tests.
+// it the stage's observer (a tree the stage already holds is replayed, its pictures decoded ahead). The same
+// view serves the app and the tests.
 
 #include <QColor>
 #include <QImage>

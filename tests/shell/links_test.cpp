@@ -9,6 +9,7 @@
 #include "App.h"
 #include "ConsoleLinks.h"
 #include "DemoLink.h"
+#include "LinkRig.h"
 
 namespace {
 
@@ -150,20 +151,14 @@ TEST(ConsoleLinks, ADemoConsoleCompletesTheHandshakeOnTheAppsLoop) {
                           {3, "DEV_Unknow", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
-        engine::VirtualLoop loop;
-        engine::LoopClock clock{loop, 1798000000, 0};
-        engine::Log log;
-        engine::RecordingPlatform platform;
-        ConsoleLinks links;
-        App app(AppEnv{loop, clock, log, platform, links, "", {}});
-        app.start();
-        links.use(std::make_unique<DemoLink>(loop, c.demo));
-        loop.advance(5000);
-        EXPECT_TRUE(app.state.isConnected);
-        EXPECT_EQ(app.state.device, c.device);
-        EXPECT_EQ(app.state.isEndDeviceStatusQuery, c.identified);
-        links.closeCurrent();
-        loop.advance(1000);
+        LinkRig rig;
+        rig.links.use(std::make_unique<DemoLink>(rig.loop, c.demo));
+        rig.loop.advance(5000);
+        EXPECT_TRUE(rig.app.state.isConnected);
+        EXPECT_EQ(rig.app.state.device, c.device);
+        EXPECT_EQ(rig.app.state.isEndDeviceStatusQuery, c.identified);
+        rig.links.closeCurrent();
+        rig.loop.advance(1000);
     }
 }
 

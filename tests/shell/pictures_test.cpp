@@ -1,13 +1,14 @@
 // Pictures reach the image items through the provider: decoded ahead for a screen the core built
 // before the window, or when an item asks; the desktop window's own pixels pick their variant.
 
+#include "Pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
 
-#include "Pictures.h"
 #include "ShellPlatform.h"
 #include "ShellRig.h"
 #include "config.h"
@@ -16,7 +17,9 @@ namespace {
 
 const QString kAssets = QStringLiteral(TRELVO_BINARY_DIR "/assets");
 
-QString providerId(const QString& file) { return QString::fromLatin1(QUrl::toPercentEncoding(file)); }
+QString providerId(const QString& file) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(file));
+}
 
 TEST(ShellPictures, AScreenBuiltBeforeTheWindowIsShownWithItsPictures) {
     engine::Image* bg = nullptr;
