@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Start-up, memory and idle cost of the app against a bare Qt Quick window built from the same Qt:
+# Start-up, memory and idle cost of the app against a bare Qt Quick window built from the same Qt and
+# given the app window's size:
 #   bench/startup.sh [BUILD_DIR] [RUNS]
 # 1. time from process start to the first frame of the menu (the process quits right after it),
 #    median of RUNS runs taken in turn with the bare window's, as a ratio (goal <= 1.3);

@@ -8,7 +8,7 @@
 
 #include "config.h"
 
-bool phone() {
+bool runsOnPhone() {
 #if defined(Q_OS_ANDROID) || defined(Q_OS_IOS)
     return true;
 #else
@@ -33,7 +33,7 @@ engine::PlatformInfo platformInfo(const QScreen* screen, const std::string& envi
     if (screen) {
         // On a desktop the app lives in a window, so its pixels, not the screen's, pick the pictures.
         QSize px = screen->size();
-        if (!phone()) {
+        if (!runsOnPhone()) {
             const DisplayConfig d = chooseDisplay(info.model, px.width(), px.height());
             px = desktopWindowSize(screen, d.width, d.height);
         }

@@ -8,7 +8,7 @@
 
 class QScreen;
 
-bool phone();
+bool runsOnPhone();
 
 // The desktop window: the content area at the largest whole scale that fills at most 80 % of the screen.
 QSize desktopWindowSize(const QScreen* screen, double contentW, double contentH);

@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     }
     Lifecycle lifecycle(app);
     view.window()->installEventFilter(&lifecycle);
-    if (phone()) view.window()->showFullScreen();
+    if (runsOnPhone()) view.window()->showFullScreen();
 
     quitAfterFirstFrameWhenAsked(view);
     scheduleJob(app, view, picker, mirror, {options->script, options->screenshot});

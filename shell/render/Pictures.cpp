@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QImageReader>
-#include <QRunnable>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -37,12 +36,12 @@ void PicturePrefetch::start(const QString& file) {
     std::lock_guard lock(mutex_);
     if (pending_.count(file)) return;
     auto promise = std::make_shared<std::promise<QImage>>();
-    pending_.emplace(file, promise->get_future().share());
+    pending_.emplace(file, promise->get_future());
     QThreadPool::globalInstance()->start([promise, file] { promise->set_value(readPicture(file)); });
 }
 
 QImage PicturePrefetch::take(const QString& file) {
-    std::shared_future<QImage> picture;
+    std::future<QImage> picture;
     {
         std::lock_guard lock(mutex_);
         const auto it = pending_.find(file);

@@ -22,7 +22,7 @@ class PicturePrefetch {
 
   private:
     std::mutex mutex_;
-    std::map<QString, std::shared_future<QImage>> pending_;
+    std::map<QString, std::future<QImage>> pending_;
 };
 
 // "image://picture/<file>" and, with grey set, "image://grey/<file>" (the picture in grey, its
