@@ -3,13 +3,14 @@
 # given the app window's size:
 #   bench/startup.sh [BUILD_DIR] [RUNS]
 # 1. time from process start to the first frame of the menu (the process quits right after it),
-#    median of RUNS runs taken in turn with the bare window's, as a ratio (goal <= 1.3);
+#    RUNS runs taken in turn with the bare window's; the ratio is the median of each pair's ratio,
+#    which a machine whose speed drifts during the runs moves least (goal <= 1.3);
 # 2. peak resident memory at the menu, as a ratio to the bare window's (goal <= 1.5);
 # 3. CPU time over 10 s of idling on the menu (goal below 0.5 % of one core).
 # Runs under the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 set -euo pipefail
 build=${1:-build/release}
-runs=${2:-11}
+runs=${2:-21}
 app="$build/shell/trelvo"
 bare="$build/shell/trelvo_bare_window"
 for b in "$app" "$bare"; do
@@ -58,6 +59,7 @@ for _ in 1 2 3; do
   peak_kb "$bare" "${bareArgs[@]}" >>"$work/bare.m"
 done
 appT=$(median <"$work/app.t"); bareT=$(median <"$work/bare.t")
+ratioT=$(paste "$work/app.t" "$work/bare.t" | awk '{ print $1 / $2 }' | median)
 appM=$(median <"$work/app.m"); bareM=$(median <"$work/bare.m")
 
 # Idle: CPU ticks used between 3 s and 13 s after start, on the menu with nothing touched.
@@ -71,9 +73,9 @@ c1=$(ticks)
 kill "$pid"; wait "$pid" 2>/dev/null || true
 hz=$(getconf CLK_TCK)
 
-awk -v size="$size" -v a="$appT" -v b="$bareT" -v am="$appM" -v bm="$bareM" -v c=$((c1 - c0)) -v hz="$hz" -v n="$runs" 'BEGIN {
+awk -v size="$size" -v r="$ratioT" -v a="$appT" -v b="$bareT" -v am="$appM" -v bm="$bareM" -v c=$((c1 - c0)) -v hz="$hz" -v n="$runs" 'BEGIN {
   printf "window       %s for both\n", size
-  printf "first frame  app %.1f ms  bare %.1f ms  ratio %.2f  (goal <= 1.3, median of %d)\n", a / 1000, b / 1000, a / b, n
+  printf "first frame  app %.1f ms  bare %.1f ms  ratio %.2f  (goal <= 1.3, medians of %d pairs)\n", a / 1000, b / 1000, r, n
   printf "peak memory  app %.1f MB  bare %.1f MB  ratio %.2f  (goal <= 1.5)\n", am / 1024, bm / 1024, am / bm
   printf "idle CPU     %.2f %% of one core over 10 s  (goal < 0.5 %%)\n", 100 * c / hz / 10
 }'
