@@ -3,17 +3,20 @@
 // a byte stream.
 
 #include <QBluetoothAddress>
-#include <QBluetoothSocket>
-#include <QObject>
+#include <memory>
 
 #include "ConsoleLink.h"
+#include "SerialSocket.h"
 #include "engine/FrameSplitter.h"
 
-class RfcommConsoleLink final : public QObject, public engine::CallbackBridge, public ConsoleLink {
-    Q_OBJECT
+class RfcommConsoleLink final : public engine::CallbackBridge, public ConsoleLink {
   public:
+    // Over QtBluetooth.
     RfcommConsoleLink(engine::Loop& loop, QBluetoothAddress address, QString name);
+    RfcommConsoleLink(engine::Loop& loop, std::unique_ptr<SerialSocket> socket);
     ~RfcommConsoleLink() override;
+    RfcommConsoleLink(const RfcommConsoleLink&) = delete;
+    RfcommConsoleLink& operator=(const RfcommConsoleLink&) = delete;
 
     engine::NativeBridge& bridge() override { return *this; }
     void open() override;
@@ -24,9 +27,7 @@ class RfcommConsoleLink final : public QObject, public engine::CallbackBridge, p
   private:
     void lost();
 
-    QBluetoothAddress address_;
-    QString name_;
-    QBluetoothSocket* socket_ = nullptr;
+    std::unique_ptr<SerialSocket> socket_;
     engine::FrameSplitter splitter_;
     bool opened_ = false;
 };
