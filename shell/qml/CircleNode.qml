@@ -1,5 +1,6 @@
 // A filled circle; its box is the circle's square.
 import QtQuick
+import Trelvo
 
 NodeItem {
     required property real radius

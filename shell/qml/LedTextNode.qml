@@ -1,5 +1,6 @@
 // LED digits drawn glyph by glyph from the font sheet; without glyph data the LCD face stands in.
 import QtQuick
+import Trelvo
 
 NodeItem {
     id: node

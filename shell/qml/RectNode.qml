@@ -1,5 +1,6 @@
 // A filled rectangle.
 import QtQuick
+import Trelvo
 
 NodeItem {
     required property real boxW

@@ -1,5 +1,6 @@
 // A frame of a sprite sequence; while playing the frames follow each other at the sequence's pace.
 import QtQuick
+import Trelvo
 
 NodeItem {
     id: node

@@ -1,5 +1,6 @@
 // A text of one line, or wrapped in its box when it has a width.
 import QtQuick
+import Trelvo
 
 NodeItem {
     id: node

@@ -186,9 +186,8 @@ QString nodeFile(engine::NodeKind kind) {
     using K = engine::NodeKind;
     switch (kind) {
         case K::Group:
-            return QStringLiteral("GroupNode.qml");
         case K::Image:
-            return QStringLiteral("ImageNode.qml");
+            return {};  // C++ items (NodeItem.h)
         case K::Text:
             return QStringLiteral("TextNode.qml");
         case K::Rect:

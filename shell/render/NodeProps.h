@@ -16,5 +16,5 @@ QString durationProperty(engine::Prop prop);
 void nodeProperties(QVariantMap& out, const engine::NodeState& s, engine::Prop prop, AssetStore& assets);
 // All of them, for a new item.
 QVariantMap allNodeProperties(const engine::NodeState& s, AssetStore& assets);
-// The QML file of a kind, e.g. "ImageNode.qml".
+// The QML file of a kind, e.g. "TextNode.qml"; empty for the kinds made in C++.
 QString nodeFile(engine::NodeKind kind);

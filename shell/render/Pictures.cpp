@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QImageReader>
-#include <QThreadPool>
 #include <QUrl>
 
 namespace {
@@ -32,12 +31,16 @@ QImage toGrey(QImage img) {
 
 }  // namespace
 
+PicturePrefetch::PicturePrefetch() {
+    pool_.setMaxThreadCount(2);
+}
+
 void PicturePrefetch::start(const QString& file) {
     std::lock_guard lock(mutex_);
     if (pending_.count(file)) return;
     auto promise = std::make_shared<std::promise<QImage>>();
     pending_.emplace(file, promise->get_future());
-    QThreadPool::globalInstance()->start([promise, file] { promise->set_value(readPicture(file)); });
+    pool_.start([promise, file] { promise->set_value(readPicture(file)); });
 }
 
 QImage PicturePrefetch::take(const QString& file) {

@@ -6,13 +6,16 @@
 #include <QImage>
 #include <QQuickImageProvider>
 #include <QString>
+#include <QThreadPool>
 #include <future>
 #include <map>
 #include <mutex>
 
 class PicturePrefetch {
   public:
-    // Starts decoding a file on the global thread pool; a file already waiting is left alone.
+    PicturePrefetch();
+    // Starts decoding a file; a file already waiting is left alone. Files are taken in turn by two
+    // threads: a thread per file costs more to start than most files take to decode.
     void start(const QString& file);
     // The decoded picture, waiting for it when it is still under way; a null image when the file
     // was not prefetched (or was already taken).
@@ -23,6 +26,7 @@ class PicturePrefetch {
   private:
     std::mutex mutex_;
     std::map<QString, std::future<QImage>> pending_;
+    QThreadPool pool_;  // last: it waits for its threads before the rest goes
 };
 
 // "image://picture/<file>" and, with grey set, "image://grey/<file>" (the picture in grey, its

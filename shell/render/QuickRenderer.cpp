@@ -4,15 +4,19 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickImageProvider>
 #include <algorithm>
 
 #include "AssetStore.h"
+#include "NodeItem.h"
 #include "NodeProps.h"
 #include "UiBridge.h"
 #include "WidgetProps.h"
 
 QuickRenderer::QuickRenderer(QQmlEngine& engine, Layers layers, UiBridge& ui, AssetStore& assets)
-    : engine_(engine), layers_(layers), ui_(ui), assets_(assets) {}
+    : engine_(engine), layers_(layers), ui_(ui), assets_(assets) {
+    registerNodeItemType();
+}
 
 QuickRenderer::~QuickRenderer() {
     for (auto& [name, item] : widgets_) delete item.data();
@@ -20,11 +24,60 @@ QuickRenderer::~QuickRenderer() {
         if (e.parent == 0) delete e.item.data();
 }
 
+namespace {
+QUrl qmlUrl(const QString& file) {
+    return QUrl(QStringLiteral("qrc:/trelvo/qml/") + file);
+}
+}  // namespace
+
+QImage QuickRenderer::picture(const QUrl& url) {
+    if (const auto it = pictures_.find(url); it != pictures_.end()) return it.value();
+    // Drop what no item shows any more.
+    pictures_.removeIf([](const auto& entry) { return entry.value().isDetached(); });
+    auto* provider = dynamic_cast<QQuickImageProvider*>(engine_.imageProvider(url.host()));
+    if (!provider) return {};
+    QSize size;
+    const QImage img = provider->requestImage(url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).mid(1),
+                                              &size, QSize());
+    if (!img.isNull()) pictures_.insert(url, img);
+    return img;
+}
+
+QQuickItem* QuickRenderer::makeNode(const engine::NodeState& node, QQuickItem* parent) {
+    const QVariantMap props = allNodeProperties(node, assets_);
+    NodeItem* item = nullptr;
+    switch (node.kind) {
+        case engine::NodeKind::Group:
+            item = new NodeItem;
+            break;
+        case engine::NodeKind::Image:
+            item = new PictureItem([this](const QUrl& url) { return picture(url); });
+            break;
+        default:
+            return create(nodeFile(node.kind), props, parent);
+    }
+    for (auto p = props.begin(); p != props.end(); ++p) item->setProperty(p.key().toUtf8(), p.value());
+    item->setParent(parent);
+    item->setParentItem(parent);
+    return item;
+}
+
+void QuickRenderer::compile(const QStringList& files) {
+    for (const QString& file : files) component(file);
+}
+
+void QuickRenderer::preload(const QStringList& files) {
+    for (const QString& file : files)
+        if (!components_.count(file))
+            preloads_.push_back(
+                std::make_unique<QQmlComponent>(&engine_, qmlUrl(file), QQmlComponent::Asynchronous));
+}
+
 QQmlComponent* QuickRenderer::component(const QString& file) {
     auto& c = components_[file];
     if (!c) {
-        c = std::make_unique<QQmlComponent>(&engine_, QUrl(QStringLiteral("qrc:/trelvo/qml/") + file),
-                                            QQmlComponent::PreferSynchronous);
+        // A file still compiling for preload() is waited for, not compiled again.
+        c = std::make_unique<QQmlComponent>(&engine_, qmlUrl(file), QQmlComponent::PreferSynchronous);
         if (c->isError()) errors_ << c->errorString();
     }
     return c.get();
@@ -68,7 +121,7 @@ void QuickRenderer::nodeCreated(const engine::NodeState& node, engine::NodeId pa
     Entry& e = nodes_[node.id];
     e.state = node;
     e.parent = parent;
-    if (parentItem) e.item = create(nodeFile(node.kind), allNodeProperties(node, assets_), parentItem);
+    if (parentItem) e.item = makeNode(node, parentItem);
 }
 
 void QuickRenderer::nodeChanged(engine::NodeId id, engine::Prop prop, const engine::PropValue& value,

@@ -1,11 +1,13 @@
 #pragma once
-// Applies the core's change stream to Qt Quick items: one QML item per display node, one per
-// widget, and the animations of timed changes and scene transitions.
+// Applies the core's change stream to Qt Quick items: one item per display node (see NodeItem.h),
+// one QML item per widget, and the animations of timed changes and scene transitions.
 
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
+#include <QUrl>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -37,6 +39,12 @@ class QuickRenderer final : public engine::RenderObserver {
     void widgetDestroyed(const std::string& name) override;
     void sceneTransition(const engine::SceneTransition& transition) override;
 
+    // Compiles these QML files now.
+    void compile(const QStringList& files);
+    // Starts compiling these QML files on the engine's loader thread; the items made from them
+    // later wait only for what is not done by then.
+    void preload(const QStringList& files);
+
     // For tests and scripts.
     QQuickItem* item(engine::NodeId id) const;
     QQuickItem* widget(const std::string& name) const;
@@ -52,6 +60,9 @@ class QuickRenderer final : public engine::RenderObserver {
     };
     QQmlComponent* component(const QString& file);
     QQuickItem* create(const QString& file, const QVariantMap& props, QQuickItem* parent);
+    QQuickItem* makeNode(const engine::NodeState& node, QQuickItem* parent);
+    // A picture from the engine's providers; items showing the same file share it.
+    QImage picture(const QUrl& url);
     void forget(engine::NodeId id);
     void adoptContent(const engine::WidgetState& widget, QQuickItem* item);
     void animate(QQuickItem* item, const char* property, qreal from, qreal to, std::int64_t ms);
@@ -61,7 +72,9 @@ class QuickRenderer final : public engine::RenderObserver {
     UiBridge& ui_;
     AssetStore& assets_;
     std::map<QString, std::unique_ptr<QQmlComponent>> components_;
+    std::vector<std::unique_ptr<QQmlComponent>> preloads_;
     std::unordered_map<engine::NodeId, Entry> nodes_;
     std::unordered_map<std::string, QPointer<QQuickItem>> widgets_;
+    QHash<QUrl, QImage> pictures_;
     QStringList errors_;
 };

@@ -6,10 +6,13 @@
 #include <QQuickWindow>
 
 #include "AssetStore.h"
+#include "NodeProps.h"
 #include "Pictures.h"
 #include "QuickRenderer.h"
 #include "UiBridge.h"
+#include "WidgetProps.h"
 #include "engine/Stage.h"
+#include "engine/Widgets.h"
 
 // Hands the change stream to the renderer and to a second observer.
 class ShellView::Tee final : public engine::RenderObserver {
@@ -51,20 +54,45 @@ class ShellView::Tee final : public engine::RenderObserver {
     engine::RenderObserver* b_;
 };
 
-void ShellView::prefetchPictures(const engine::Node& node) {
-    if (node.kind() == engine::NodeKind::Image && !node.state().path.empty())
-        prefetch_->start(assets_->file(node.state().path));
+namespace {
+
+template <class F>
+void forEachNode(const engine::Node& node, const F& f) {
+    f(node);
     if (node.kind() != engine::NodeKind::Group) return;
     const auto& group = static_cast<const engine::Group&>(node);
-    for (std::size_t i = 0; i < group.size(); ++i) prefetchPictures(group.child(i));
+    for (std::size_t i = 0; i < group.size(); ++i) forEachNode(group.child(i), f);
 }
+
+// The QML files of the nodes in a tree.
+QStringList nodeFilesOf(const engine::Node& root) {
+    QStringList files;
+    forEachNode(root, [&](const engine::Node& node) {
+        if (const QString f = nodeFile(node.kind()); !f.isEmpty() && !files.contains(f)) files << f;
+    });
+    return files;
+}
+
+// The QML files of the stage's widgets.
+QStringList widgetFilesOf(engine::Stage& stage) {
+    QStringList files;
+    for (const std::string& name : stage.widgets().names())
+        if (const engine::Widget* w = stage.widgets().find(name))
+            if (const QString f = widgetFile(w->kind()); !files.contains(f)) files << f;
+    return files;
+}
+
+}  // namespace
 
 ShellView::ShellView(engine::Stage& stage, Options options) : stage_(stage) {
     assets_ = std::make_unique<AssetStore>(options.assetsDir, options.imageSuffix);
     ui_ = std::make_unique<UiBridge>(stage, *assets_);
     // A screen the core has already built is decoded while the QML below loads.
     prefetch_ = std::make_unique<PicturePrefetch>();
-    prefetchPictures(stage.root());
+    forEachNode(stage.root(), [this](const engine::Node& node) {
+        if (node.kind() == engine::NodeKind::Image && !node.state().path.empty())
+            prefetch_->start(assets_->file(node.state().path));
+    });
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->addImageProvider(QStringLiteral("picture"), new PictureProvider(*prefetch_, false));
     engine_->addImageProvider(QStringLiteral("grey"), new PictureProvider(*prefetch_, true));
@@ -93,6 +121,10 @@ ShellView::ShellView(engine::Stage& stage, Options options) : stage_(stage) {
     ui_->setContent(content_);
     renderer_ =
         std::make_unique<QuickRenderer>(*engine_, QuickRenderer::Layers{nodes, widgets}, *ui_, *assets_);
+    // The widgets' imports are the slow ones: they compile on the loader thread while the nodes'
+    // items are made here. Compiling the nodes' files first keeps them from waiting behind those.
+    renderer_->compile(nodeFilesOf(stage.root()));
+    renderer_->preload(widgetFilesOf(stage));
     tee_ = std::make_unique<Tee>(*renderer_, options.also);
     stage_.setObserver(tee_.get());
     QObject::connect(

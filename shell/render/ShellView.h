@@ -19,7 +19,6 @@ class PicturePrefetch;
 class QuickRenderer;
 class UiBridge;
 namespace engine {
-class Node;
 class Stage;
 }  // namespace engine
 
@@ -53,7 +52,6 @@ class ShellView {
 
   private:
     class Tee;
-    void prefetchPictures(const engine::Node& node);
 
     engine::Stage& stage_;
     std::unique_ptr<AssetStore> assets_;

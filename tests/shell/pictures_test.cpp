@@ -35,10 +35,7 @@ TEST(ShellPictures, AScreenBuiltBeforeTheWindowIsShownWithItsPictures) {
         SCOPED_TRACE(node->state().path);
         QQuickItem* item = rig.item(*node);
         ASSERT_TRUE(item);
-        ASSERT_EQ(item->childItems().size(), 1);
-        QQuickItem* picture = item->childItems().front();
-        EXPECT_EQ(picture->property("status").toInt(), 1);  // Image.Ready
-        EXPECT_EQ(picture->property("sourceSize").toSize(), pixels);
+        EXPECT_EQ(item->property("sourceSize").toSize(), pixels);
     }
 }
 

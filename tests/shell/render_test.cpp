@@ -59,6 +59,15 @@ TEST(ShellRender, NodesTakeTheirBoxInContentCoordinates) {
              return n;
          },
          {80, 40, 40, 20}},
+        {"image turned a quarter about its anchor",
+         [&]() -> engine::Node& {
+             auto& n = root.addImage("images/a.png");
+             n.setAnchor(0, 0);
+             n.setPosition(100, 50);
+             n.setRotation(90);
+             return n;
+         },
+         {80, 50, 20, 40}},
         {"rect, bottom-right anchor",
          [&]() -> engine::Node& {
              auto& n = root.addRect(30, 10);

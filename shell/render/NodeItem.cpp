@@ -1,0 +1,137 @@
+#include "NodeItem.h"
+
+#include <QMatrix4x4>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QVariantAnimation>
+
+// Scale, then rotation, both about the anchor point.
+class NodeItem::AnchorTransform final : public QQuickTransform {
+  public:
+    explicit AnchorTransform(NodeItem& item) : QQuickTransform(&item), item_(item) {}
+    void applyTo(QMatrix4x4* m) const override {
+        const qreal ox = item_.anchorX_ * item_.width(), oy = item_.anchorY_ * item_.height();
+        m->translate(float(ox), float(oy));
+        m->rotate(float(item_.rot_.value), 0, 0, 1);
+        m->scale(float(item_.scaleX_.value), float(item_.scaleY_.value));
+        m->translate(float(-ox), float(-oy));
+    }
+    void changed() { update(); }
+
+  private:
+    NodeItem& item_;
+};
+
+NodeItem::NodeItem(QQuickItem* parent) : QQuickItem(parent), transform_(new AnchorTransform(*this)) {
+    transform_->appendToItem(this);
+}
+
+NodeItem::~NodeItem() = default;
+
+void NodeItem::move(Channel& c, qreal to, qreal ms) {
+    if (c.animation) c.animation->stop();
+    if (ms <= 0 || c.value == to) {
+        c.value = to;
+        place();
+        return;
+    }
+    if (!c.animation) {
+        c.animation = new QVariantAnimation(this);
+        connect(c.animation, &QVariantAnimation::valueChanged, this, [this, &c](const QVariant& v) {
+            c.value = v.toReal();
+            place();
+        });
+    }
+    c.animation->setStartValue(c.value);
+    c.animation->setEndValue(to);
+    c.animation->setDuration(int(ms));
+    c.animation->start();
+}
+
+void NodeItem::place() {
+    setX(x_.value - anchorX_ * width() + slideX_);
+    setY(y_.value - anchorY_ * height() + slideY_);
+    setOpacity(alpha_.value * fade_);
+    setVisible(shown_ && alpha_.value > 0);
+    transform_->changed();
+    emit placed();
+}
+
+void NodeItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    // The anchor point is a share of the size: a new size moves the box about it.
+    if (newGeometry.size() != oldGeometry.size()) place();
+}
+
+#define NODE_SETTER(Name, member)  \
+    void NodeItem::Name(qreal v) { \
+        if (member == v) return;   \
+        member = v;                \
+        place();                   \
+    }
+NODE_SETTER(setAnchorX, anchorX_)
+NODE_SETTER(setAnchorY, anchorY_)
+NODE_SETTER(setSlideX, slideX_)
+NODE_SETTER(setSlideY, slideY_)
+NODE_SETTER(setFade, fade_)
+#undef NODE_SETTER
+
+void NodeItem::setShown(bool v) {
+    if (shown_ == v) return;
+    shown_ = v;
+    place();
+}
+
+PictureItem::PictureItem(Loader load, QQuickItem* parent) : NodeItem(parent), load_(std::move(load)) {
+    setFlag(ItemHasContents);
+}
+
+void PictureItem::setSource(const QUrl& source) {
+    if (source == source_) return;
+    source_ = source;
+    picture_ = source.isEmpty() ? QImage() : load_(source);
+    newPicture_ = true;
+    resize();
+    update();
+    emit sourceChanged();
+}
+
+void PictureItem::setBoxW(qreal w) {
+    boxW_ = w;
+    resize();
+}
+
+void PictureItem::setBoxH(qreal h) {
+    boxH_ = h;
+    resize();
+}
+
+void PictureItem::resize() {
+    setSize(QSizeF(boxW_ > 0 ? boxW_ : picture_.width(), boxH_ > 0 ? boxH_ : picture_.height()));
+}
+
+QSGNode* PictureItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    if (picture_.isNull() || width() <= 0 || height() <= 0) {
+        delete old;
+        return nullptr;
+    }
+    auto* node = static_cast<QSGImageNode*>(old);
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+        newPicture_ = true;
+    }
+    if (newPicture_) {
+        node->setTexture(window()->createTextureFromImage(picture_));
+        newPicture_ = false;
+    }
+    node->setRect(boundingRect());
+    return node;
+}
+
+void registerNodeItemType() {
+    static const int id = qmlRegisterType<NodeItem>("Trelvo", 1, 0, "NodeItem");
+    (void)id;
+}
