@@ -39,6 +39,24 @@ TEST(ShellPictures, AScreenBuiltBeforeTheWindowIsShownWithItsPictures) {
     }
 }
 
+TEST(ShellPictures, AnItemFollowsItsPicturesPath) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok());
+    auto& image = rig.stage.sceneLayer().addImage("menu/quick.png");
+    QQuickItem* item = rig.item(image);
+    ASSERT_TRUE(item);
+    auto pixels = [&] { return item->property("sourceSize").toSize(); };
+    EXPECT_EQ(pixels(), QSize(160, 160));
+    EXPECT_EQ(item->size(), QSizeF(160, 160)) << "no box: the picture's own size";
+    image.setPath("bg.jpg");
+    EXPECT_EQ(pixels(), QSize(570, 360));
+    EXPECT_EQ(item->size(), QSizeF(512, 320)) << "drawn over its box";
+    image.setPath("menu/none.png");
+    EXPECT_TRUE(pixels().isEmpty()) << "a missing file shows nothing";
+    image.setPath("menu/quick.png");
+    EXPECT_EQ(pixels(), QSize(160, 160));
+}
+
 TEST(ShellPictures, APrefetchedPictureIsHandedOverOnceAndGreyedOnRequest) {
     const QString file = kAssets + "/menu/quick.png";
     const QString missing = kAssets + "/menu/none.png";

@@ -196,10 +196,16 @@ TEST(ShellRender, TimedChangesAnimateTowardsTheFinalValue) {
     EXPECT_LT(item->x(), 290) << "the move is animated, not a jump";
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(item->x() + 5 - 300) < 0.01; }, 3000));
     EXPECT_NEAR(item->opacity(), 0.25, 0.01);
-    // An untimed change jumps.
+    // An untimed change jumps, also in the middle of a timed one, which then stops.
     rect.setX(10);
     EXPECT_EQ(item->property("xMs").toInt(), 0);
     EXPECT_NEAR(item->x(), 5, 0.01);
+    rig.stage.transition(rect, {.x = 200.0, .timeMs = 400});
+    QTest::qWait(50);
+    rect.setX(20);
+    EXPECT_NEAR(item->x(), 15, 0.01);
+    QTest::qWait(100);
+    EXPECT_NEAR(item->x(), 15, 0.01);
 }
 
 TEST(ShellRender, PicturesUseTheDisplaysVariantAndGreyscale) {
