@@ -33,14 +33,14 @@ void NodeItem::move(Channel& c, qreal to, qreal ms) {
     if (c.animation) c.animation->stop();
     if (ms <= 0 || c.value == to) {
         c.value = to;
-        place();
+        place(c.turns);
         return;
     }
     if (!c.animation) {
         c.animation = new QVariantAnimation(this);
         connect(c.animation, &QVariantAnimation::valueChanged, this, [this, &c](const QVariant& v) {
             c.value = v.toReal();
-            place();
+            place(c.turns);
         });
     }
     c.animation->setStartValue(c.value);
@@ -49,32 +49,33 @@ void NodeItem::move(Channel& c, qreal to, qreal ms) {
     c.animation->start();
 }
 
-void NodeItem::place() {
+// Only a change of the transform's own values redoes it: moves and fades are most changes.
+void NodeItem::place(bool turned) {
     setX(x_.value - anchorX_ * width() + slideX_);
     setY(y_.value - anchorY_ * height() + slideY_);
     setOpacity(alpha_.value * fade_);
     setVisible(shown_ && alpha_.value > 0);
-    transform_->changed();
+    if (turned) transform_->changed();
     emit placed();
 }
 
 void NodeItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    // The anchor point is a share of the size: a new size moves the box about it.
-    if (newGeometry.size() != oldGeometry.size()) place();
+    // The anchor point is a share of the size: a new size moves the box and the transform's origin.
+    if (newGeometry.size() != oldGeometry.size()) place(true);
 }
 
-#define NODE_SETTER(Name, member)  \
-    void NodeItem::Name(qreal v) { \
-        if (member == v) return;   \
-        member = v;                \
-        place();                   \
+#define NODE_SETTER(Name, member, turns) \
+    void NodeItem::Name(qreal v) {       \
+        if (member == v) return;         \
+        member = v;                      \
+        place(turns);                    \
     }
-NODE_SETTER(setAnchorX, anchorX_)
-NODE_SETTER(setAnchorY, anchorY_)
-NODE_SETTER(setSlideX, slideX_)
-NODE_SETTER(setSlideY, slideY_)
-NODE_SETTER(setFade, fade_)
+NODE_SETTER(setAnchorX, anchorX_, true)
+NODE_SETTER(setAnchorY, anchorY_, true)
+NODE_SETTER(setSlideX, slideX_, false)
+NODE_SETTER(setSlideY, slideY_, false)
+NODE_SETTER(setFade, fade_, false)
 #undef NODE_SETTER
 
 void NodeItem::setShown(bool v) {

@@ -73,12 +73,13 @@ class NodeItem : public QQuickItem {
     // A value that follows its target at once, or over the milliseconds set for it.
     struct Channel {
         qreal value = 0;
+        bool turns = false;  // part of the transform about the anchor
         QVariantAnimation* animation = nullptr;
     };
     void move(Channel& c, qreal to, qreal ms);
-    void place();
+    void place(bool turned = false);
 
-    Channel x_, y_, scaleX_{1}, scaleY_{1}, rot_, alpha_{1};
+    Channel x_, y_, scaleX_{1, true}, scaleY_{1, true}, rot_{0, true}, alpha_{1};
     qreal anchorX_ = 0.5, anchorY_ = 0.5;
     bool shown_ = true;
     qreal slideX_ = 0, slideY_ = 0, fade_ = 1;
