@@ -87,14 +87,14 @@ class NodeItem : public QQuickItem {
     AnchorTransform* transform_;
 };
 
-// A picture node: the picture drawn over its box, or in its own size when the box is 0.
+// A picture node: the picture drawn over its box, or in its own size when the box is 0. Greyscale
+// is part of the source ("image://grey/...").
 class PictureItem final : public NodeItem {
     Q_OBJECT
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(QSize sourceSize READ sourceSize NOTIFY sourceChanged)
     Q_PROPERTY(qreal boxW READ boxW WRITE setBoxW)
     Q_PROPERTY(qreal boxH READ boxH WRITE setBoxH)
-    Q_PROPERTY(bool grey MEMBER grey_)  // already part of the source; kept for scripts
 
   public:
     using Loader = std::function<QImage(const QUrl&)>;
@@ -122,7 +122,6 @@ class PictureItem final : public NodeItem {
     QImage picture_;
     bool newPicture_ = false;
     qreal boxW_ = 0, boxH_ = 0;
-    bool grey_ = false;
 };
 
 // Makes NodeItem known to QML ("import Trelvo"); once per process.

@@ -99,7 +99,6 @@ void nodeProperties(QVariantMap& out, const engine::NodeState& s, Prop prop, Ass
             out["shown"] = s.visible;
             break;
         case Prop::Greyscale:
-            out["grey"] = s.greyscale;
             if (s.kind == K::Image) out["source"] = assets.image(s.path, s.greyscale);
             break;
         case Prop::Fill:
