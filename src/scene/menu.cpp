@@ -227,7 +227,9 @@ void MenuScene::refreshBtnConnect() {
     auto& s = app_.state;
     if (auto* button = app_.stage.widgets().get<engine::Button>(kConnectButton)) {
         if (s.isConnected && s.isEndDeviceStatusQuery) {
-            button->setLabel(app_.strings.str(s.device).value_or(s.device));
+            // The tables name no console of unknown type; the picker's name for it serves.
+            const auto name = app_.strings.str(s.device);
+            button->setLabel(name ? *name : app_.strings.str("pickerUnknown").value_or(s.device));
             button->setTheme("theme_8");
         } else if (s.isConnected) {
             button->setLabel("Connecting...");
