@@ -78,14 +78,14 @@ Item {
             anchors.bottomMargin: 12
             width: parent.width - 32
             clip: true
-            spacing: 4
+            spacing: 3
             model: root.picker.entries
             delegate: Rectangle {
                 required property int index
                 required property string modelData
                 objectName: "pickerEntry" + (index + 1)
                 width: list.width
-                height: 36
+                height: 30
                 radius: 6
                 color: tap.pressed ? "#3b4b5e" : "#222c3a"
                 ThemeText {
@@ -93,8 +93,7 @@ Item {
                     width: parent.width - 24
                     anchors.verticalCenter: parent.verticalCenter
                     text: parent.modelData
-                    color: "#e9eef4"
-                    font.pixelSize: 16
+                    font.pixelSize: 15
                     elide: Text.ElideRight
                 }
                 MouseArea { id: tap; anchors.fill: parent; onClicked: root.picker.pick(parent.index) }

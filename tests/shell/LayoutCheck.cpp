@@ -23,11 +23,10 @@ QString nameOf(QQuickItem* item) {
     return QStringLiteral("?");
 }
 
-bool isCover(QQuickItem* item, QQuickItem* content, double opacity) {
+// A panel dark enough to set what it lies over apart from what is drawn on it.
+bool isCover(QQuickItem* item, double opacity) {
     if (!item->inherits("QQuickRectangle")) return false;
-    const double alpha = item->property("color").value<QColor>().alphaF() * opacity;
-    const QRectF r = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
-    return alpha >= 0.45 && r.contains(QRectF(0, 0, content->width(), content->height()).adjusted(1, 1, -1, -1));
+    return item->property("color").value<QColor>().alphaF() * opacity >= 0.45;
 }
 
 // The line a one-line text's ink takes: its advance across, and its line box less the leading
@@ -41,7 +40,6 @@ QRectF inkRect(QQuickItem* item) {
 struct Walker {
     QQuickItem* content;
     std::vector<Drawn>& out;
-    int layer = 0;
 
     void walk(QQuickItem* item, double opacity, QRectF clip) {
         if (!item->isVisible()) return;
@@ -50,12 +48,16 @@ struct Walker {
         const QRectF box = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
         if (item->clip()) clip &= box;
         if (clip.isEmpty()) return;
-        if (isCover(item, content, opacity)) ++layer;
         Drawn d;
         d.item = item;
         d.clip = clip;
-        d.layer = layer;
         d.opacity = opacity;
+        if (isCover(item, opacity)) {
+            d.kind = Drawn::Cover;
+            d.rect = box & clip;
+            d.who = nameOf(item);
+            out.push_back(d);
+        }
         if (item->inherits("NodeItem") && item->property("glyphs").isValid()) {
             // An LED readout: its glyphs are its text, not pictures over it.
             d.kind = Drawn::Led;
@@ -166,7 +168,7 @@ QStringList LayoutCheck::faults(const std::vector<Drawn>& drawn, QQuickItem* con
     const double tol = 0.5;
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         const Drawn& a = drawn[i];
-        if (a.kind == Drawn::Picture) continue;
+        if (a.kind == Drawn::Picture || a.kind == Drawn::Cover) continue;
         const QRectF seen = a.rect & a.clip;
         if (seen.isEmpty()) continue;
         // Inside a list or scroll area the clipping is the point; elsewhere the screen's edges hold.
@@ -189,9 +191,12 @@ QStringList LayoutCheck::faults(const std::vector<Drawn>& drawn, QQuickItem* con
         }
         for (std::size_t j = i + 1; j < drawn.size(); ++j) {
             const Drawn& b = drawn[j];
-            if (b.layer != a.layer) continue;
+            if (b.kind == Drawn::Cover) continue;
             const QRectF both = seen & b.rect & b.clip;
             if (both.width() <= 1 || both.height() <= 1) continue;
+            const bool apart = std::any_of(drawn.begin() + std::ptrdiff_t(i) + 1, drawn.begin() + std::ptrdiff_t(j),
+                                           [&](const Drawn& c) { return c.kind == Drawn::Cover && c.rect.contains(both); });
+            if (apart) continue;
             if (b.kind == Drawn::Picture) {
                 // Hidden when a picture drawn later covers a tenth of the text or more.
                 const double share = coveredShare(b, both, content) *

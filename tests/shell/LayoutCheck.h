@@ -2,8 +2,8 @@
 // Looks at a window's content as a user does and lists what is wrong with its texts: two visible
 // texts that overlap, a text that leaves the content area (or comes closer than 10 to its left
 // side), a text hidden under a picture drawn after it, and a character the face actually used
-// cannot draw. Texts beneath a cover (a dimming layer over the whole screen) are compared only
-// with what lies under the same cover.
+// cannot draw. What lies beneath a cover (a dimming panel drawn over it, such as a window's shade
+// or the slider panel) is not compared with what is drawn on the cover.
 
 #include <QFont>
 #include <QImage>
@@ -15,7 +15,7 @@
 class QQuickItem;
 
 struct Drawn {
-    enum Kind { Text, Led, Picture };
+    enum Kind { Text, Led, Picture, Cover };
     Kind kind = Text;
     QRectF rect;  // content coordinates: a text's ink line, a picture's box
     QRectF clip;  // what of the content the item may draw in
@@ -23,7 +23,6 @@ struct Drawn {
     QString text;
     QFont font;
     QQuickItem* item = nullptr;
-    int layer = 0;  // covers drawn before it
     double opacity = 1;
 };
 

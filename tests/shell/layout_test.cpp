@@ -65,31 +65,6 @@ const Language kLanguages[] = {
     {"strings_ko", "ko_KR", "KR"},    {"strings_zh_CN", "zh_CN", "SC"}, {"strings_zh_TW", "zh_TW", "TC"},
 };
 
-// Faults still open while the screens are mended: a fault line with both parts is expected. The
-// table only shrinks; an empty table is the goal.
-const std::pair<const char*, const char*> kKnownFaults[] = {
-    {"'speedUnit'", "overlaps 'heart'"},
-    {"'heartUnit'", "overlaps 'heart'"},
-    {"'distanceUnit'", "overlaps 'calories'"},
-    {"'speedLabel'", "overlaps 'heartLabel'"},
-    {"'caloriesLabel'", "overlaps 'speedLabel'"},
-    {"'distanceLabel'", "overlaps 'caloriesLabel'"},
-    {"'step'", "overlaps 'watt'"},
-    {"'cmdInclineGroupLabel'", "overlaps 'cmdResistanceGroupLabel'"},
-    {"'cmdSpeedGroupLabel'", "overlaps 'cmdInclineGroupLabel'"},
-    {"'nickname'", "'widget mbtnConnect'"},
-    {"'version'", "overlaps 'centreLabel'"},
-    {"", "hidden under the picture 'playground'"},
-    {"", "hidden under the picture 'heartBG'"},
-    {"", "hidden under the picture 'heartPoint'"},
-};
-
-bool known(const QString& fault) {
-    return std::any_of(std::begin(kKnownFaults), std::end(kKnownFaults), [&](const auto& k) {
-        return fault.contains(QLatin1String(k.first)) && fault.contains(QLatin1String(k.second));
-    });
-}
-
 constexpr const char* kLongNickname = "Maximiliane Hofstett";  // 20 characters
 
 // Qt's animations follow the virtual clock, so a slide is over when the loop says it is.
@@ -143,8 +118,9 @@ class LayoutRig {
     ~LayoutRig() { app.stage.setObserver(nullptr); }
 
     void wait(std::int64_t ms) {
-        for (std::int64_t t = 0; t < ms; t += 50) {
-            loop.advance(std::min<std::int64_t>(50, ms - t));
+        // Steps of a tenth of a second: the animations land where they end, whatever the steps.
+        for (std::int64_t t = 0; t < ms; t += 100) {
+            loop.advance(std::min<std::int64_t>(100, ms - t));
             animations->step();
             QCoreApplication::processEvents();
         }
@@ -269,8 +245,7 @@ TEST(ShellLayout, EveryScreenOnEveryConsoleInEveryLanguage) {
                     QStringLiteral("%1 / %2 / %3: ").arg(screen.name, language.locale, deviceName(demo));
                 if (!rig.run(screen.script, why))
                     faults << where + QStringLiteral("the script failed: ") + QString::fromStdString(why);
-                for (const QString& f : check.faults(rig.view->content()))
-                    if (!known(f)) faults << where + f;
+                for (const QString& f : check.faults(rig.view->content())) faults << where + f;
             }
         }
     }
