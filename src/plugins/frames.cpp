@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 
+#include "engine/NumberText.h"
 #include "plugins/tools.h"
 
 namespace frames {
@@ -26,8 +26,8 @@ std::string hexField(double value, std::size_t digits) {
 
 bool isQueryCode(std::string_view code) {
     if (isDecimal(code)) {
-        const int v = std::atoi(std::string(code).c_str());
-        return v > 70 && v < 92;
+        const auto v = engine::parseInt(code);
+        return v && *v > 70 && *v < 92;
     }
     static constexpr std::string_view others[] = {"8A", "8B", "8C", "B1", "B2", "B3"};
     return std::any_of(std::begin(others), std::end(others), [&](std::string_view o) {
@@ -73,7 +73,7 @@ std::optional<int> byteValue(const ByteList& bytes, std::size_t n) {
     if (b.size() != 2 || !std::isxdigit(static_cast<unsigned char>(b[0])) ||
         !std::isxdigit(static_cast<unsigned char>(b[1])))
         return std::nullopt;
-    return static_cast<int>(std::strtol(b.c_str(), nullptr, 16));
+    return static_cast<int>(engine::parseInt(b, 16).value_or(0));
 }
 
 std::optional<int> word(const ByteList& bytes) {
@@ -91,7 +91,7 @@ std::optional<double> wholeAndHundredths(const ByteList& bytes) {
 std::optional<double> wholeDotDigits(const ByteList& bytes) {
     const auto whole = byteValue(bytes, 3), digits = byteValue(bytes, 4);
     if (!whole || !digits) return std::nullopt;
-    return std::strtod((tools::numText(*whole) + "." + tools::numText(*digits)).c_str(), nullptr);
+    return engine::parseNumber(tools::numText(*whole) + "." + tools::numText(*digits));
 }
 
 std::optional<int> signedByte(const ByteList& bytes) {
