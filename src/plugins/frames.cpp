@@ -39,11 +39,6 @@ std::string fullFrame(std::string_view code) {
     return isQueryCode(code) ? "A1" + std::string(code) + "000000" : std::string(code) + "00000000";
 }
 
-bool isWellFormed(std::string_view frame) {
-    return frame.size() == 10 &&
-           std::all_of(frame.begin(), frame.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-}
-
 std::string userWeight(double weight) { return "E4" + hexField(weight, 4) + "0001"; }
 std::string userAge(double age) { return "E6" + hexField(age, 2) + "000001"; }
 std::string unitSystem(bool metric) { return metric ? "E9AA000000" : "E9FF000000"; }
@@ -74,6 +69,13 @@ std::optional<int> byteValue(const ByteList& bytes, std::size_t n) {
         !std::isxdigit(static_cast<unsigned char>(b[1])))
         return std::nullopt;
     return static_cast<int>(engine::parseInt(b, 16).value_or(0));
+}
+
+bool hasBytes(const ByteList& bytes, std::size_t n) {
+    if (bytes.size() < n) return false;
+    for (std::size_t i = 1; i <= n; ++i)
+        if (!byteValue(bytes, i)) return false;
+    return true;
 }
 
 std::optional<int> word(const ByteList& bytes) {
