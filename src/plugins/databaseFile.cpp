@@ -219,11 +219,11 @@ void Database::createTablesAndFirstRows() {
     }
     if (singleId("count custom programs", "SELECT count(*) FROM custom") == 0) {
         const std::pair<int, int> rows[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}};
-        for (const auto& [num, isMetric] : rows) {
+        for (const auto& row : rows) {
             run("insert custom program",
                 "INSERT INTO custom (num, isMetric, Speeds, Inclines, Resistances) VALUES (?, ?, ?, ?, ?)",
                 [&](SQLite::Statement& s) {
-                    SQLite::bind(s, num, isMetric, kZeroProfile, kZeroProfile, kZeroProfile);
+                    SQLite::bind(s, row.first, row.second, kZeroProfile, kZeroProfile, kZeroProfile);
                     s.exec();
                 });
         }
