@@ -1,4 +1,5 @@
-// A data.db of any content: opening it, storing a workout and reading it back never crash.
+// A data.db of any content: after opening it the app has a setting row and a current user, and a
+// workout it stores reads back as it was.
 
 #include <unistd.h>
 
@@ -29,11 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::Log log;
     Database db(log);
     db.open(dir.string(), clock);
+    const auto setting = db.getSetting();
+    if (!setting || !db.getCurrentUser()) std::abort();
     History h;
     h.programeName = "quick";
     h.time = "42";
-    h.currentUserId = "1";
-    if (const auto id = db.insertHistory(h)) db.getHistory(*id);
+    h.currentUserId = std::to_string(setting->currentUserId);
+    const auto id = db.insertHistory(h);
+    if (!id) std::abort();
+    const auto back = db.getHistory(*id);
+    if (!back || back->time != "42" || back->programeName != "quick") std::abort();
     db.users();
     db.mapRoads();
     db.close();
