@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/NumberText.h"
 #include "plugins/database.h"
 #include "plugins/databaseRun.h"
 
@@ -271,7 +272,7 @@ std::string Database::moveAside(const std::string& path) {
     std::string kept = base;
     std::error_code ec;
     for (int n = 2; fs::exists(kept, ec) || fs::is_symlink(kept, ec); ++n)
-        kept = base + "-" + std::to_string(n);
+        kept = base + "-" + engine::intText(n);
 
     fs::rename(path, kept, ec);
     if (ec) {
