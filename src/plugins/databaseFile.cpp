@@ -201,7 +201,7 @@ void Database::storeUnstored() {
         if (!ec) fs::rename(tmp, unstoredPath_, ec);
         if (ec) log_.write("database: rewriting data.db.unstored failed: " + ec.message());
     }
-    if (stored > 0) log_.write("database: stored " + std::to_string(stored) + " workout(s) kept from before");
+    if (stored > 0) log_.write("database: stored " + engine::intText(stored) + " workout(s) kept from before");
 }
 
 Database::OpenResult Database::openFile(const std::string& path) {
