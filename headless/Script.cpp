@@ -130,6 +130,12 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
         if (w.size() != 3 || !number(w[2], v)) return fail(n, "usage: slide NAME VALUE");
         return widgets.slide(w[1], v) || fail(n, "no slider '" + w[1] + "' to slide");
     }
+    if (cmd == "choose") {
+        const auto w = words(line, 3);
+        int index = 0;
+        if (w.size() != 3 || !number(w[2], index)) return fail(n, "usage: choose NAME N");
+        return widgets.choose(w[1], index) || fail(n, "no icon bar '" + w[1] + "' with entry " + w[2]);
+    }
     if (cmd == "type") {
         const auto w = words(line, 3);
         if (w.size() < 2) return fail(n, "usage: type NAME TEXT");
@@ -187,7 +193,17 @@ bool ScriptRunner::tap(std::string_view name) {
         return widgets.press(name) && widgets.release(name);
     }
     const auto* node = app_.stage.find(name);
-    if (!node) return false;
+    if (!node) {
+        // A tab or segment by the string key of its label.
+        for (const auto& barName : widgets.names()) {
+            const auto* bar = widgets.get<engine::IconBar>(barName);
+            if (!bar) continue;
+            const auto& entries = bar->entries();
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].key == name) return widgets.choose(barName, static_cast<int>(i) + 1);
+        }
+        return false;
+    }
     // Where the user sees it; a node wholly covered is tapped where it lies.
     const auto p = engine::visiblePoint(app_.stage.root(), *node).value_or(engine::toContent(*node));
     app_.stage.fingerTap(p.x, p.y);

@@ -3,6 +3,7 @@
 #include "App.h"
 #include "scene/menu.h"
 #include "scene/normalProgram.h"
+#include "scene/program.h"
 #include "scene/quick.h"
 #include "scene/screens.h"
 
@@ -12,8 +13,9 @@ void defineScenes(App& app) {
     c.define("scene.devicelist", [&app] { return makeDeviceListScene(app); });
     c.define("scene.reload", [&app] { return makeReloadScene(app); });
     c.define("scene.quick", [&app] { return makeQuickScene(app); });
+    c.define("scene.program", [&app] { return makeProgramScene(app); });
     c.define("scene.normalProgram", [&app] { return makeNormalProgramScene(app); });
-    for (const char* name : {"program", "hrcProgram", "customProgram", "maps", "history",
+    for (const char* name : {"hrcProgram", "customProgram", "maps", "history",
                              "calendar", "setting"}) {
         c.define(std::string("scene.") + name, [&app, name] { return makePlaceholderScene(app, name); });
     }
