@@ -3,6 +3,7 @@
 // climbs rise, the pyramid rises and falls, the ladder steps up, negative intervals shorten their
 // rests, and each level lies on or above the one below it.
 
+#include "engine/NumberText.h"
 #include "plugins/profiles.h"
 
 #include <algorithm>
@@ -301,7 +302,7 @@ int levelTypes(std::string_view device) {
 }
 
 std::string nameKey(std::string_view device, int id) {
-    return (device == "DEV_Treadmill" ? "trea_" : "pro_") + std::to_string(id);
+    return (device == "DEV_Treadmill" ? "trea_" : "pro_") + engine::intText(id);
 }
 
 std::optional<int> loadProgramDatas(const std::optional<ProgramData>& program,
