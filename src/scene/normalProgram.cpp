@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "App.h"
+#include "engine/NumberText.h"
 #include "engine/Widgets.h"
 #include "plugins/frames.h"
 #include "plugins/profiles.h"
@@ -45,7 +46,7 @@ const char* sliderName(Channel c) {
 }
 
 std::string barOf(Channel c, int segment) {
-    return barName(c) + std::to_string(segment);
+    return barName(c) + engine::intText(segment);
 }
 
 // The run's state. The hooks outlive the screen, so they hold it and check `alive`.
@@ -179,7 +180,7 @@ void NormalProgramScene::loadProgramDatas() {
     auto total = profiles::loadProgramDatas(s.programData, s.calendarRunTime);
     if (!total) {
         // Nothing the chooser or the calendar hands over; run the first program rather than nothing.
-        app_.log().write("error: no preset program " + (s.programData ? std::to_string(s.programData->id) : ""));
+        app_.log().write("error: no preset program " + (s.programData ? engine::intText(s.programData->id) : ""));
         total = profiles::loadProgramDatas(ProgramData{profiles::nameKey(s.device, 0), 0}, s.calendarRunTime);
     }
     run_->programId = s.programData && profiles::validProgram(s.programData->id) ? s.programData->id : 0;
@@ -274,7 +275,7 @@ void NormalProgramScene::buildPanel() {
                  {app_.strings.str("incline").value_or("incline"), ""}};
     }
     if (s.device == "DEV_Treadmill" || s.device == "DEV_Bike" || s.device == "DEV_Elliptical")
-        for (int l = 1; l <= profiles::levels(s.device); ++l) levels.push_back({std::to_string(l), ""});
+        for (int l = 1; l <= profiles::levels(s.device); ++l) levels.push_back({engine::intText(l), ""});
     if (!types.empty()) {
         widgets().iconBar({.name = "levelTypeBar",
                            .x = w * 0.5,

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "App.h"
+#include "engine/NumberText.h"
 #include "engine/Widgets.h"
 
 namespace program {
@@ -23,7 +24,7 @@ std::vector<Entry> catalogue(int tab, std::string_view prefix) {
         default: return {};
     }
     std::vector<Entry> out;
-    for (int id : ids) out.push_back({std::string(prefix) + "_" + std::to_string(id), id});
+    for (int id : ids) out.push_back({std::string(prefix) + "_" + engine::intText(id), id});
     return out;
 }
 
