@@ -1,5 +1,6 @@
 #include "Script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <istream>
 #include <ostream>
@@ -177,6 +178,18 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
         std::string readouts;
         for (const auto& [name, text] : ledReadouts(app_.stage.root())) readouts += name + "=" + plainText(text) + "  ";
         out_ << (readouts.empty() ? "(no readouts on this screen)" : readouts) << "\n";
+        return true;
+    }
+    if (cmd == "history") {
+        // The current user's stored workouts, without their dates, one a line.
+        const auto user = app_.db.getCurrentUser();
+        const auto rows = app_.db.searchHistory(user ? user->id : app_.state.user.id, "0000-01-01 00:00:00",
+                                                "9999-12-31 23:59:59");
+        if (rows.empty()) out_ << "(no workouts stored)\n";
+        for (const auto& r : rows)
+            out_ << r.programeName << " time=" << r.time << " distance=" << r.distance << " calories=" << r.calories
+                 << " speed=" << r.speed << " heart=" << r.heart << " detail lines=" << std::count(r.detail.begin(), r.detail.end(), '\n')
+                 << "\n";
         return true;
     }
     if (cmd == "scene") {

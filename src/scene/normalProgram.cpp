@@ -253,7 +253,8 @@ void NormalProgramScene::buildPanel() {
 
     auto label = [&](const char* key, double x, double y, engine::Align align) -> engine::Text& {
         auto& t = pause.addText({.text = app_.strings.str(key).value_or(key), .size = 18, .align = align});
-        t.setName(std::string(key) + "Label");
+        // Apart from the readouts' own "timeLabel".
+        t.setName(std::string("panel_") + key);
         t.setAnchor(align == engine::Align::Left ? 0 : 1, 0.5);
         t.setPosition(x, y);
         return t;
