@@ -137,7 +137,11 @@ void Console::receive(std::string_view text) {
 std::optional<std::string> Console::handle(const Frame& f) {
     const std::string& c = f.code;
     const std::string ok = c + "AA000000", refused = c + "FF000000";
-    if (c == "04" || c == "C2" || c == "EC" || c == "66" || c == "67") return ok;
+    if (c == "04" || c == "C2" || c == "EC" || c == "67") return ok;
+    if (c == "66") {
+        profileKind_ = f.b[2];
+        return ok;
+    }
     if (c == "02") return "02AA" + upper(config_.deviceType) + upper(config_.modelId) + "00";
     if (c == "05") {
         disconnectRequested_ = true;
@@ -184,6 +188,7 @@ std::optional<std::string> Console::handle(const Frame& f) {
         pendingSeconds_ = 0;
         program_.reset();
         heartZone_.reset();
+        heartProgram_.reset();
         return ok;
     }
     if (c == "D0") {
@@ -356,6 +361,20 @@ void Console::integrate(std::int64_t ms, bool running) {
     }
     // The pulse follows effort with a lag of about twenty seconds.
     pulse_ = target + (pulse_ - target) * std::exp(-static_cast<double>(ms) / 20000.0);
+    if (running && heartProgram_ && heartProgram_->due(ms)) steerHeartRate();
+}
+
+void Console::steerHeartRate() {
+    const double pulse = heldPulse_ ? *heldPulse_ : pulse_;
+    if (config_.kind() == DeviceKind::Treadmill && profileKind_ == 2) {
+        const SpeedRange r = speedLimits();
+        speedSetPoint_ = heartProgram_->steer(pulse, speedSetPoint_, r.min, r.max, 0.1, 0.5);
+    } else if (config_.kind() == DeviceKind::Treadmill) {
+        incline_ = static_cast<int>(heartProgram_->steer(pulse, incline_, config_.minIncline, config_.maxIncline, 1, 2));
+    } else if (config_.maxResistance > 0) {
+        resistance_ = static_cast<int>(
+            heartProgram_->steer(pulse, resistance_, config_.minResistance, config_.maxResistance, 1, 2));
+    }
 }
 
 void Console::halt(ConsoleStatus next) {
@@ -374,6 +393,9 @@ void Console::startWorkout() {
     plannedSeconds_ = pendingSeconds_;
     // A belt always starts at its slowest speed.
     speedSetPoint_ = speedLimits().min;
+    heartProgram_.reset();
+    if (program_ && (*program_ == 0x14 || *program_ == 0x15) && heartZone_)
+        heartProgram_.emplace(heartZone_->first, heartZone_->second);
 }
 
 void Console::switchUnits(bool metric) {
@@ -426,7 +448,11 @@ double Console::oxygenUse() const {
     const double kmh = metric_ ? speedSetPoint_ : speedSetPoint_ * kKmPerMile;
     const double v = kmh * 1000 / 60;  // m/min
     const double grade = std::max(incline_, 0) / 100.0;
-    return kmh <= 8 ? 3.5 + 0.1 * v + 1.8 * v * grade : 3.5 + 0.2 * v + 0.9 * v * grade;
+    const double walking = 3.5 + 0.1 * v + 1.8 * v * grade, running = 3.5 + 0.2 * v + 0.9 * v * grade;
+    // Between a brisk walk and a run the gait changes over a few km/h, not at one speed, so the
+    // pulse can be held anywhere in between.
+    const double t = std::clamp((kmh - 8) / 2, 0.0, 1.0);
+    return walking + t * (running - walking);
 }
 
 double Console::weightKg() const {

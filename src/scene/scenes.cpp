@@ -1,6 +1,7 @@
 #include "scene/scenes.h"
 
 #include "App.h"
+#include "scene/hrcProgram.h"
 #include "scene/menu.h"
 #include "scene/quick.h"
 #include "scene/screens.h"
@@ -11,7 +12,8 @@ void defineScenes(App& app) {
     c.define("scene.devicelist", [&app] { return makeDeviceListScene(app); });
     c.define("scene.reload", [&app] { return makeReloadScene(app); });
     c.define("scene.quick", [&app] { return makeQuickScene(app); });
-    for (const char* name : {"program", "normalProgram", "hrcProgram", "customProgram", "maps", "history",
+    c.define("scene.hrcProgram", [&app] { return makeHrcProgramScene(app); });
+    for (const char* name : {"program", "normalProgram", "customProgram", "maps", "history",
                              "calendar", "setting"}) {
         c.define(std::string("scene.") + name, [&app, name] { return makePlaceholderScene(app, name); });
     }
