@@ -1,6 +1,7 @@
 #include "scene/scenes.h"
 
 #include "App.h"
+#include "scene/customProgram.h"
 #include "scene/hrcProgram.h"
 #include "scene/menu.h"
 #include "scene/quick.h"
@@ -13,7 +14,8 @@ void defineScenes(App& app) {
     c.define("scene.reload", [&app] { return makeReloadScene(app); });
     c.define("scene.quick", [&app] { return makeQuickScene(app); });
     c.define("scene.hrcProgram", [&app] { return makeHrcProgramScene(app); });
-    for (const char* name : {"program", "normalProgram", "customProgram", "maps", "history",
+    c.define("scene.customProgram", [&app] { return makeCustomProgramScene(app); });
+    for (const char* name : {"program", "normalProgram", "maps", "history",
                              "calendar", "setting"}) {
         c.define(std::string("scene.") + name, [&app, name] { return makePlaceholderScene(app, name); });
     }
