@@ -1,6 +1,8 @@
 #include "scene/scenes.h"
 
 #include "App.h"
+#include "scene/customProgram.h"
+#include "scene/hrcProgram.h"
 #include "scene/menu.h"
 #include "scene/normalProgram.h"
 #include "scene/program.h"
@@ -15,7 +17,9 @@ void defineScenes(App& app) {
     c.define("scene.quick", [&app] { return makeQuickScene(app); });
     c.define("scene.program", [&app] { return makeProgramScene(app); });
     c.define("scene.normalProgram", [&app] { return makeNormalProgramScene(app); });
-    for (const char* name : {"hrcProgram", "customProgram", "maps", "history",
+    c.define("scene.hrcProgram", [&app] { return makeHrcProgramScene(app); });
+    c.define("scene.customProgram", [&app] { return makeCustomProgramScene(app); });
+    for (const char* name : {"maps", "history",
                              "calendar", "setting"}) {
         c.define(std::string("scene.") + name, [&app, name] { return makePlaceholderScene(app, name); });
     }
