@@ -4,6 +4,7 @@
 #include "scene/menu.h"
 #include "scene/quick.h"
 #include "scene/screens.h"
+#include "scene/setting.h"
 
 void defineScenes(App& app) {
     auto& c = app.composer;
@@ -11,8 +12,9 @@ void defineScenes(App& app) {
     c.define("scene.devicelist", [&app] { return makeDeviceListScene(app); });
     c.define("scene.reload", [&app] { return makeReloadScene(app); });
     c.define("scene.quick", [&app] { return makeQuickScene(app); });
+    c.define("scene.setting", [&app] { return makeSettingScene(app); });
     for (const char* name : {"program", "normalProgram", "hrcProgram", "customProgram", "maps", "history",
-                             "calendar", "setting"}) {
+                             "calendar"}) {
         c.define(std::string("scene.") + name, [&app, name] { return makePlaceholderScene(app, name); });
     }
 }
