@@ -1,6 +1,7 @@
 #include "scene/scenes.h"
 
 #include "App.h"
+#include "scene/history.h"
 #include "scene/menu.h"
 #include "scene/quick.h"
 #include "scene/screens.h"
@@ -13,8 +14,8 @@ void defineScenes(App& app) {
     c.define("scene.reload", [&app] { return makeReloadScene(app); });
     c.define("scene.quick", [&app] { return makeQuickScene(app); });
     c.define("scene.setting", [&app] { return makeSettingScene(app); });
-    for (const char* name : {"program", "normalProgram", "hrcProgram", "customProgram", "maps", "history",
-                             "calendar"}) {
+    c.define("scene.history", [&app] { return makeHistoryScene(app); });
+    for (const char* name : {"program", "normalProgram", "hrcProgram", "customProgram", "maps", "calendar"}) {
         c.define(std::string("scene.") + name, [&app, name] { return makePlaceholderScene(app, name); });
     }
 }
