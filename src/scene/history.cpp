@@ -4,8 +4,8 @@
 #include "scene/history.h"
 
 #include <algorithm>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <iterator>
 
 #include "App.h"
@@ -205,7 +205,8 @@ void HistoryScene::dateButton(const char* name, const char* picker, double x, st
                           auto* p = widgets().get<engine::DatePicker>(picker);
                           if (!p) return;
                           const std::int64_t at = start ? start_ : end_;
-                          const engine::CivilTime t = engine::civilFromEpoch(at, s_.clock.utcOffsetSeconds(at));
+                          const engine::CivilTime t =
+                              engine::civilFromEpoch(at, s_.clock.utcOffsetSeconds(at));
                           p->setDate(t.year, t.month, t.day);
                           p->setVisible(true);
                       }});
@@ -219,7 +220,8 @@ void HistoryScene::datePicker(const char* name, double x, bool start) {
                                     .height = 300,
                                     .visible = false,
                                     .onChoose = [this, name, start](int year, int month, int day) {
-                                        const std::int64_t at = history::localMidnight(s_.clock, year, month, day);
+                                        const std::int64_t at =
+                                            history::localMidnight(s_.clock, year, month, day);
                                         (start ? start_ : end_) = at;
                                         const char* button = start ? kStartButton : kEndButton;
                                         if (auto* b = widgets().get<engine::Button>(button))
@@ -260,7 +262,8 @@ void HistoryScene::searchData() {
     list.addRow({.header = true});
     auto& header = list.rowContent(1);
     const double w = list.width();
-    const char* titles[] = {"program", "distance", "time", "calories", "speed", "step", "rpm", "watt", "heart"};
+    const char* titles[] = {"program", "distance", "time", "calories", "speed",
+                            "step",    "rpm",      "watt", "heart"};
     for (std::size_t i = 0; i < std::size(titles); ++i) {
         auto& t = header.addText({.text = str(titles[i]), .size = kTextSize, .bold = true});
         t.setName(std::string("header_") + titles[i]);
@@ -306,7 +309,8 @@ void HistoryScene::addRow(engine::List& list, const History& row) {
         row.watt,
         row.heart,
     };
-    const char* names[] = {"program", "distance", "time", "calories", "speed", "step", "rpm", "watt", "heart"};
+    const char* names[] = {"program", "distance", "time", "calories", "speed",
+                           "step",    "rpm",      "watt", "heart"};
     const std::string suffix = "_" + std::to_string(row.id);
     for (std::size_t i = 0; i < std::size(cells); ++i) {
         auto& t = g.addText({.text = cells[i], .size = kTextSize});
@@ -344,11 +348,10 @@ void HistoryScene::askDelete() {
                       .text = str("askDeleteHistory"),
                       .buttons = {"Yes", "No"},
                       .fadeInMs = 500,
-                      .onButton =
-                          [this, life = life_](int index) {
-                              s_.state.canTouch = true;
-                              if (index == 1 && life->alive) deleteDatas();
-                          }});
+                      .onButton = [this, life = life_](int index) {
+                          s_.state.canTouch = true;
+                          if (index == 1 && life->alive) deleteDatas();
+                      }});
 }
 
 void HistoryScene::deleteDatas() {

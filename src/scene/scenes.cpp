@@ -1,6 +1,7 @@
 #include "scene/scenes.h"
 
 #include "App.h"
+#include "scene/calendar.h"
 #include "scene/history.h"
 #include "scene/menu.h"
 #include "scene/quick.h"
@@ -15,7 +16,8 @@ void defineScenes(App& app) {
     c.define("scene.quick", [&app] { return makeQuickScene(app); });
     c.define("scene.setting", [&app] { return makeSettingScene(app); });
     c.define("scene.history", [&app] { return makeHistoryScene(app); });
-    for (const char* name : {"program", "normalProgram", "hrcProgram", "customProgram", "maps", "calendar"}) {
+    c.define("scene.calendar", [&app] { return makeCalendarScene(app); });
+    for (const char* name : {"program", "normalProgram", "hrcProgram", "customProgram", "maps"}) {
         c.define(std::string("scene.") + name, [&app, name] { return makePlaceholderScene(app, name); });
     }
 }

@@ -13,7 +13,9 @@
 
 namespace setting {
 namespace {
-int halfUp(double x) { return static_cast<int>(std::floor(x + 0.5)); }
+int halfUp(double x) {
+    return static_cast<int>(std::floor(x + 0.5));
+}
 }  // namespace
 
 void setmhigh(User& user, int cm, double cmToInch) {
@@ -53,10 +55,25 @@ constexpr const char* kNormalTheme = "theme_3";
 constexpr const char* kLcdFace = "DSEG7 Classic";  // the settings values' face, as the set-points'
 
 // The widgets the screen makes, removed by name when it goes.
-constexpr const char* kWidgets[] = {kConnect,     kLoginButton,  kUnits,        kSex,        kNickname,
-                                    kLoginName,   kLoginPassword, "btnAge",      "btnmhigh",  "btnmweight",
-                                    "btnimhigh",  "btnimweight", "btnLogin",    "btnLoginCancel",
-                                    "BLE_CHK",    "LIST_USER",   "DEL_ALERT",   "ADD_ALERT", "DEL_SUCCESS_ALERT",
+constexpr const char* kWidgets[] = {kConnect,
+                                    kLoginButton,
+                                    kUnits,
+                                    kSex,
+                                    kNickname,
+                                    kLoginName,
+                                    kLoginPassword,
+                                    "btnAge",
+                                    "btnmhigh",
+                                    "btnmweight",
+                                    "btnimhigh",
+                                    "btnimweight",
+                                    "btnLogin",
+                                    "btnLoginCancel",
+                                    "BLE_CHK",
+                                    "LIST_USER",
+                                    "DEL_ALERT",
+                                    "ADD_ALERT",
+                                    "DEL_SUCCESS_ALERT",
                                     "LOGIN_FAIL_ALERT"};
 
 struct Services {
@@ -184,11 +201,10 @@ void SettingScene::create(engine::Group& view) {
                             .size = 26,
                             .label = "BLE",
                             .checked = setting_.isBLE == 1,
-                            .onChange =
-                                [this](bool checked) {
-                                    setting_.isBLE = checked ? 1 : 0;
-                                    saveSetting();
-                                }});
+                            .onChange = [this](bool checked) {
+                                setting_.isBLE = checked ? 1 : 0;
+                                saveSetting();
+                            }});
     }
 }
 
@@ -232,7 +248,9 @@ void SettingScene::saveUser() {
     s_.state.user = user_;
 }
 
-void SettingScene::saveSetting() { s_.db.saveSetting(setting_.currentUserId, setting_.isMetric, setting_.isBLE); }
+void SettingScene::saveSetting() {
+    s_.db.saveSetting(setting_.currentUserId, setting_.isMetric, setting_.isBLE);
+}
 
 void SettingScene::updateValueInView() {
     showValues();
@@ -345,15 +363,14 @@ void SettingScene::buildProfileRow(engine::Group& view) {
                        .height = 30,
                        .entries = {{str("metric"), ""}, {str("imperial"), ""}},
                        .selected = setting_.isMetric == 1 ? 1 : 2,
-                       .onPress =
-                           [this](int index) {
-                               setting_.isMetric = index;
-                               if (metricGroup_) metricGroup_->setVisible(index == 1);
-                               if (imperialGroup_) imperialGroup_->setVisible(index != 1);
-                               saveSetting();
-                               s_.state.setting.isMetric = index;
-                               lockScreenToSendSettingToDevice();
-                           }});
+                       .onPress = [this](int index) {
+                           setting_.isMetric = index;
+                           if (metricGroup_) metricGroup_->setVisible(index == 1);
+                           if (imperialGroup_) imperialGroup_->setVisible(index != 1);
+                           saveSetting();
+                           s_.state.setting.isMetric = index;
+                           lockScreenToSendSettingToDevice();
+                       }});
 }
 
 engine::Text& SettingScene::valueText(engine::Group& group, double x, double y) {
@@ -383,8 +400,8 @@ void SettingScene::buildMeasures(engine::Group& view) {
     ageText_ = &valueText(view, valueX, ageY);
     ageText_->setName("ageValue");
 
-    const auto drag = [this](const char* name, engine::Group& host, double x, double y, double min, double max,
-                             int value, std::function<void(double)> onChange,
+    const auto drag = [this](const char* name, engine::Group& host, double x, double y, double min,
+                             double max, int value, std::function<void(double)> onChange,
                              std::function<void(double)> onRelease) {
         widgets().dragValue({.name = name,
                              .x = x,
@@ -401,8 +418,10 @@ void SettingScene::buildMeasures(engine::Group& view) {
                              .onChange = std::move(onChange),
                              .onRelease = std::move(onRelease)});
     };
-    drag("btnAge", view, dragX, ageY, 13, 80, user_.age, [this](double v) { setAge(static_cast<int>(v), false); },
-         [this](double v) { setAge(static_cast<int>(v), true); });
+    drag(
+        "btnAge", view, dragX, ageY, 13, 80, user_.age,
+        [this](double v) { setAge(static_cast<int>(v), false); },
+        [this](double v) { setAge(static_cast<int>(v), true); });
 
     metricGroup_ = &view.addGroup("metricGroup");
     mhighText_ = &valueText(*metricGroup_, valueX, highY);
@@ -411,12 +430,14 @@ void SettingScene::buildMeasures(engine::Group& view) {
     mweightText_ = &valueText(*metricGroup_, valueX, weightY);
     mweightText_->setName("mweightValue");
     unitLabel(*metricGroup_, "kg", unitX, weightY);
-    drag("btnmhigh", *metricGroup_, dragX, highY, 1, 300, user_.mhigh,
-         [this](double v) { mhighText_->setText(std::to_string(static_cast<int>(v))); },
-         [this](double v) { setmhigh(static_cast<int>(v)); });
-    drag("btnmweight", *metricGroup_, dragX, weightY, 23, 180, user_.mweight,
-         [this](double v) { mweightText_->setText(std::to_string(static_cast<int>(v))); },
-         [this](double v) { setmweight(static_cast<int>(v)); });
+    drag(
+        "btnmhigh", *metricGroup_, dragX, highY, 1, 300, user_.mhigh,
+        [this](double v) { mhighText_->setText(std::to_string(static_cast<int>(v))); },
+        [this](double v) { setmhigh(static_cast<int>(v)); });
+    drag(
+        "btnmweight", *metricGroup_, dragX, weightY, 23, 180, user_.mweight,
+        [this](double v) { mweightText_->setText(std::to_string(static_cast<int>(v))); },
+        [this](double v) { setmweight(static_cast<int>(v)); });
 
     imperialGroup_ = &view.addGroup("imperialGroup");
     imhighText_ = &valueText(*imperialGroup_, valueX, highY);
@@ -425,12 +446,14 @@ void SettingScene::buildMeasures(engine::Group& view) {
     imweightText_ = &valueText(*imperialGroup_, valueX, weightY);
     imweightText_->setName("imweightValue");
     unitLabel(*imperialGroup_, "lbs", unitX, weightY);
-    drag("btnimhigh", *imperialGroup_, dragX, highY, 0, 119, user_.imhigh,
-         [this](double v) { imhighText_->setText(tools::inchToFtIn(static_cast<int>(v))); },
-         [this](double v) { setimhigh(static_cast<int>(v)); });
-    drag("btnimweight", *imperialGroup_, dragX, weightY, 50, 400, user_.imweight,
-         [this](double v) { imweightText_->setText(std::to_string(static_cast<int>(v))); },
-         [this](double v) { setimweight(static_cast<int>(v)); });
+    drag(
+        "btnimhigh", *imperialGroup_, dragX, highY, 0, 119, user_.imhigh,
+        [this](double v) { imhighText_->setText(tools::inchToFtIn(static_cast<int>(v))); },
+        [this](double v) { setimhigh(static_cast<int>(v)); });
+    drag(
+        "btnimweight", *imperialGroup_, dragX, weightY, 50, 400, user_.imweight,
+        [this](double v) { imweightText_->setText(std::to_string(static_cast<int>(v))); },
+        [this](double v) { setimweight(static_cast<int>(v)); });
 
     widgets().iconBar({.name = kSex,
                        .x = st.screenW - 96,
@@ -565,11 +588,10 @@ void SettingScene::askDeleteUser() {
                       .text = str("askDeleteUser"),
                       .buttons = {str("yes"), str("no")},
                       .fadeInMs = 500,
-                      .onButton =
-                          [this, life = life_](int index) {
-                              s_.state.canTouch = true;
-                              if (index == 1 && life->alive) deleteCurrentUser();
-                          }});
+                      .onButton = [this, life = life_](int index) {
+                          s_.state.canTouch = true;
+                          if (index == 1 && life->alive) deleteCurrentUser();
+                      }});
 }
 
 void SettingScene::deleteCurrentUser() {
@@ -661,12 +683,11 @@ void SettingScene::loginFailed() {
                       .title = str("sorry"),
                       .text = str("loginfail"),
                       .buttons = {str("ok")},
-                      .onButton =
-                          [this, life = life_](int) {
-                              if (!life->alive) return;
-                              for (const char* name : {kLoginName, kLoginPassword})
-                                  if (auto* f = widgets().find(name)) f->setVisible(true);
-                          }});
+                      .onButton = [this, life = life_](int) {
+                          if (!life->alive) return;
+                          for (const char* name : {kLoginName, kLoginPassword})
+                              if (auto* f = widgets().find(name)) f->setVisible(true);
+                      }});
 }
 
 }  // namespace

@@ -175,7 +175,8 @@ TEST_F(HistoryEastOfUtc, RowCarriesTheStoredUtcDay) {
     pick("BTN_START", "CALENDAR_START", 2026, 3, 10);
     pick("BTN_END", "CALENDAR_END", 2026, 3, 12);
     search();
-    EXPECT_EQ(listed(), std::vector<std::int64_t>{}) << "a range starting on the local day of storing does not";
+    EXPECT_EQ(listed(), std::vector<std::int64_t>{})
+        << "a range starting on the local day of storing does not";
 }
 
 TEST_F(HistoryScreen, DeleteTickedRowsAfterTheQuestion) {
@@ -186,7 +187,8 @@ TEST_F(HistoryScreen, DeleteTickedRowsAfterTheQuestion) {
     rig.tap("deleteImage");
     ASSERT_EQ(rig.windowTitle("DEL_ALERT"), "Are you sure to delete?");
     ASSERT_TRUE(rig.widgets().pressButton("DEL_ALERT", 1));
-    EXPECT_EQ(listed(), (std::vector<std::int64_t>{c, b, a})) << "no list yet: nothing deleted, then the search";
+    EXPECT_EQ(listed(), (std::vector<std::int64_t>{c, b, a}))
+        << "no list yet: nothing deleted, then the search";
 
     ASSERT_TRUE(rig.widgets().toggle("DEL_CHK_" + std::to_string(b)));
     rig.tap("deleteImage");

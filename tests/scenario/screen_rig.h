@@ -16,8 +16,8 @@ struct ScreenRig {
     // 10 March 2026, 12:00 UTC unless a test pins another moment and zone.
     static constexpr std::int64_t kNow = 1773144000;
 
-    explicit ScreenRig(sim::ConsoleConfig console = sim::ConsoleConfig::treadmill(), engine::PlatformInfo info = {},
-                       std::int64_t epoch = kNow, std::int32_t offset = 0)
+    explicit ScreenRig(sim::ConsoleConfig console = sim::ConsoleConfig::treadmill(),
+                       engine::PlatformInfo info = {}, std::int64_t epoch = kNow, std::int32_t offset = 0)
         : clock(loop, epoch, offset),
           bridge(loop, std::move(console)),
           platform(std::move(info)),

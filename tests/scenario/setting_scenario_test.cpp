@@ -241,7 +241,9 @@ TEST_F(Settings, LoginOutcomes) {
     const Case cases[] = {
         {"success",
          {FakeHttp::reply("OKAYOKAY10001"), FakeHttp::reply("1,Demo Runner,3,36,5,male,7,176,9,71")},
-         true, false, false},
+         true,
+         false,
+         false},
         {"rejected", {FakeHttp::reply("fail")}, false, true, true},
         {"no service", {FakeHttp::failure()}, false, false, true},
         {"empty profile", {FakeHttp::reply("OKAYOKAY10001"), FakeHttp::reply("")}, false, false, true},
