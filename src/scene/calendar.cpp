@@ -3,11 +3,11 @@
 #include "scene/calendar.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <utility>
 
 #include "App.h"
+#include "engine/NumberText.h"
 #include "engine/Widgets.h"
 #include "plugins/cloud.h"
 #include "plugins/tools.h"
@@ -42,7 +42,7 @@ std::optional<int> searchIdByProgrameName(std::string_view name) {
 }
 
 std::string programKey(int number, std::string_view device) {
-    return (device == "DEV_Treadmill" ? "trea_" : "pro_") + std::to_string(number);
+    return (device == "DEV_Treadmill" ? "trea_" : "pro_") + engine::intText(number);
 }
 
 std::vector<std::string> dayPrefixes(const engine::Clock& clock, std::int64_t now) {
@@ -50,7 +50,7 @@ std::vector<std::string> dayPrefixes(const engine::Clock& clock, std::int64_t no
     for (int i = 0; i < 7; ++i) {
         const std::int64_t at = now - 172800 + i * 86400;
         const engine::CivilTime t = engine::civilFromEpoch(at, clock.utcOffsetSeconds(at));
-        out.push_back(std::to_string(t.month) + "/" + std::to_string(t.day) + "/" + std::to_string(t.year) +
+        out.push_back(engine::intText(t.month) + "/" + engine::intText(t.day) + "/" + engine::intText(t.year) +
                       ",");
     }
     return out;
@@ -60,11 +60,9 @@ namespace {
 
 // Planned seconds from the minutes field: a plain number the console's duration field can hold.
 std::optional<int> plannedSeconds(std::string_view minutes) {
-    double value = 0;
-    const char* end = minutes.data() + minutes.size();
-    const auto [p, ec] = std::from_chars(minutes.data(), end, value, std::chars_format::fixed);
-    if (ec != std::errc() || p != end) return std::nullopt;
-    const double seconds = std::floor(value * 60 + 0.5);
+    const std::optional<double> value = engine::parsePlainDecimal(minutes);
+    if (!value) return std::nullopt;
+    const double seconds = std::floor(*value * 60 + 0.5);
     if (!(seconds >= 1 && seconds <= 65535)) return std::nullopt;
     return static_cast<int>(seconds);
 }
@@ -187,7 +185,7 @@ void CalendarScene::showReply(std::string_view reply) {
 void CalendarScene::addRow(engine::Group& content, const calendar::PlannedWorkout& w, int index) {
     const auto& st = s_.state;
     const std::string key = w.program ? calendar::programKey(*w.program, st.device) : "quick";
-    auto& row = content.addGroup("calendarRow_" + std::to_string(index + 1));
+    auto& row = content.addGroup("calendarRow_" + engine::intText(index + 1));
     // A tenth of the screen apart, but never so close that the go images overlap.
     row.setPosition(0, index * std::max(st.screenH / 10, kGoHeight + 2));
     const double cy = 20;

@@ -4,11 +4,11 @@
 #include "scene/history.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <iterator>
 
 #include "App.h"
+#include "engine/NumberText.h"
 #include "engine/Widgets.h"
 #include "plugins/tools.h"
 
@@ -292,12 +292,7 @@ void HistoryScene::addRow(engine::List& list, const History& row) {
     list.addRow({.id = row.id});
     auto& g = list.rowContent(static_cast<int>(list.size()));
     const double w = list.width();
-    const auto number = [](const std::string& text) {
-        double v = 0;
-        const char* end = text.data() + text.size();
-        const auto [p, ec] = std::from_chars(text.data(), end, v);
-        return ec == std::errc() ? v : 0.0;
-    };
+    const auto number = [](const std::string& text) { return engine::parseNumber(text).value_or(0); };
     const std::string cells[] = {
         s_.strings.str(row.programeName).value_or(row.programeName),
         tools::numText(history::round(number(row.distance) * unitFactor_, 2)),
@@ -311,7 +306,7 @@ void HistoryScene::addRow(engine::List& list, const History& row) {
     };
     const char* names[] = {"program", "distance", "time", "calories", "speed",
                            "step",    "rpm",      "watt", "heart"};
-    const std::string suffix = "_" + std::to_string(row.id);
+    const std::string suffix = "_" + engine::intText(row.id);
     for (std::size_t i = 0; i < std::size(cells); ++i) {
         auto& t = g.addText({.text = cells[i], .size = kTextSize});
         t.setName(names[i] + suffix);
@@ -356,7 +351,7 @@ void HistoryScene::askDelete() {
 
 void HistoryScene::deleteDatas() {
     for (const std::int64_t id : listedIds_)
-        if (ticked("DEL_CHK_" + std::to_string(id))) s_.db.deleteHistory(id);
+        if (ticked("DEL_CHK_" + engine::intText(id))) s_.db.deleteHistory(id);
     searchData();
 }
 
@@ -366,14 +361,15 @@ void HistoryScene::uploadDatas() {
     widgets().lockWindow({.name = kLock, .label = "Please Wait...", .fadeInMs = 500});
     widgets().label({.name = kCounter, .x = st.screenW / 2, .y = st.screenH * 0.7, .text = ""});
     for (const std::int64_t id : uploadableIds_)
-        if (ticked("UPLOAD_CHK_" + std::to_string(id))) queue_.push_back(id);
+        if (ticked("UPLOAD_CHK_" + engine::intText(id))) queue_.push_back(id);
     finished_ = 0;
     loopUploadSingleRecord();
 }
 
 void HistoryScene::loopUploadSingleRecord() {
     if (auto* counter = widgets().get<engine::Label>(kCounter))
-        counter->setText(std::to_string(finished_) + "/" + std::to_string(queue_.size()));
+        counter->setText(engine::intText(static_cast<long long>(finished_)) + "/" +
+                          engine::intText(static_cast<long long>(queue_.size())));
     ++finished_;
     if (finished_ > queue_.size()) {
         queue_.clear();

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "App.h"
+#include "engine/NumberText.h"
 #include "engine/Widgets.h"
 #include "plugins/tools.h"
 
@@ -274,11 +275,11 @@ void SettingScene::showValues() {
     setDrag("btnmweight", user_.mweight);
     setDrag("btnimhigh", user_.imhigh);
     setDrag("btnimweight", user_.imweight);
-    if (ageText_) ageText_->setText(std::to_string(user_.age));
-    if (mhighText_) mhighText_->setText(std::to_string(user_.mhigh));
-    if (mweightText_) mweightText_->setText(std::to_string(user_.mweight));
+    if (ageText_) ageText_->setText(engine::intText(user_.age));
+    if (mhighText_) mhighText_->setText(engine::intText(user_.mhigh));
+    if (mweightText_) mweightText_->setText(engine::intText(user_.mweight));
     if (imhighText_) imhighText_->setText(tools::inchToFtIn(user_.imhigh));
-    if (imweightText_) imweightText_->setText(std::to_string(user_.imweight));
+    if (imweightText_) imweightText_->setText(engine::intText(user_.imweight));
     if (auto* bar = widgets().get<engine::IconBar>(kSex)) bar->setSelected(user_.sex == 2 ? 2 : 1);
     if (auto* bar = widgets().get<engine::IconBar>(kUnits)) bar->setSelected(setting_.isMetric == 1 ? 1 : 2);
     if (metricGroup_) metricGroup_->setVisible(setting_.isMetric == 1);
@@ -432,11 +433,11 @@ void SettingScene::buildMeasures(engine::Group& view) {
     unitLabel(*metricGroup_, "kg", unitX, weightY);
     drag(
         "btnmhigh", *metricGroup_, dragX, highY, 1, 300, user_.mhigh,
-        [this](double v) { mhighText_->setText(std::to_string(static_cast<int>(v))); },
+        [this](double v) { mhighText_->setText(engine::intText(static_cast<int>(v))); },
         [this](double v) { setmhigh(static_cast<int>(v)); });
     drag(
         "btnmweight", *metricGroup_, dragX, weightY, 23, 180, user_.mweight,
-        [this](double v) { mweightText_->setText(std::to_string(static_cast<int>(v))); },
+        [this](double v) { mweightText_->setText(engine::intText(static_cast<int>(v))); },
         [this](double v) { setmweight(static_cast<int>(v)); });
 
     imperialGroup_ = &view.addGroup("imperialGroup");
@@ -452,7 +453,7 @@ void SettingScene::buildMeasures(engine::Group& view) {
         [this](double v) { setimhigh(static_cast<int>(v)); });
     drag(
         "btnimweight", *imperialGroup_, dragX, weightY, 50, 400, user_.imweight,
-        [this](double v) { imweightText_->setText(std::to_string(static_cast<int>(v))); },
+        [this](double v) { imweightText_->setText(engine::intText(static_cast<int>(v))); },
         [this](double v) { setimweight(static_cast<int>(v)); });
 
     widgets().iconBar({.name = kSex,
@@ -511,7 +512,7 @@ void SettingScene::buildLoginForm(engine::Group& view) {
 
 void SettingScene::setAge(int age, bool released) {
     user_.age = age;
-    if (ageText_) ageText_->setText(std::to_string(age));
+    if (ageText_) ageText_->setText(engine::intText(age));
     if (!released) return;
     saveUser();
     lockScreenToSendSettingToDevice();
