@@ -79,10 +79,10 @@ struct ScreenRig {
     bool type(const std::string& name, const std::string& text) {
         return widgets().focus(name) && widgets().type(name, text) && widgets().submit(name);
     }
-    // Moves a drag control (sensitivity 0.5) to value and lets go.
+    // Moves a drag control to value and lets go.
     bool dragTo(const std::string& name, double value) {
-        const double from = widget<engine::DragValue>(name).value();
-        return widgets().drag(name, (value - from) / 0.5) && widgets().release(name);
+        const auto& d = widget<engine::DragValue>(name);
+        return widgets().drag(name, (value - d.value()) / d.sensitivity()) && widgets().release(name);
     }
     // The title of the modal window or alert on top, or "" for none.
     std::string windowTitle(const std::string& name) {
