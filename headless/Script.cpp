@@ -202,6 +202,40 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
         out_ << (readouts.empty() ? "(no readouts on this screen)" : readouts) << "\n";
         return true;
     }
+    if (cmd == "login") {
+        const auto w = words(line, 3);
+        if (w.size() != 3) return fail(n, "usage: login USER PASSWORD");
+        // The outcome is printed when the exchange completes, during a later wait.
+        app_.cloud.login(w[1], w[2], [this](const LoginOutcome& o) {
+            switch (o.result) {
+                case LoginResult::Success:
+                    out_ << "login: linked to account " << o.accountId << " as "
+                         << (o.profile ? o.profile->nickname : std::string()) << "\n";
+                    break;
+                case LoginResult::Rejected:
+                    out_ << "login: rejected\n";
+                    break;
+                case LoginResult::EmptyProfile:
+                    out_ << "login: empty profile\n";
+                    break;
+                case LoginResult::TransportFailure:
+                    out_ << "login: no reply from the service\n";
+                    break;
+            }
+        });
+        return true;
+    }
+    if (cmd == "history") {
+        // The current user's stored workouts, newest first.
+        const auto user = app_.db.getCurrentUser();
+        if (!user) return fail(n, "no current user");
+        const auto rows = app_.db.searchHistory(user->id, "0000-01-01 00:00:00", "9999-12-31 23:59:59");
+        if (rows.empty()) out_ << "history: none\n";
+        for (const auto& r : rows)
+            out_ << "history: " << r.programeName << " time " << r.time << " s, distance " << r.distance << " km, "
+                 << (r.isUploaded ? "uploaded" : "not uploaded") << "\n";
+        return true;
+    }
     if (cmd == "scene") {
         out_ << app_.composer.currentKey() << "\n";
         return true;
