@@ -120,6 +120,8 @@ class HrcProgramScene final : public engine::Scene {
         average.setName("aveHRCLabel");
         average.setAnchor(1, 0.5);
         average.setPosition(w - 64, 150);
+        // Clear of the third set-point's text, which stands at 0.61 of the width on an elliptical.
+        average.setRoom(0.39 * w - 104);
         // Written once: the target the screen was built with.
         app_.play.ledFontString(main, toLedString(p.targetHR), w - 8, 150).setName("aveHRC");
 
