@@ -2,6 +2,8 @@
 
 #include "App.h"
 #include "scene/menu.h"
+#include "scene/normalProgram.h"
+#include "scene/program.h"
 #include "scene/quick.h"
 #include "scene/screens.h"
 
@@ -11,7 +13,9 @@ void defineScenes(App& app) {
     c.define("scene.devicelist", [&app] { return makeDeviceListScene(app); });
     c.define("scene.reload", [&app] { return makeReloadScene(app); });
     c.define("scene.quick", [&app] { return makeQuickScene(app); });
-    for (const char* name : {"program", "normalProgram", "hrcProgram", "customProgram", "maps", "history",
+    c.define("scene.program", [&app] { return makeProgramScene(app); });
+    c.define("scene.normalProgram", [&app] { return makeNormalProgramScene(app); });
+    for (const char* name : {"hrcProgram", "customProgram", "maps", "history",
                              "calendar", "setting"}) {
         c.define(std::string("scene.") + name, [&app, name] { return makePlaceholderScene(app, name); });
     }
