@@ -180,16 +180,40 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
         out_ << (readouts.empty() ? "(no readouts on this screen)" : readouts) << "\n";
         return true;
     }
+    if (cmd == "login") {
+        const auto w = words(line, 3);
+        if (w.size() != 3) return fail(n, "usage: login USER PASSWORD");
+        // The outcome is printed when the exchange completes, during a later wait.
+        app_.cloud.login(w[1], w[2], [this](const LoginOutcome& o) {
+            switch (o.result) {
+                case LoginResult::Success:
+                    out_ << "login: linked to account " << o.accountId << " as "
+                         << (o.profile ? o.profile->nickname : std::string()) << "\n";
+                    break;
+                case LoginResult::Rejected:
+                    out_ << "login: rejected\n";
+                    break;
+                case LoginResult::EmptyProfile:
+                    out_ << "login: empty profile\n";
+                    break;
+                case LoginResult::TransportFailure:
+                    out_ << "login: no reply from the service\n";
+                    break;
+            }
+        });
+        return true;
+    }
     if (cmd == "history") {
-        // The current user's stored workouts, without their dates, one a line.
+        // The current user's stored workouts, newest first, without their dates, one a line.
         const auto user = app_.db.getCurrentUser();
         const auto rows = app_.db.searchHistory(user ? user->id : app_.state.user.id, "0000-01-01 00:00:00",
                                                 "9999-12-31 23:59:59");
         if (rows.empty()) out_ << "(no workouts stored)\n";
         for (const auto& r : rows)
             out_ << r.programeName << " time=" << r.time << " distance=" << r.distance << " calories=" << r.calories
-                 << " speed=" << r.speed << " heart=" << r.heart << " detail lines=" << std::count(r.detail.begin(), r.detail.end(), '\n')
-                 << "\n";
+                 << " speed=" << r.speed << " heart=" << r.heart
+                 << " detail lines=" << std::count(r.detail.begin(), r.detail.end(), '\n')
+                 << (r.isUploaded ? " uploaded" : " not uploaded") << "\n";
         return true;
     }
     if (cmd == "scene") {
