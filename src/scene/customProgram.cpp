@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "App.h"
+#include "engine/NumberText.h"
 #include "engine/Widgets.h"
 #include "plugins/frames.h"
 #include "plugins/tools.h"
@@ -39,7 +40,7 @@ std::vector<Bars> barsFor(const std::string& device, double h) {
 }
 
 std::string barName(const Bars& b, int segment) {
-    return b.barName + std::to_string(segment);
+    return b.barName + engine::intText(segment);
 }
 
 // The state of one visit. The hooks outlive the screen and keep it; `alive` tells them whether
@@ -117,7 +118,9 @@ class CustomProgram {
                                                   .height = b.band.height,
                                                   .vertical = true,
                                                   .host = app_.play.ui.programBarsGroup,
-                                                  .onPress = [&app = app_] { app.play.showSliders(); }});
+                                                  .onPress = [&app = app_] {
+                                                      if (app.state.canTouch) app.play.showSliders();
+                                                  }});
             }
         }
         update();
@@ -352,8 +355,8 @@ class CustomProgramScene final : public engine::Scene {
         const auto row = app_.db.getCustom(p.num, p.isMetric);
         p.stored = row.has_value();
         if (!row) {
-            app_.log().write("no user program " + std::to_string(p.num) + " for unit system " +
-                             std::to_string(p.isMetric) + ": starting from zeros");
+            app_.log().write("no user program " + engine::intText(p.num) + " for unit system " +
+                             engine::intText(p.isMetric) + ": starting from zeros");
             return;
         }
         const std::pair<const std::string*, Profile*> columns[] = {{&row->Inclines, &p.inclineProfile},
@@ -366,8 +369,8 @@ class CustomProgramScene final : public engine::Scene {
             *profile = parsed.value_or(Profile{});
         }
         if (broken)
-            app_.log().write("user program " + std::to_string(p.num) + " for unit system " +
-                             std::to_string(p.isMetric) + " is not twenty numbers per column: read as zeros");
+            app_.log().write("user program " + engine::intText(p.num) + " for unit system " +
+                             engine::intText(p.isMetric) + " is not twenty numbers per column: read as zeros");
     }
 
     void openEditor(engine::Group& view, const std::shared_ptr<CustomProgram>& screen) {

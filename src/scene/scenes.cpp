@@ -4,6 +4,8 @@
 #include "scene/customProgram.h"
 #include "scene/hrcProgram.h"
 #include "scene/menu.h"
+#include "scene/normalProgram.h"
+#include "scene/program.h"
 #include "scene/quick.h"
 #include "scene/screens.h"
 
@@ -13,9 +15,11 @@ void defineScenes(App& app) {
     c.define("scene.devicelist", [&app] { return makeDeviceListScene(app); });
     c.define("scene.reload", [&app] { return makeReloadScene(app); });
     c.define("scene.quick", [&app] { return makeQuickScene(app); });
+    c.define("scene.program", [&app] { return makeProgramScene(app); });
+    c.define("scene.normalProgram", [&app] { return makeNormalProgramScene(app); });
     c.define("scene.hrcProgram", [&app] { return makeHrcProgramScene(app); });
     c.define("scene.customProgram", [&app] { return makeCustomProgramScene(app); });
-    for (const char* name : {"program", "normalProgram", "maps", "history",
+    for (const char* name : {"maps", "history",
                              "calendar", "setting"}) {
         c.define(std::string("scene.") + name, [&app, name] { return makePlaceholderScene(app, name); });
     }
