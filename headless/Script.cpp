@@ -220,17 +220,6 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
         out_ << app_.composer.currentKey() << "\n";
         return true;
     }
-    if (cmd == "goto") {
-        // What a screen that opens another does: the program handed over, then the navigation key.
-        const auto w = words(line, 4);
-        int id = 0;
-        if (w.size() != 2 && (w.size() != 4 || !number(w[3], id)))
-            return fail(n, "usage: goto KEY [PROGRAM_NAME PROGRAM_ID]");
-        if (!app_.composer.defined(w[1])) return fail(n, "no screen '" + w[1] + "'");
-        if (w.size() == 4) app_.state.programData = ProgramData{w[2], id};
-        app_.ui.gotoScene(w[1]);
-        return true;
-    }
     return fail(n, "unknown command '" + cmd + "'");
 }
 

@@ -61,7 +61,6 @@ class Composer {
     Scene* scene(std::string_view key) const;  // the loaded object, if any
     Group* view(std::string_view key) const;   // the scene's content, while it exists
     bool loaded(std::string_view key) const { return scene(key) != nullptr; }
-    bool defined(std::string_view key) const { return scenes_.find(key) != scenes_.end(); }
     bool transitioning() const { return timer_ != 0; }
 
   private:
