@@ -50,8 +50,8 @@ std::vector<std::string> dayPrefixes(const engine::Clock& clock, std::int64_t no
     for (int i = 0; i < 7; ++i) {
         const std::int64_t at = now - 172800 + i * 86400;
         const engine::CivilTime t = engine::civilFromEpoch(at, clock.utcOffsetSeconds(at));
-        out.push_back(engine::intText(t.month) + "/" + engine::intText(t.day) + "/" + engine::intText(t.year) +
-                      ",");
+        out.push_back(engine::intText(t.month) + "/" + engine::intText(t.day) + "/" +
+                      engine::intText(t.year) + ",");
     }
     return out;
 }
@@ -200,11 +200,12 @@ void CalendarScene::addRow(engine::Group& content, const calendar::PlannedWorkou
     name.setAnchor(0, 0.5);
     name.setPosition(66, cy);
 
-    auto& when =
-        row.addText({.text = w.date + "  " + w.minutes + "  mins", .size = 16, .align = engine::Align::Left});
+    // Ends clear of the go image, leaving the rest of the row to the name.
+    auto& when = row.addText(
+        {.text = w.date + "  " + w.minutes + "  mins", .size = 16, .align = engine::Align::Right});
     when.setName("rowDate");
-    when.setAnchor(0, 0.5);
-    when.setPosition(st.screenW * 0.56, cy);
+    when.setAnchor(1, 0.5);
+    when.setPosition(st.screenW - 76, cy);
 
     auto& go = row.addImage("images/go.png");
     go.setName("rowGo");
