@@ -127,6 +127,7 @@ class CalendarScene final : public engine::Scene {
     void start(const calendar::PlannedWorkout& w, const std::string& key);
 
     Services s_;
+    bool started_ = false;
     // The scrolling area while the screen exists; a reply that comes later finds none.
     std::shared_ptr<engine::ScrollArea*> area_ = std::make_shared<engine::ScrollArea*>(nullptr);
 };
@@ -134,6 +135,7 @@ class CalendarScene final : public engine::Scene {
 void CalendarScene::create(engine::Group& view) {
     *area_ = nullptr;
     area_ = std::make_shared<engine::ScrollArea*>(nullptr);
+    started_ = false;
     const auto& st = s_.state;
     s_.ui.createBackground(view);
     s_.ui.navbar(view, str("calendar"));
@@ -218,6 +220,9 @@ void CalendarScene::addRow(engine::Group& content, const calendar::PlannedWorkou
 }
 
 void CalendarScene::start(const calendar::PlannedWorkout& w, const std::string& key) {
+    // One workout per entry: a second tap while the screen slides away would stack it twice.
+    if (started_) return;
+    started_ = true;
     auto& st = s_.state;
     st.programData = ProgramData{.name = key, .id = w.program.value_or(0)};
     st.calendarRunTime = w.runTime;

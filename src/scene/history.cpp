@@ -106,8 +106,8 @@ class HistoryScene final : public engine::Scene {
     void loopUploadSingleRecord();
 
     void askDelete();
-    void addTouchImage(engine::Group& view, const char* path, const char* name, double x, double y,
-                       void (HistoryScene::*action)());
+    engine::Image& addTouchImage(engine::Group& view, const char* path, const char* name, double x, double y,
+                                 void (HistoryScene::*action)());
     void dateButton(const char* name, const char* picker, double x, std::int64_t moment);
     void datePicker(const char* name, double x, bool start);
     void removeList();
@@ -145,10 +145,9 @@ void HistoryScene::create(engine::Group& view) {
     const double y = 62;
     addTouchImage(view, "images/delete.png", "deleteImage", 24, y, &HistoryScene::askDelete);
     addTouchImage(view, "images/search.png", "searchImage", st.screenW - 66, y, &HistoryScene::searchData);
-    addTouchImage(view, "images/upload.png", "uploadImage", st.screenW - 24, y, &HistoryScene::uploadDatas);
-    if (accountId_.empty()) {
-        if (auto* upload = s_.stage.find("uploadImage")) upload->setGreyscale(true);
-    }
+    auto& upload = addTouchImage(view, "images/upload.png", "uploadImage", st.screenW - 24, y,
+                                 &HistoryScene::uploadDatas);
+    upload.setGreyscale(accountId_.empty());
 
     const double cx = st.screenW / 2 - 24;
     dateButton(kStartButton, kStartPicker, cx - 84, start_);
@@ -181,8 +180,8 @@ void HistoryScene::destroy() {
     }
 }
 
-void HistoryScene::addTouchImage(engine::Group& view, const char* path, const char* name, double x, double y,
-                                 void (HistoryScene::*action)()) {
+engine::Image& HistoryScene::addTouchImage(engine::Group& view, const char* path, const char* name, double x,
+                                           double y, void (HistoryScene::*action)()) {
     auto& image = view.addImage(path);
     image.setName(name);
     image.setPosition(x, y);
@@ -195,6 +194,7 @@ void HistoryScene::addTouchImage(engine::Group& view, const char* path, const ch
         }
         return true;
     });
+    return image;
 }
 
 void HistoryScene::dateButton(const char* name, const char* picker, double x, std::int64_t moment) {

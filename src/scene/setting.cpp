@@ -504,7 +504,10 @@ void SettingScene::buildLoginForm(engine::Group& view) {
                       .width = 112,
                       .height = 34,
                       .host = loginForm_,
-                      .onRelease = [this] { showLoginForm(false); }});
+                      .onRelease = [this] {
+                          if (auto* p = widgets().get<engine::TextField>(kLoginPassword)) p->setText("");
+                          showLoginForm(false);
+                      }});
     loginForm_->setVisible(false);
 }
 
