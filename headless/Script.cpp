@@ -1,5 +1,6 @@
 #include "Script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <istream>
 #include <ostream>
@@ -226,14 +227,16 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
         return true;
     }
     if (cmd == "history") {
-        // The current user's stored workouts, newest first.
+        // The current user's stored workouts, newest first, without their dates, one a line.
         const auto user = app_.db.getCurrentUser();
-        if (!user) return fail(n, "no current user");
-        const auto rows = app_.db.searchHistory(user->id, "0000-01-01 00:00:00", "9999-12-31 23:59:59");
-        if (rows.empty()) out_ << "history: none\n";
+        const auto rows = app_.db.searchHistory(user ? user->id : app_.state.user.id, "0000-01-01 00:00:00",
+                                                "9999-12-31 23:59:59");
+        if (rows.empty()) out_ << "(no workouts stored)\n";
         for (const auto& r : rows)
-            out_ << "history: " << r.programeName << " time " << r.time << " s, distance " << r.distance << " km, "
-                 << (r.isUploaded ? "uploaded" : "not uploaded") << "\n";
+            out_ << r.programeName << " time=" << r.time << " distance=" << r.distance << " calories=" << r.calories
+                 << " speed=" << r.speed << " heart=" << r.heart
+                 << " detail lines=" << std::count(r.detail.begin(), r.detail.end(), '\n')
+                 << (r.isUploaded ? " uploaded" : " not uploaded") << "\n";
         return true;
     }
     if (cmd == "scene") {
@@ -250,7 +253,17 @@ bool ScriptRunner::tap(std::string_view name) {
         return widgets.press(name) && widgets.release(name);
     }
     const auto* node = app_.stage.find(name);
-    if (!node) return false;
+    if (!node) {
+        // A tab or segment by the string key of its label.
+        for (const auto& barName : widgets.names()) {
+            const auto* bar = widgets.get<engine::IconBar>(barName);
+            if (!bar) continue;
+            const auto& entries = bar->entries();
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].key == name) return widgets.choose(barName, static_cast<int>(i) + 1);
+        }
+        return false;
+    }
     // Where the user sees it; a node wholly covered is tapped where it lies.
     const auto p = engine::visiblePoint(app_.stage.root(), *node).value_or(engine::toContent(*node));
     app_.stage.fingerTap(p.x, p.y);

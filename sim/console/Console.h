@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/HeartZone.h"
 #include "engine/Loop.h"
 #include "plugins/profiles.h"
 
@@ -115,6 +116,8 @@ class Console {
     std::optional<int> presetSegment();
     int plannedSeconds() const { return plannedSeconds_; }
     std::optional<std::pair<int, int>> heartZone() const { return heartZone_; }  // upper, lower
+    // A heart-rate program (61 with 14 or 15, then 65) is steering the pulse into its band.
+    bool heartProgramRunning() const { return heartProgram_.has_value(); }
     bool disconnectRequested() const { return disconnectRequested_; }
     bool motorStopping() const;
 
@@ -134,6 +137,7 @@ class Console {
     void startPreset();
     void applySegment(int segment);
     std::int64_t segmentEndMs() const;
+    void steerHeartRate();
 
     SpeedRange speedLimits() const { return metric_ ? config_.metricSpeed : config_.imperialSpeed; }
     bool hasIncline() const;
@@ -170,6 +174,8 @@ class Console {
     int pendingSeconds_ = 0;    // from "62", used by the next start from idle
     int plannedSeconds_ = 0;    // of the workout under way
     std::optional<std::pair<int, int>> heartZone_;
+    int profileKind_ = 2;  // from "66": 2 speed, 1 incline (treadmill) or resistance
+    std::optional<HeartZone> heartProgram_;
     std::optional<int> heldPulse_;
     bool disconnectRequested_ = false;
 
