@@ -185,12 +185,11 @@ TEST_F(CloudScenario, UploadAfterAWorkoutMarksTheRowAndTellsTheUser) {
     EXPECT_EQ(readFile(fs::path(server.uploadFolder("10001")) / "USER-1.TXT"), row.detail);
 }
 
-TEST_F(CloudScenario, AnUploadTheServiceRefusesStillRunsStepTwo) {
+TEST_F(CloudScenario, AnUploadTheServiceRefusesFailsAndStopsAfterStepOne) {
     startService();
-    // Unknown account: both steps get an error status, and any reply counts.
-    EXPECT_TRUE(upload("99999", "x\r\n"));
-    ASSERT_EQ(http.sent.size(), 2u);
-    EXPECT_NE(http.sent[1].url.find("process.asp?id=99999"), std::string::npos);
+    // Unknown account: step 1 gets an error status, which is no success.
+    EXPECT_FALSE(upload("99999", "x\r\n"));
+    ASSERT_EQ(http.sent.size(), 1u);
     EXPECT_FALSE(fs::exists(server.uploadFolder("99999")));
 }
 
