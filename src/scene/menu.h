@@ -34,6 +34,8 @@ public:
 
 private:
     void reposition();
+    // The height of an item at this angle on the ring.
+    double ringY(double angle) const;
     void snap();
     void quickStep(double part, int step);
     void tapItem(int id);
