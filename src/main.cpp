@@ -15,7 +15,7 @@ App::App(AppEnv env)
       bluetooth(Bluetooth::Deps{state, hooks, env.loop, env.log, env.bridge, db, [this] { showDisconnectedWindow(); }}),
       polling(Polling::Deps{state, hooks, env.loop, env.log, bluetooth, [this] { play.countForStart(); },
                             [this] { play.startRefused(); },
-                            [this](SetPoint p) { return play.shownSetPoint(p); }}),
+                            [this](SetPoint p) { return play.shownSetPoint(p); }, [this] { play.heartMotion(); }}),
       ui(UIBase::Deps{state, stage, composer, env.loop, env.bridge, db}),
       play(*this),
       offlineHttp(env.loop),
