@@ -50,8 +50,8 @@ std::vector<std::string> dayPrefixes(const engine::Clock& clock, std::int64_t no
     for (int i = 0; i < 7; ++i) {
         const std::int64_t at = now - 172800 + i * 86400;
         const engine::CivilTime t = engine::civilFromEpoch(at, clock.utcOffsetSeconds(at));
-        out.push_back(engine::intText(t.month) + "/" + engine::intText(t.day) + "/" + engine::intText(t.year) +
-                      ",");
+        out.push_back(engine::intText(t.month) + "/" + engine::intText(t.day) + "/" +
+                      engine::intText(t.year) + ",");
     }
     return out;
 }
@@ -127,6 +127,7 @@ class CalendarScene final : public engine::Scene {
     void start(const calendar::PlannedWorkout& w, const std::string& key);
 
     Services s_;
+    bool started_ = false;
     // The scrolling area while the screen exists; a reply that comes later finds none.
     std::shared_ptr<engine::ScrollArea*> area_ = std::make_shared<engine::ScrollArea*>(nullptr);
 };
@@ -134,6 +135,7 @@ class CalendarScene final : public engine::Scene {
 void CalendarScene::create(engine::Group& view) {
     *area_ = nullptr;
     area_ = std::make_shared<engine::ScrollArea*>(nullptr);
+    started_ = false;
     const auto& st = s_.state;
     s_.ui.createBackground(view);
     s_.ui.navbar(view, str("calendar"));
@@ -200,11 +202,12 @@ void CalendarScene::addRow(engine::Group& content, const calendar::PlannedWorkou
     name.setAnchor(0, 0.5);
     name.setPosition(66, cy);
 
-    auto& when =
-        row.addText({.text = w.date + "  " + w.minutes + "  mins", .size = 16, .align = engine::Align::Left});
+    // Ends clear of the go image, leaving the rest of the row to the name.
+    auto& when = row.addText(
+        {.text = w.date + "  " + w.minutes + "  mins", .size = 16, .align = engine::Align::Right});
     when.setName("rowDate");
-    when.setAnchor(0, 0.5);
-    when.setPosition(st.screenW * 0.56, cy);
+    when.setAnchor(1, 0.5);
+    when.setPosition(st.screenW - 76, cy);
 
     auto& go = row.addImage("images/go.png");
     go.setName("rowGo");
@@ -217,6 +220,9 @@ void CalendarScene::addRow(engine::Group& content, const calendar::PlannedWorkou
 }
 
 void CalendarScene::start(const calendar::PlannedWorkout& w, const std::string& key) {
+    // One workout per entry: a second tap while the screen slides away would stack it twice.
+    if (started_) return;
+    started_ = true;
     auto& st = s_.state;
     st.programData = ProgramData{.name = key, .id = w.program.value_or(0)};
     st.calendarRunTime = w.runTime;
