@@ -189,6 +189,7 @@ class DragValue final : public Widget {
   public:
     DragValue(Widgets& owner, DragValueSpec desc);
     double value() const { return value_; }
+    double sensitivity() const { return spec_.sensitivity; }
     void setValue(double value);  // from code: clamped, no callback
     // Finger travel since the last drag event; the value moves in whole steps and keeps the rest.
     void userDrag(double distance);
