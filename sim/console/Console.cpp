@@ -361,7 +361,21 @@ void Console::sync() {
     }
 }
 
+// A heart-rate program reconsiders its set-point every few seconds of running, however rarely the
+// console is asked for anything.
 void Console::integrate(std::int64_t ms, bool running) {
+    while (running && heartProgram_ && ms >= heartProgram_->untilStep()) {
+        const std::int64_t step = heartProgram_->untilStep();
+        integrateModel(step, running);
+        heartProgram_->due(step);
+        steerHeartRate();
+        ms -= step;
+    }
+    integrateModel(ms, running);
+    if (running && heartProgram_) heartProgram_->due(ms);
+}
+
+void Console::integrateModel(std::int64_t ms, bool running) {
     if (ms <= 0) return;
     const double minutes = static_cast<double>(ms) / 60000.0;
     double target = config_.restingHeartRate;
@@ -384,7 +398,6 @@ void Console::integrate(std::int64_t ms, bool running) {
     }
     // The pulse follows effort with a lag of about twenty seconds.
     pulse_ = target + (pulse_ - target) * std::exp(-static_cast<double>(ms) / 20000.0);
-    if (running && heartProgram_ && heartProgram_->due(ms)) steerHeartRate();
 }
 
 void Console::steerHeartRate() {

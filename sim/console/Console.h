@@ -129,6 +129,7 @@ class Console {
 
     void sync();  // brings the workout model up to the loop's time
     void integrate(std::int64_t ms, bool running);
+    void integrateModel(std::int64_t ms, bool running);
     void halt(ConsoleStatus next);
     void finish(std::int64_t at);
     void startWorkout();
