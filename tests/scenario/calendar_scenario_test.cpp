@@ -200,21 +200,34 @@ TEST_F(CalendarScreen, RowsAndTheirHandOver) {
     }
 }
 
-TEST_F(CalendarScreen, TheWalkIsATimedQuickStart) {
-    ScreenRig r;
-    r.connect();
-    link(r);
-    r.http.script(FakeHttp::reply("3/10/2026,Walk,30"));
-    r.open("scene.calendar");
-    tapGo(r, 1);
-    r.advance(1500);
-    ASSERT_EQ(r.app.composer.currentKey(), "scene.quick");
-    const auto mark = r.mark();
-    r.tap("startBtn");
-    r.advance(1000);
-    const auto sent = r.framesFrom(mark);
-    EXPECT_NE(std::find(sent.begin(), sent.end(), "6207080001"), sent.end())
-        << "the console counts down 1800 s: " << testing::PrintToString(sent);
+TEST_F(CalendarScreen, ThePlannedDurationReachesTheConsole) {
+    struct Case {
+        const char* line;
+        const char* scene;
+        std::vector<const char*> frames;  // among what the start sends
+    };
+    const Case cases[] = {
+        {"3/10/2026,Walk,30", "scene.quick", {"6100000001", "6207080001"}},
+        {"3/9/2026,Sprint Intervals,25", "scene.normalProgram", {"6102000001", "6205DC0001"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScreenRig r;
+        r.connect();
+        link(r);
+        r.http.script(FakeHttp::reply(c.line));
+        r.open("scene.calendar");
+        tapGo(r, 1);
+        r.advance(1500);
+        ASSERT_EQ(r.app.composer.currentKey(), c.scene);
+        const auto mark = r.mark();
+        r.tap("startBtn");
+        r.advance(2500);
+        const auto sent = r.framesFrom(mark);
+        for (const char* frame : c.frames)
+            EXPECT_NE(std::find(sent.begin(), sent.end(), frame), sent.end())
+                << frame << " in " << testing::PrintToString(sent);
+    }
 }
 
 }  // namespace
