@@ -103,28 +103,13 @@ class CalendarScreen : public ::testing::Test {
         while (r.find("calendarRow_" + std::to_string(n + 1))) ++n;
         return n;
     }
-    // The text of a row's node, rows counted from 1.
-    static std::string rowText(ScreenRig& r, int row, const char* node) {
-        auto* g = dynamic_cast<engine::Group*>(r.find("calendarRow_" + std::to_string(row)));
-        if (!g) return "<no row>";
-        for (std::size_t i = 0; i < g->size(); ++i)
-            if (g->child(i).name() == node) {
-                const auto& s = g->child(i).state();
-                return s.kind == engine::NodeKind::Image ? s.path : s.text;
-            }
-        return "<no " + std::string(node) + ">";
+    // The text or picture of a row's part, rows counted from 1.
+    static std::string rowText(ScreenRig& r, int row, const char* part) {
+        const engine::Node* n = r.find(part + ("_" + std::to_string(row)));
+        if (!n) return "<no " + std::string(part) + ">";
+        return n->kind() == engine::NodeKind::Image ? n->state().path : n->state().text;
     }
-    static void tapGo(ScreenRig& r, int row) {
-        auto* g = dynamic_cast<engine::Group*>(r.find("calendarRow_" + std::to_string(row)));
-        ASSERT_NE(g, nullptr);
-        for (std::size_t i = 0; i < g->size(); ++i)
-            if (g->child(i).name() == "rowGo") {
-                const auto p = engine::toContent(g->child(i));
-                r.app.stage.fingerTap(p.x, p.y);
-                return;
-            }
-        FAIL() << "no go image";
-    }
+    static void tapGo(ScreenRig& r, int row) { r.tap("rowGo_" + std::to_string(row)); }
 };
 
 TEST_F(CalendarScreen, WithoutAnAccountAsksToLogIn) {
