@@ -239,6 +239,12 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
                  << (r.isUploaded ? " uploaded" : " not uploaded") << "\n";
         return true;
     }
+    if (cmd == "screenshot") {
+        const auto w = words(line, 2);
+        if (w.size() != 2) return fail(n, "usage: screenshot FILE");
+        if (!driver_.screenshot) return fail(n, "no window to take a screenshot of");
+        return driver_.screenshot(w[1]) || fail(n, "cannot save the screenshot " + w[1]);
+    }
     if (cmd == "scene") {
         out_ << app_.composer.currentKey() << "\n";
         return true;

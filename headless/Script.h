@@ -18,6 +18,7 @@ public:
         std::function<void(std::int64_t ms)> wait;  // lets time pass: virtual or real
         std::function<bool(int index)> pick;        // picks a console from the device list (1-based)
         std::function<std::vector<std::string>()> deviceList;
+        std::function<bool(const std::string& file)> screenshot;  // saves what the window shows
     };
 
     ScriptRunner(App& app, engine::MemoryRenderer* renderer, Driver driver, std::ostream& out)

@@ -390,7 +390,7 @@ void Console::integrate(std::int64_t ms, bool running) {
 
 void Console::steerHeartRate() {
     const double pulse = heldPulse_ ? *heldPulse_ : pulse_;
-    if (config_.kind() == DeviceKind::Treadmill && profileKind_ == 2) {
+    if (config_.kind() == DeviceKind::Treadmill && programKind_ == 2) {
         const SpeedRange r = speedLimits();
         speedSetPoint_ = heartProgram_->steer(pulse, speedSetPoint_, r.min, r.max, 0.1, 0.5);
     } else if (config_.kind() == DeviceKind::Treadmill) {
@@ -419,10 +419,12 @@ void Console::startWorkout() {
     // A belt always starts at its slowest speed.
     speedSetPoint_ = speedLimits().min;
     preset_.reset();
-    if (plannedSeconds_ > 0 && program_ && profiles::validProgram(*program_ - 1)) startPreset();
     heartProgram_.reset();
-    if (program_ && (*program_ == 0x14 || *program_ == 0x15) && heartZone_)
+    if (program_ && (*program_ == 0x14 || *program_ == 0x15) && heartZone_) {
         heartProgram_.emplace(heartZone_->first, heartZone_->second);
+    } else if (plannedSeconds_ > 0 && program_ && profiles::validProgram(*program_ - 1)) {
+        startPreset();
+    }
 }
 
 void Console::startPreset() {

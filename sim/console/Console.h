@@ -133,6 +133,7 @@ class Console {
     void finish(std::int64_t at);
     void startWorkout();
     void switchUnits(bool metric);
+    void steerHeartRate();
     // A preset program: its profiles at the start, each segment's set-points at its boundary.
     void startPreset();
     void applySegment(int segment);
@@ -174,7 +175,6 @@ class Console {
     int pendingSeconds_ = 0;    // from "62", used by the next start from idle
     int plannedSeconds_ = 0;    // of the workout under way
     std::optional<std::pair<int, int>> heartZone_;
-    int profileKind_ = 2;  // from "66": 2 speed, 1 incline (treadmill) or resistance
     std::optional<HeartZone> heartProgram_;
     std::optional<int> heldPulse_;
     bool disconnectRequested_ = false;

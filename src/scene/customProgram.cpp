@@ -118,7 +118,9 @@ class CustomProgram {
                                                   .height = b.band.height,
                                                   .vertical = true,
                                                   .host = app_.play.ui.programBarsGroup,
-                                                  .onPress = [&app = app_] { app.play.showSliders(); }});
+                                                  .onPress = [&app = app_] {
+                                                      if (app.state.canTouch) app.play.showSliders();
+                                                  }});
             }
         }
         update();

@@ -148,7 +148,7 @@ class HrcProgramScene final : public engine::Scene {
   private:
     void buildLevelTypeRow(double y) {
         const auto& s = app_.state;
-        programPanel::caption(app_, "level", s.screenW * 0.22, y);
+        programPanel::caption(app_, "level", y);
         std::vector<engine::IconBarEntry> entries;
         auto entry = [&](const char* key) { entries.push_back({app_.strings.str(key).value_or(key), ""}); };
         if (s.device == "DEV_Treadmill") {
@@ -158,9 +158,9 @@ class HrcProgramScene final : public engine::Scene {
             entry("resistance");
         }
         app_.stage.widgets().iconBar({.name = "levelTypeBar",
-                                      .x = s.screenW * 0.49,
+                                      .x = s.screenW * programPanel::kControlX,
                                       .y = y,
-                                      .width = s.screenW * 0.12 * static_cast<double>(entries.size() + 1),
+                                      .width = s.screenW * programPanel::kControlWidth * static_cast<double>(entries.size()) / 2,
                                       .height = 30,
                                       .entries = std::move(entries),
                                       .selected = 1,
@@ -179,16 +179,16 @@ class HrcProgramScene final : public engine::Scene {
     void buildTargetRow(double y) {
         const auto& s = app_.state;
         auto& p = *program_;
-        programPanel::caption(app_, "targetHeartRate", s.screenW * 0.22, y);
+        programPanel::caption(app_, "targetHeartRate", y);
         auto& target = app_.play.ui.pauseGroup->addText(
             {.text = hrc::targetText(p.variant, p.targetHR), .size = 20, .align = engine::Align::Left});
         target.setName("targetText");
         target.setAnchor(0, 0.5);
-        target.setPosition(s.screenW * 0.76, y);
+        target.setPosition(s.screenW * programPanel::kValueLeft, y);
         app_.stage.widgets().slider({.name = "SLIDER_THR",
-                                     .x = s.screenW * 0.49,
+                                     .x = s.screenW * programPanel::kControlX,
                                      .y = y,
-                                     .width = s.screenW * 0.48,
+                                     .width = s.screenW * programPanel::kControlWidth,
                                      .min = p.variant.sliderMin,
                                      .max = p.variant.sliderMax,
                                      .value = p.targetHR,

@@ -379,3 +379,23 @@ TEST(WorkoutCustom, ReadingsNearASegmentEndChangeNothingOnScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WorkoutCustom, EnteredFromTheChooserShowsThatProgram) {
+    CustomRig rig;
+    rig.app().db.saveCustom(2, 1, profileText([](int i) { return i; }), zeros(), zeros());
+    rig.app().ui.gotoScene("scene.program");
+    rig.advance(1000);
+    ASSERT_TRUE(rig.app().stage.widgets().choose("tabBar", 5));
+    rig.tap("trea_cus_5");
+    rig.advance(1500);
+    ASSERT_EQ(rig.app().composer.currentKey(), "scene.customProgram");
+    EXPECT_EQ(rig.text("title"), "User Program 2");
+    EXPECT_EQ(rig.barText("speedBar7"), "7");
+    rig.store();
+    rig.leave();
+    EXPECT_EQ(rig.app().composer.currentKey(), "scene.program") << "back to the chooser";
+}
+
+}  // namespace
