@@ -113,7 +113,7 @@ int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine
     if (o.verbose) log.setSink([](std::string_view line) { std::cerr << line << "\n"; });
     engine::RecordingPlatform platform(o.platform);
     App app(AppEnv{loop, clock, log, platform, bridge, o.data, config, http});
-    engine::MemoryRenderer renderer;
+    engine::MemoryRenderer renderer(&loop);
     app.stage.setObserver(&renderer);
     app.start();
     if (app.state.mobileType == "ios") app.bindEntryPoints(bridge);

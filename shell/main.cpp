@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     app.applicationEvent("start");
     if (!options->console.isEmpty()) connectAtStart(links, loop, options->console);
 
-    engine::MemoryRenderer mirror;  // what the script's dump prints
+    engine::MemoryRenderer mirror(&loop);  // what the script's dump prints
     const QSize window = desktopWindowSize(qapp.primaryScreen(), app.display.width, app.display.height);
     const auto& marker = app.ui.touchMarker;
     ShellView view(app.stage, {findAssetsDir(options->assetsDir), app.display.imageSuffix, &picker,

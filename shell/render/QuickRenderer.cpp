@@ -130,6 +130,7 @@ void QuickRenderer::nodeChanged(engine::NodeId id, engine::Prop prop, const engi
     const auto it = nodes_.find(id);
     if (it == nodes_.end()) return;
     Entry& e = it->second;
+    if (e.state.motion && e.state.motion->prop == prop) e.state.motion.reset();
     e.state.set(prop, value);
     if (!e.item) return;
     if (const QString d = durationProperty(prop); !d.isEmpty())
@@ -138,6 +139,19 @@ void QuickRenderer::nodeChanged(engine::NodeId id, engine::Prop prop, const engi
     nodeProperties(props, e.state, prop, assets_);
     for (auto p = props.begin(); p != props.end(); ++p) e.item->setProperty(p.key().toUtf8(), p.value());
     fitAfterChange(e, prop);
+}
+
+// One glide through the steps: it passes each step's value as the step falls due.
+void QuickRenderer::nodeMoved(engine::NodeId id, const engine::Motion& m, std::int64_t nowMs) {
+    const auto it = nodes_.find(id);
+    if (it == nodes_.end()) return;
+    Entry& e = it->second;
+    e.state.set(m.prop, m.from);
+    e.state.motion = m;
+    auto* item = qobject_cast<NodeItem*>(e.item.data());
+    if (!item) return;
+    const std::int64_t begin = std::max(nowMs, m.firstMs - m.everyMs);
+    item->glide(m.prop == engine::Prop::X, m.from, m.to(), int(begin - nowMs), int(std::max<std::int64_t>(m.lastMs() - begin, 0)));
 }
 
 void QuickRenderer::forget(engine::NodeId id) {

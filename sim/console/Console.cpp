@@ -140,7 +140,6 @@ std::optional<std::string> Console::handle(const Frame& f) {
     if (c == "04" || c == "C2" || c == "EC") return ok;
     if (c == "66") {
         programKind_ = f.b[2];
-        profileKind_ = f.b[2];
         return ok;
     }
     if (c == "67") {

@@ -138,7 +138,6 @@ class Console {
     void startPreset();
     void applySegment(int segment);
     std::int64_t segmentEndMs() const;
-    void steerHeartRate();
 
     SpeedRange speedLimits() const { return metric_ ? config_.metricSpeed : config_.imperialSpeed; }
     bool hasIncline() const;

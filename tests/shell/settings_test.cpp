@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -148,6 +149,11 @@ TEST(ShellLogFile, RotatesAtItsSizeAndKeepsThreeFiles) {
     const QByteArray text = current.readAll();
     // The newest line is in the current file, or, right after a rotation, at the end of .1.
     EXPECT_TRUE(text.contains("x19") || rotated.endsWith("x19\n"));
+    // Each line starts with the local time.
+    const QByteArray last = (text.isEmpty() ? rotated : text).split('\n').first();
+    const QDateTime stamped = QDateTime::fromString(QString::fromUtf8(last.left(23)), Qt::ISODateWithMs);
+    ASSERT_TRUE(stamped.isValid()) << last.toStdString();
+    EXPECT_LT(std::abs(stamped.secsTo(QDateTime::currentDateTime())), 60) << last.toStdString();
 }
 
 }  // namespace
