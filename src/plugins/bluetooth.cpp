@@ -13,6 +13,7 @@ void Bluetooth::load() {
 void Bluetooth::speak(std::string frame, std::int64_t delayMs) {
     d_.loop.after(delayMs, [this, frame = std::move(frame)] {
         d_.log.write("speak:" + frame);
+        if (d_.state.isConnected) ++unanswered_;
         d_.bridge.speakString(frame);
     });
 }
@@ -27,6 +28,7 @@ void Bluetooth::connecting() {
     s.isEndDeviceStatusQuery = false;
     s.isConnected = true;
     s.canTouch = false;
+    unanswered_ = 0;
     refreshBtnConnect();
     sendCommand("04", 1000);
 }
@@ -35,12 +37,15 @@ void Bluetooth::disconnecting() {
     d_.log.write("disconnecting");
     d_.state.isEndDeviceStatusQuery = false;
     d_.state.isConnected = false;
+    unanswered_ = 0;
     refreshBtnConnect();
     if (d_.showDisconnectedWindow) d_.showDisconnectedWindow();
 }
 
 void Bluetooth::readMessage(const std::string& frame) {
     d_.log.write(d_.state.queryCmd + ":RRRRRR:" + frame);
+    lastAwaited_ = unanswered_ > 0;
+    if (lastAwaited_) --unanswered_;
     // Answers are told apart by their first digits; a reader looks at the bytes it needs only when
     // they are there, so a short or garbled frame can neither crash a row nor stall a workout.
     const ByteList bytes = tools::toArray(frame);

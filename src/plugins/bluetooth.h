@@ -41,6 +41,8 @@ public:
     void connecting();
     void disconnecting();
     void readMessage(const std::string& frame);
+    // Whether the frame being read came while some frame sent on this link still had no answer.
+    bool lastFrameAwaited() const { return lastAwaited_; }
     void sendUserData();
     void resendUserAndSettingToDevice();
 
@@ -50,4 +52,6 @@ private:
     void refreshBtnConnect() { callHook(d_.hooks.refreshBtnConnect); }
 
     Deps d_;
+    int unanswered_ = 0;  // frames sent on this link and not answered yet
+    bool lastAwaited_ = false;
 };
