@@ -1,5 +1,6 @@
 #include "plugins/bluetooth.h"
 
+#include "engine/NumberText.h"
 #include "plugins/database.h"
 #include "plugins/frames.h"
 #include "plugins/tools.h"
@@ -23,6 +24,24 @@ std::string Bluetooth::getFullCommand(std::string_view code) {
     return frames::fullFrame(code);
 }
 
+void Bluetooth::step(std::string frame, std::int64_t delayMs) {
+    speak(frame, delayMs);
+    // A step left unanswered goes again: the handshake moves only on answers.
+    handshakeWait_.sent(
+        delayMs,
+        [this, frame, code = d_.state.queryCmd] {
+            if (!d_.state.isConnected || d_.state.isEndDeviceStatusQuery) return handshakeWait_.cancel();
+            d_.log.write("resend:" + frame);
+            d_.state.queryCmd = code;
+            speak(frame);
+        },
+        [this] {
+            if (!d_.state.isConnected || d_.state.isEndDeviceStatusQuery) return;
+            d_.log.write("no answer after " + engine::intText(AnswerWait::kResends) + " resends: link lost");
+            disconnecting();
+        });
+}
+
 void Bluetooth::connecting() {
     auto& s = d_.state;
     s.isEndDeviceStatusQuery = false;
@@ -30,11 +49,12 @@ void Bluetooth::connecting() {
     s.canTouch = false;
     unanswered_ = 0;
     refreshBtnConnect();
-    sendCommand("04", 1000);
+    step(getFullCommand("04"), 1000);
 }
 
 void Bluetooth::disconnecting() {
     d_.log.write("disconnecting");
+    handshakeWait_.cancel();
     d_.state.isEndDeviceStatusQuery = false;
     d_.state.isConnected = false;
     unanswered_ = 0;
@@ -53,6 +73,7 @@ void Bluetooth::readMessage(const std::string& frame) {
         callHook(d_.hooks.workoutBranch, frame, bytes);
         return;
     }
+    handshakeWait_.cancel();  // any answer, a refusal too, ends the wait for this step
     readHandshake(frame, bytes);
 }
 
@@ -60,9 +81,9 @@ void Bluetooth::readHandshake(std::string_view frame, const ByteList& bytes) {
     using tools::starts;
     auto& s = d_.state;
     if (starts(frame, "04AA")) {
-        sendCommand("C2");
+        step(getFullCommand("C2"));
     } else if (starts(frame, "C2AA")) {
-        sendCommand("02");
+        step(getFullCommand("02"));
     } else if (starts(frame, "02AA") && frames::hasBytes(bytes, 4)) {
         s.modelId = bytes[3];
         const std::string& type = bytes[2];
@@ -71,17 +92,17 @@ void Bluetooth::readHandshake(std::string_view frame, const ByteList& bytes) {
                    : type == "44" ? "DEV_Elliptical"
                                   : "DEV_Unknow";
         d_.log.write(std::string(31, '-') + s.device + " " + s.modelId);
-        sendCommand("E2");
+        step(getFullCommand("E2"));
     } else if (starts(frame, "E2AA")) {
         s.isStart = false;
         s.isEnd = true;
         s.isPause = false;
         s.isCanLoopAskBT = false;
-        speak(frames::unitSystem(s.setting.isMetric == 1));
+        step(frames::unitSystem(s.setting.isMetric == 1));
     } else if (starts(frame, "E9")) {
-        sendCommand("81");
+        step(getFullCommand("81"));
     } else if (starts(frame, "E4")) {
-        speak(frames::userAge(s.user.age));
+        step(frames::userAge(s.user.age));
     } else if (starts(frame, "E6")) {
         s.isEndDeviceStatusQuery = true;
         s.canTouch = true;
@@ -105,11 +126,11 @@ void Bluetooth::readLimit(const ByteList& bytes) {
     if (q == "81") {
         s.setting.isMetric = bytes[2] == "AA" ? 1 : 2;
         if (s.device == "DEV_Treadmill") {
-            sendCommand("72");
+            step(getFullCommand("72"));
         } else if (s.device == "DEV_Bike") {
-            sendCommand("75");
+            step(getFullCommand("75"));
         } else if (s.device == "DEV_Elliptical") {
-            sendCommand("74");
+            step(getFullCommand("74"));
         }
     } else if (q == "72") {
         if (accepted) {
@@ -120,16 +141,16 @@ void Bluetooth::readLimit(const ByteList& bytes) {
             s.minSpeed = slowModel ? (metric ? 1 : 0.6) : (metric ? 0.8 : 0.5);
             d_.log.write("now min speed is " + tools::numText(s.minSpeed));
         }
-        sendCommand("71");
+        step(getFullCommand("71"));
     } else if (q == "71") {
         s.maxSpeed = frames::wholeDotDigits(bytes).value_or(s.maxSpeed);
-        sendCommand("75");
+        step(getFullCommand("75"));
     } else if (q == "74") {
         s.maxResistance = accepted ? frames::byteValue(bytes, 3).value_or(16) : 16;
-        sendCommand("75");
+        step(getFullCommand("75"));
     } else if (q == "75") {
         s.maxIncline = frames::byteValue(bytes, 3).value_or(s.maxIncline);
-        sendCommand("76");
+        step(getFullCommand("76"));
     } else if (q == "76") {
         s.minIncline = frames::signedByte(bytes).value_or(s.minIncline);
         sendUserData();
@@ -140,11 +161,11 @@ void Bluetooth::sendUserData() {
     auto& s = d_.state;
     if (auto user = d_.db.getCurrentUser()) s.user = *user;
     if (auto setting = d_.db.getSetting()) s.setting = *setting;
-    speak(frames::userWeight(s.setting.isMetric == 1 ? s.user.mweight : s.user.imweight));
+    step(frames::userWeight(s.setting.isMetric == 1 ? s.user.mweight : s.user.imweight));
 }
 
 void Bluetooth::resendUserAndSettingToDevice() {
     if (!d_.state.isConnected) return;
     d_.state.isEndDeviceStatusQuery = false;
-    sendCommand("E2");
+    step(getFullCommand("E2"));
 }

@@ -10,6 +10,7 @@
 #include "engine/Loop.h"
 #include "engine/NativeBridge.h"
 #include "hooks.h"
+#include "plugins/AnswerWait.h"
 #include "state.h"
 
 class Database;
@@ -27,7 +28,7 @@ public:
         std::function<void()> showDisconnectedWindow;
     };
 
-    explicit Bluetooth(Deps deps) : d_(std::move(deps)) {}
+    explicit Bluetooth(Deps deps) : d_(std::move(deps)), handshakeWait_(d_.loop) {}
 
     // Loading the console link: installs readMessage, link Disconnected, pending query "04".
     void load();
@@ -47,11 +48,14 @@ public:
     void resendUserAndSettingToDevice();
 
 private:
+    // Sends a handshake step and waits for its answer.
+    void step(std::string frame, std::int64_t delayMs = 0);
     void readHandshake(std::string_view frame, const ByteList& bytes);
     void readLimit(const ByteList& bytes);
     void refreshBtnConnect() { callHook(d_.hooks.refreshBtnConnect); }
 
     Deps d_;
+    AnswerWait handshakeWait_;
     int unanswered_ = 0;  // frames sent on this link and not answered yet
     bool lastAwaited_ = false;
 };
