@@ -11,10 +11,10 @@ void Bluetooth::load() {
     d_.state.queryCmd = "04";
 }
 
-void Bluetooth::speak(std::string frame, std::int64_t delayMs) {
-    d_.loop.after(delayMs, [this, frame = std::move(frame)] {
+void Bluetooth::speak(std::string frame, std::int64_t delayMs, bool again) {
+    d_.loop.after(delayMs, [this, again, frame = std::move(frame)] {
         d_.log.write("speak:" + frame);
-        if (d_.state.isConnected) ++unanswered_;
+        if (d_.state.isConnected && !again) ++unanswered_;
         d_.bridge.speakString(frame);
     });
 }
@@ -33,7 +33,7 @@ void Bluetooth::step(std::string frame, std::int64_t delayMs) {
             if (!d_.state.isConnected || d_.state.isEndDeviceStatusQuery) return handshakeWait_.cancel();
             d_.log.write("resend:" + frame);
             d_.state.queryCmd = code;
-            speak(frame);
+            speak(frame, 0, true);
         },
         [this] {
             if (!d_.state.isConnected || d_.state.isEndDeviceStatusQuery) return;
@@ -64,8 +64,6 @@ void Bluetooth::disconnecting() {
 
 void Bluetooth::readMessage(const std::string& frame) {
     d_.log.write(d_.state.queryCmd + ":RRRRRR:" + frame);
-    lastAwaited_ = unanswered_ > 0;
-    if (lastAwaited_) --unanswered_;
     // Answers are told apart by their first digits; a reader looks at the bytes it needs only when
     // they are there, so a short or garbled frame can neither crash a row nor stall a workout.
     const ByteList bytes = tools::toArray(frame);
@@ -73,6 +71,7 @@ void Bluetooth::readMessage(const std::string& frame) {
         callHook(d_.hooks.workoutBranch, frame, bytes);
         return;
     }
+    takeAnswer();
     handshakeWait_.cancel();  // any answer, a refusal too, ends the wait for this step
     readHandshake(frame, bytes);
 }

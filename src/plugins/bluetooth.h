@@ -33,8 +33,8 @@ public:
     // Loading the console link: installs readMessage, link Disconnected, pending query "04".
     void load();
 
-    // Sends frame after delayMs on a one-shot timer.
-    void speak(std::string frame, std::int64_t delayMs = 0);
+    // Sends frame after delayMs on a one-shot timer. A frame sent again is awaited once, as before.
+    void speak(std::string frame, std::int64_t delayMs = 0, bool again = false);
     // Builds the frame for code and makes code the pending query.
     std::string getFullCommand(std::string_view code);
     void sendCommand(std::string_view code, std::int64_t delayMs = 0) { speak(getFullCommand(code), delayMs); }
@@ -42,8 +42,12 @@ public:
     void connecting();
     void disconnecting();
     void readMessage(const std::string& frame);
-    // Whether the frame being read came while some frame sent on this link still had no answer.
-    bool lastFrameAwaited() const { return lastAwaited_; }
+    // Whether some frame sent on this link still waits for its answer; takeAnswer() counts one in.
+    // The workout branch takes an answer itself; the handshake takes every frame that came in time.
+    bool awaitingAnswer() const { return unanswered_ > 0; }
+    void takeAnswer() {
+        if (unanswered_ > 0) --unanswered_;
+    }
     void sendUserData();
     void resendUserAndSettingToDevice();
 
@@ -57,5 +61,4 @@ private:
     Deps d_;
     AnswerWait handshakeWait_;
     int unanswered_ = 0;  // frames sent on this link and not answered yet
-    bool lastAwaited_ = false;
 };

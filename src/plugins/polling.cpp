@@ -99,7 +99,7 @@ void Polling::sendChainFrame(std::string frame, std::int64_t delayMs) {
             d_.log.write("resend:" + again);
             d_.state.queryCmd = code;
             chainCode_ = again.substr(0, 2);
-            d_.bluetooth.speak(again);
+            d_.bluetooth.speak(again, 0, true);
         },
         [this] {
             if (!d_.state.isConnected) return;
@@ -129,11 +129,18 @@ bool Polling::polls() const {
 
 void Polling::workoutBranch(const std::string& frame, const ByteList& bytes) {
     auto& s = d_.state;
+    // A frame that answers nothing sent (a repeat, a stray frame, a flood) changes nothing: taken as an
+    // answer, it would pair every later answer with the wrong query.
+    if (!d_.bluetooth.awaitingAnswer()) {
+        d_.log.write("unsolicited: " + frame);
+        return;
+    }
+    d_.bluetooth.takeAnswer();
     if (tools::starts(frame, "E1FF")) {
         s.canTouch = false;
         if (d_.startRefused) d_.startRefused();
     } else if (tools::starts(frame, "E1AA") && polls()) {
-        d_.log.write("already started: " + frame);  // a repeated answer must not start a second chain
+        d_.log.write("already started: " + frame);  // a second chain would double every frame
     } else if (tools::starts(frame, "E1AA")) {
         if (d_.countForStart) d_.countForStart();
         s.isStart = true;
@@ -141,18 +148,15 @@ void Polling::workoutBranch(const std::string& frame, const ByteList& bytes) {
         s.isPause = false;
         startTimer_ = d_.loop.after(4000, [this] { delayStart(); });
     }
-    // While the chain's frame is out, only a frame of its code can be its answer: a stray one taken
-    // for it would pair every later answer with the wrong query. Nothing out, only an answer to a frame
-    // sent outside the chain (a pause's status query, a start) counts.
+    // While the chain's frame is out, only a frame of its code is its answer; any such frame is,
+    // whatever it says. Nothing out, an answer to a frame sent outside the chain (a pause's status
+    // query) is read, and may start the chain.
     if (wait_.waiting()) {
         if (!tools::starts(frame, chainCode_)) {
             d_.log.write("not the answer awaited: " + frame);
             return;
         }
         wait_.cancel();
-    } else if (!d_.bluetooth.lastFrameAwaited()) {
-        d_.log.write("unsolicited: " + frame);
-        return;
     }
     if (!s.isStart || s.isEnd) return;
     // Every answer moves the chain on, also one too short to be read.

@@ -22,6 +22,10 @@ protected:
         s.queryCmd = "E1";
         s.canReadDatas = true;
         s.isSyncedSpeed = s.isSyncedIncline = s.isSyncedResistance = true;
+        // The start frame is out, as a program's start sequence leaves it.
+        rig->app.bluetooth.sendCommand("E1");
+        rig->loop.advance(0);
+        rig->takeSpoken();
     }
     void start() {
         rig->answer("E1AA000000", 4000);
@@ -142,9 +146,6 @@ TEST_F(Polling, AnswerWhilePendingIsAStartCodeReadsNothing) {
     rig->app.hooks.readStatus = [&](const ByteList&) { ++reads; };
     rig->app.state.isStart = true;
     rig->app.state.isCanLoopAskBT = true;
-    rig->app.bluetooth.sendCommand("E1");  // a start sequence leaves E1 pending
-    rig->loop.advance(0);
-    rig->takeSpoken();
     EXPECT_EQ(run(1), queries({"91"}));
     EXPECT_EQ(reads, 0);
 }
@@ -169,6 +170,9 @@ TEST_F(Polling, PauseStopsTheChainAndAcceptedStartResumesIt) {
     rig->app.state.isPause = true;
     rig->app.state.isCanLoopAskBT = false;
     EXPECT_TRUE(run(2).empty());
+    rig->app.bluetooth.sendCommand("E1");  // the resume
+    rig->loop.advance(0);
+    rig->takeSpoken();
     rig->answer("E1AA000000", 4000);
     EXPECT_FALSE(rig->app.state.isPause);
     EXPECT_EQ(rig->takeSpoken().size(), 1u);
