@@ -135,7 +135,6 @@ void Polling::workoutBranch(const std::string& frame, const ByteList& bytes) {
         d_.log.write("unsolicited: " + frame);
         return;
     }
-    d_.bluetooth.takeAnswer();
     if (tools::starts(frame, "E1FF")) {
         s.canTouch = false;
         if (d_.startRefused) d_.startRefused();
@@ -158,6 +157,7 @@ void Polling::workoutBranch(const std::string& frame, const ByteList& bytes) {
         }
         wait_.cancel();
     }
+    d_.bluetooth.takeAnswer();
     if (!s.isStart || s.isEnd) return;
     // Every answer moves the chain on, also one too short to be read.
     if (tools::starts(frame, "A1AA") && frames::hasBytes(bytes, 5)) dispatch(bytes);
