@@ -269,10 +269,27 @@ std::string Console::query(std::string_view code) {
 }
 
 void Console::answer(std::string frame) {
-    loop_.after(config_.answerDelayMs, [alive = std::weak_ptr<bool>(alive_), this, frame = std::move(frame)] {
-        const auto a = alive.lock();
-        if (a && answerFn_) answerFn_(frame);
-    });
+    if (silentFrames_ > 0) {
+        --silentFrames_;
+        return;
+    }
+    const int copies = repeatAnswers_ > 0 ? 2 : 1;
+    if (repeatAnswers_ > 0) --repeatAnswers_;
+    for (int i = 0; i < copies; ++i) {
+        loop_.after(config_.answerDelayMs, [alive = std::weak_ptr<bool>(alive_), this, frame] {
+            const auto a = alive.lock();
+            if (a && answerFn_) answerFn_(frame);
+        });
+    }
+}
+
+void Console::flood(const std::string& frame, int count) {
+    for (int i = 0; i < count; ++i) {
+        loop_.after(i / 10, [alive = std::weak_ptr<bool>(alive_), this, frame] {  // ten a millisecond
+            const auto a = alive.lock();
+            if (a && answerFn_) answerFn_(frame);
+        });
+    }
 }
 
 void Console::pullSafetyKey() {
