@@ -1,8 +1,8 @@
 #pragma once
-// The stand-ins a headless run starts with --stand-ins: the cloud service (a stand-in for the map
-// services joins here the same way). On virtual time they answer in this process through
-// InProcessHttp, without sockets; on real time they listen on 127.0.0.1 like trelvo-cloud. Either
-// way the settings are pointed at them.
+// The stand-ins a headless run starts with --stand-ins: the cloud service and the map services. On
+// virtual time they answer in this process through InProcessHttp, without sockets; on real time they
+// listen on 127.0.0.1 like trelvo-cloud and trelvo-maps. Either way the settings (`site`,
+// `mapsBase`) are pointed at them.
 
 #include <memory>
 #include <optional>
@@ -10,6 +10,7 @@
 
 #include "cloud/CloudServer.h"
 #include "config.h"
+#include "maps/MapsServer.h"
 #include "standin/InProcessHttp.h"
 
 class StandIns {
@@ -25,9 +26,11 @@ class StandIns {
     std::optional<std::string> serveOnLoopback(AppConfig& config);
 
     static constexpr const char* kCloudBase = "http://127.0.0.1/stand-in/cloud/";
+    static constexpr const char* kMapsBase = "http://127.0.0.1/stand-in/maps";
 
   private:
     std::string dir_;
     bool temporary_ = false;
     sim::CloudServer cloud_;
+    sim::MapsServer maps_;
 };

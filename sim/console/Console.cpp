@@ -140,7 +140,6 @@ std::optional<std::string> Console::handle(const Frame& f) {
     if (c == "04" || c == "C2" || c == "EC") return ok;
     if (c == "66") {
         programKind_ = f.b[2];
-        profileKind_ = f.b[2];
         return ok;
     }
     if (c == "67") {
@@ -270,10 +269,27 @@ std::string Console::query(std::string_view code) {
 }
 
 void Console::answer(std::string frame) {
-    loop_.after(config_.answerDelayMs, [alive = std::weak_ptr<bool>(alive_), this, frame = std::move(frame)] {
-        const auto a = alive.lock();
-        if (a && answerFn_) answerFn_(frame);
-    });
+    if (silentFrames_ > 0) {
+        --silentFrames_;
+        return;
+    }
+    const int copies = repeatAnswers_ > 0 ? 2 : 1;
+    if (repeatAnswers_ > 0) --repeatAnswers_;
+    for (int i = 0; i < copies; ++i) {
+        loop_.after(config_.answerDelayMs, [alive = std::weak_ptr<bool>(alive_), this, frame] {
+            const auto a = alive.lock();
+            if (a && answerFn_) answerFn_(frame);
+        });
+    }
+}
+
+void Console::flood(const std::string& frame, int count) {
+    for (int i = 0; i < count; ++i) {
+        loop_.after(i / 10, [alive = std::weak_ptr<bool>(alive_), this, frame] {  // ten a millisecond
+            const auto a = alive.lock();
+            if (a && answerFn_) answerFn_(frame);
+        });
+    }
 }
 
 void Console::pullSafetyKey() {
@@ -362,7 +378,21 @@ void Console::sync() {
     }
 }
 
+// A heart-rate program reconsiders its set-point every few seconds of running, however rarely the
+// console is asked for anything.
 void Console::integrate(std::int64_t ms, bool running) {
+    while (running && heartProgram_ && ms >= heartProgram_->untilStep()) {
+        const std::int64_t step = heartProgram_->untilStep();
+        integrateModel(step, running);
+        heartProgram_->due(step);
+        steerHeartRate();
+        ms -= step;
+    }
+    integrateModel(ms, running);
+    if (running && heartProgram_) heartProgram_->due(ms);
+}
+
+void Console::integrateModel(std::int64_t ms, bool running) {
     if (ms <= 0) return;
     const double minutes = static_cast<double>(ms) / 60000.0;
     double target = config_.restingHeartRate;
@@ -385,12 +415,11 @@ void Console::integrate(std::int64_t ms, bool running) {
     }
     // The pulse follows effort with a lag of about twenty seconds.
     pulse_ = target + (pulse_ - target) * std::exp(-static_cast<double>(ms) / 20000.0);
-    if (running && heartProgram_ && heartProgram_->due(ms)) steerHeartRate();
 }
 
 void Console::steerHeartRate() {
     const double pulse = heldPulse_ ? *heldPulse_ : pulse_;
-    if (config_.kind() == DeviceKind::Treadmill && profileKind_ == 2) {
+    if (config_.kind() == DeviceKind::Treadmill && programKind_ == 2) {
         const SpeedRange r = speedLimits();
         speedSetPoint_ = heartProgram_->steer(pulse, speedSetPoint_, r.min, r.max, 0.1, 0.5);
     } else if (config_.kind() == DeviceKind::Treadmill) {
@@ -419,10 +448,12 @@ void Console::startWorkout() {
     // A belt always starts at its slowest speed.
     speedSetPoint_ = speedLimits().min;
     preset_.reset();
-    if (plannedSeconds_ > 0 && program_ && profiles::validProgram(*program_ - 1)) startPreset();
     heartProgram_.reset();
-    if (program_ && (*program_ == 0x14 || *program_ == 0x15) && heartZone_)
+    if (program_ && (*program_ == 0x14 || *program_ == 0x15) && heartZone_) {
         heartProgram_.emplace(heartZone_->first, heartZone_->second);
+    } else if (plannedSeconds_ > 0 && program_ && profiles::validProgram(*program_ - 1)) {
+        startPreset();
+    }
 }
 
 void Console::startPreset() {

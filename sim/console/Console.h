@@ -89,6 +89,12 @@ class Console {
     void setCadence(double rpm);
     // Answers still on their way are never delivered (their link is gone).
     void dropPendingAnswers();
+    // Faults on demand: the next n frames go unanswered; answers take ms; the next n answers are
+    // sent twice; count copies of frame are sent unasked, one after another.
+    void silence(int frames) { silentFrames_ = frames; }
+    void setAnswerDelay(std::int64_t ms) { config_.answerDelayMs = ms; }
+    void repeatAnswers(int answers) { repeatAnswers_ = answers; }
+    void flood(const std::string& frame, int count);
     void holdHeartRate(std::optional<int> bpm);  // pins the pulse reading; nullopt returns to the model
 
     const std::vector<std::string>& framesReceived() const { return received_; }
@@ -129,15 +135,16 @@ class Console {
 
     void sync();  // brings the workout model up to the loop's time
     void integrate(std::int64_t ms, bool running);
+    void integrateModel(std::int64_t ms, bool running);
     void halt(ConsoleStatus next);
     void finish(std::int64_t at);
     void startWorkout();
     void switchUnits(bool metric);
+    void steerHeartRate();
     // A preset program: its profiles at the start, each segment's set-points at its boundary.
     void startPreset();
     void applySegment(int segment);
     std::int64_t segmentEndMs() const;
-    void steerHeartRate();
 
     SpeedRange speedLimits() const { return metric_ ? config_.metricSpeed : config_.imperialSpeed; }
     bool hasIncline() const;
@@ -154,6 +161,8 @@ class Console {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // answers on the loop hold it weakly
     std::vector<std::string> received_;
 
+    int silentFrames_ = 0;
+    int repeatAnswers_ = 0;
     ConsoleStatus status_ = ConsoleStatus::Idle;
     bool keyOut_ = false;
     bool metric_;
@@ -174,7 +183,6 @@ class Console {
     int pendingSeconds_ = 0;    // from "62", used by the next start from idle
     int plannedSeconds_ = 0;    // of the workout under way
     std::optional<std::pair<int, int>> heartZone_;
-    int profileKind_ = 2;  // from "66": 2 speed, 1 incline (treadmill) or resistance
     std::optional<HeartZone> heartProgram_;
     std::optional<int> heldPulse_;
     bool disconnectRequested_ = false;

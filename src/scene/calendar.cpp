@@ -50,8 +50,8 @@ std::vector<std::string> dayPrefixes(const engine::Clock& clock, std::int64_t no
     for (int i = 0; i < 7; ++i) {
         const std::int64_t at = now - 172800 + i * 86400;
         const engine::CivilTime t = engine::civilFromEpoch(at, clock.utcOffsetSeconds(at));
-        out.push_back(engine::intText(t.month) + "/" + engine::intText(t.day) + "/" + engine::intText(t.year) +
-                      ",");
+        out.push_back(engine::intText(t.month) + "/" + engine::intText(t.day) + "/" +
+                      engine::intText(t.year) + ",");
     }
     return out;
 }
@@ -127,6 +127,7 @@ class CalendarScene final : public engine::Scene {
     void start(const calendar::PlannedWorkout& w, const std::string& key);
 
     Services s_;
+    bool started_ = false;
     // The scrolling area while the screen exists; a reply that comes later finds none.
     std::shared_ptr<engine::ScrollArea*> area_ = std::make_shared<engine::ScrollArea*>(nullptr);
 };
@@ -134,6 +135,7 @@ class CalendarScene final : public engine::Scene {
 void CalendarScene::create(engine::Group& view) {
     *area_ = nullptr;
     area_ = std::make_shared<engine::ScrollArea*>(nullptr);
+    started_ = false;
     const auto& st = s_.state;
     s_.ui.createBackground(view);
     s_.ui.navbar(view, str("calendar"));
@@ -185,29 +187,32 @@ void CalendarScene::showReply(std::string_view reply) {
 void CalendarScene::addRow(engine::Group& content, const calendar::PlannedWorkout& w, int index) {
     const auto& st = s_.state;
     const std::string key = w.program ? calendar::programKey(*w.program, st.device) : "quick";
-    auto& row = content.addGroup("calendarRow_" + engine::intText(index + 1));
+    // Every part named with its row's number, so that scripts reach each row's go image.
+    const std::string n = "_" + engine::intText(index + 1);
+    auto& row = content.addGroup("calendarRow" + n);
     // A tenth of the screen apart, but never so close that the go images overlap.
     row.setPosition(0, index * std::max(st.screenH / 10, kGoHeight + 2));
     const double cy = 20;
 
     auto& icon = row.addImage(w.program ? "images/program/icons/" + key + ".png" : "menu/quick.png");
-    icon.setName("rowIcon");
+    icon.setName("rowIcon" + n);
     icon.setSize(w.program ? 40 : 30, 30);
     icon.setPosition(36, cy);
 
     auto& name = row.addText({.text = str(key), .size = 16, .align = engine::Align::Left});
-    name.setName("rowName");
+    name.setName("rowName" + n);
     name.setAnchor(0, 0.5);
     name.setPosition(66, cy);
 
-    auto& when =
-        row.addText({.text = w.date + "  " + w.minutes + "  mins", .size = 16, .align = engine::Align::Left});
-    when.setName("rowDate");
-    when.setAnchor(0, 0.5);
-    when.setPosition(st.screenW * 0.56, cy);
+    // Ends clear of the go image, leaving the rest of the row to the name.
+    auto& when = row.addText(
+        {.text = w.date + "  " + w.minutes + "  mins", .size = 16, .align = engine::Align::Right});
+    when.setName("rowDate" + n);
+    when.setAnchor(1, 0.5);
+    when.setPosition(st.screenW - 76, cy);
 
     auto& go = row.addImage("images/go.png");
-    go.setName("rowGo");
+    go.setName("rowGo" + n);
     go.setSize(50, kGoHeight);
     go.setPosition(st.screenW - 40, cy);
     go.addTap([this, w, key](const engine::TapEvent&) {
@@ -217,6 +222,9 @@ void CalendarScene::addRow(engine::Group& content, const calendar::PlannedWorkou
 }
 
 void CalendarScene::start(const calendar::PlannedWorkout& w, const std::string& key) {
+    // One workout per entry: a second tap while the screen slides away would stack it twice.
+    if (started_) return;
+    started_ = true;
     auto& st = s_.state;
     st.programData = ProgramData{.name = key, .id = w.program.value_or(0)};
     st.calendarRunTime = w.runTime;

@@ -1,9 +1,9 @@
 #include "scene/customProfile.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
+#include "engine/NumberText.h"
 #include "plugins/tools.h"
 
 namespace custom {
@@ -17,11 +17,9 @@ std::optional<Profile> parseProfile(std::string_view text) {
         // The last piece runs to the end; any other ends at its comma.
         if (last != (comma == std::string_view::npos)) return std::nullopt;
         const std::string_view piece = text.substr(at, last ? std::string_view::npos : comma - at);
-        double v = 0;
-        const auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), v);
-        if (piece.empty() || ec != std::errc() || end != piece.data() + piece.size() || !std::isfinite(v))
-            return std::nullopt;
-        out[static_cast<std::size_t>(i)] = v;
+        const auto v = engine::parseNumber(piece);
+        if (!v) return std::nullopt;
+        out[static_cast<std::size_t>(i)] = *v;
         at = comma + 1;
     }
     return out;

@@ -59,11 +59,16 @@ constexpr const char* kLock = "WIN_LOCK";
 constexpr const char* kCounter = "UPLOAD_COUNTER";
 constexpr double kKmToMiles = 0.621371192;
 constexpr double kRowHeight = 30;
+constexpr double kHeaderHeight = 38;
 constexpr double kTextSize = 11;
+constexpr double kHeaderSize = 10;
 
 // Where each column's centre lies, as a share of the list's width: the delete box, program, distance,
 // time, calories, speed, steps, cadence, power, heart rate and the upload box.
-constexpr double kColumns[] = {0.035, 0.165, 0.315, 0.415, 0.51, 0.595, 0.67, 0.745, 0.82, 0.89, 0.96};
+constexpr double kColumns[] = {0.035, 0.165, 0.3, 0.39, 0.48, 0.565, 0.645, 0.72, 0.795, 0.87, 0.96};
+constexpr double kProgramWidth = 0.17;  // of the list's width: a program's name wraps between its words
+// The list is drawn light, so its rows are written dark.
+constexpr engine::Color kInk{0.11f, 0.145f, 0.19f, 1};
 
 struct Services {
     AppState& state;
@@ -101,8 +106,8 @@ class HistoryScene final : public engine::Scene {
     void loopUploadSingleRecord();
 
     void askDelete();
-    void addTouchImage(engine::Group& view, const char* path, const char* name, double x, double y,
-                       void (HistoryScene::*action)());
+    engine::Image& addTouchImage(engine::Group& view, const char* path, const char* name, double x, double y,
+                                 void (HistoryScene::*action)());
     void dateButton(const char* name, const char* picker, double x, std::int64_t moment);
     void datePicker(const char* name, double x, bool start);
     void removeList();
@@ -140,10 +145,9 @@ void HistoryScene::create(engine::Group& view) {
     const double y = 62;
     addTouchImage(view, "images/delete.png", "deleteImage", 24, y, &HistoryScene::askDelete);
     addTouchImage(view, "images/search.png", "searchImage", st.screenW - 66, y, &HistoryScene::searchData);
-    addTouchImage(view, "images/upload.png", "uploadImage", st.screenW - 24, y, &HistoryScene::uploadDatas);
-    if (accountId_.empty()) {
-        if (auto* upload = s_.stage.find("uploadImage")) upload->setGreyscale(true);
-    }
+    auto& upload = addTouchImage(view, "images/upload.png", "uploadImage", st.screenW - 24, y,
+                                 &HistoryScene::uploadDatas);
+    upload.setGreyscale(accountId_.empty());
 
     const double cx = st.screenW / 2 - 24;
     dateButton(kStartButton, kStartPicker, cx - 84, start_);
@@ -176,8 +180,8 @@ void HistoryScene::destroy() {
     }
 }
 
-void HistoryScene::addTouchImage(engine::Group& view, const char* path, const char* name, double x, double y,
-                                 void (HistoryScene::*action)()) {
+engine::Image& HistoryScene::addTouchImage(engine::Group& view, const char* path, const char* name, double x,
+                                           double y, void (HistoryScene::*action)()) {
     auto& image = view.addImage(path);
     image.setName(name);
     image.setPosition(x, y);
@@ -190,6 +194,7 @@ void HistoryScene::addTouchImage(engine::Group& view, const char* path, const ch
         }
         return true;
     });
+    return image;
 }
 
 void HistoryScene::dateButton(const char* name, const char* picker, double x, std::int64_t moment) {
@@ -259,25 +264,30 @@ void HistoryScene::searchData() {
                                  .height = st.screenH * 0.65,
                                  .fontSize = kTextSize,
                                  .rowHeight = kRowHeight});
-    list.addRow({.header = true});
+    list.addRow({.header = true, .height = kHeaderHeight});
     auto& header = list.rowContent(1);
     const double w = list.width();
     const char* titles[] = {"program", "distance", "time", "calories", "speed",
                             "step",    "rpm",      "watt", "heart"};
     for (std::size_t i = 0; i < std::size(titles); ++i) {
-        auto& t = header.addText({.text = str(titles[i]), .size = kTextSize, .bold = true});
+        auto& t = header.addText({.text = str(titles[i]),
+                                  .size = kHeaderSize,
+                                  .bold = true,
+                                  .width = i == 0 ? kProgramWidth * w : 0});
         t.setName(std::string("header_") + titles[i]);
-        t.setPosition(kColumns[i + 1] * w, kRowHeight / 2);
+        t.setFill(kInk);
+        // Every other title a line lower, so that long titles of neighbouring columns pass each other.
+        t.setPosition(kColumns[i + 1] * w, i == 0 ? kHeaderHeight / 2 : i % 2 ? 11 : kHeaderHeight - 11);
     }
     widgets().checkbox({.name = kDeleteAll,
                         .x = kColumns[0] * w,
-                        .y = kRowHeight / 2,
+                        .y = kHeaderHeight / 2,
                         .size = 20,
                         .host = &header,
                         .onChange = [this](bool checked) { setAll(deleteBoxes_, checked); }});
     widgets().checkbox({.name = kUploadAll,
                         .x = kColumns[10] * w,
-                        .y = kRowHeight / 2,
+                        .y = kHeaderHeight / 2,
                         .size = 20,
                         .host = &header,
                         .onChange = [this](bool checked) { setAll(uploadBoxes_, checked); }});
@@ -308,8 +318,9 @@ void HistoryScene::addRow(engine::List& list, const History& row) {
                            "step",    "rpm",      "watt", "heart"};
     const std::string suffix = "_" + engine::intText(row.id);
     for (std::size_t i = 0; i < std::size(cells); ++i) {
-        auto& t = g.addText({.text = cells[i], .size = kTextSize});
+        auto& t = g.addText({.text = cells[i], .size = kTextSize, .width = i == 0 ? kProgramWidth * w : 0});
         t.setName(names[i] + suffix);
+        t.setFill(kInk);
         t.setPosition(kColumns[i + 1] * w, kRowHeight / 2);
     }
     const std::string del = "DEL_CHK" + suffix;
@@ -369,7 +380,7 @@ void HistoryScene::uploadDatas() {
 void HistoryScene::loopUploadSingleRecord() {
     if (auto* counter = widgets().get<engine::Label>(kCounter))
         counter->setText(engine::intText(static_cast<long long>(finished_)) + "/" +
-                          engine::intText(static_cast<long long>(queue_.size())));
+                         engine::intText(static_cast<long long>(queue_.size())));
     ++finished_;
     if (finished_ > queue_.size()) {
         queue_.clear();

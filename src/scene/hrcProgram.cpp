@@ -115,15 +115,17 @@ class HrcProgramScene final : public engine::Scene {
         buildTargetRow(hgt * 0.62);
 
         auto& main = *ui.mainGroup;
-        auto& average = main.addText(
-            {.text = app_.strings.str("aveHRC").value_or("aveHRC"), .size = 16, .align = engine::Align::Right});
+        // Under the set-points, where the heart chart leaves room on the right.
+        const double averageY = 190;
+        auto& average = main.addText({.text = app_.strings.str("aveHRC").value_or("aveHRC"),
+                                      .size = 16,
+                                      .align = engine::Align::Right,
+                                      .room = w * 0.3});
         average.setName("aveHRCLabel");
         average.setAnchor(1, 0.5);
-        average.setPosition(w - 64, 150);
-        // Clear of the third set-point's text, which stands at 0.61 of the width on an elliptical.
-        average.setRoom(0.39 * w - 104);
+        average.setPosition(w - 70, averageY);
         // Written once: the target the screen was built with.
-        app_.play.ledFontString(main, toLedString(p.targetHR), w - 8, 150).setName("aveHRC");
+        app_.play.ledFontString(main, toLedString(p.targetHR), w - 8, averageY).setName("aveHRC");
 
         h.SLIDER_SPEED_OnChange = [](double) {};
         h.SLIDER_INCLINE_OnChange = [](double) {};
@@ -150,7 +152,7 @@ class HrcProgramScene final : public engine::Scene {
   private:
     void buildLevelTypeRow(double y) {
         const auto& s = app_.state;
-        programPanel::caption(app_, "level", s.screenW * 0.22, y);
+        programPanel::caption(app_, "level", y);
         std::vector<engine::IconBarEntry> entries;
         auto entry = [&](const char* key) { entries.push_back({app_.strings.str(key).value_or(key), ""}); };
         if (s.device == "DEV_Treadmill") {
@@ -160,9 +162,9 @@ class HrcProgramScene final : public engine::Scene {
             entry("resistance");
         }
         app_.stage.widgets().iconBar({.name = "levelTypeBar",
-                                      .x = s.screenW * 0.49,
+                                      .x = s.screenW * programPanel::kControlX,
                                       .y = y,
-                                      .width = s.screenW * 0.12 * static_cast<double>(entries.size() + 1),
+                                      .width = s.screenW * programPanel::kControlWidth * static_cast<double>(entries.size()) / 2,
                                       .height = 30,
                                       .entries = std::move(entries),
                                       .selected = 1,
@@ -181,16 +183,16 @@ class HrcProgramScene final : public engine::Scene {
     void buildTargetRow(double y) {
         const auto& s = app_.state;
         auto& p = *program_;
-        programPanel::caption(app_, "targetHeartRate", s.screenW * 0.22, y);
+        programPanel::caption(app_, "targetHeartRate", y);
         auto& target = app_.play.ui.pauseGroup->addText(
             {.text = hrc::targetText(p.variant, p.targetHR), .size = 20, .align = engine::Align::Left});
         target.setName("targetText");
         target.setAnchor(0, 0.5);
-        target.setPosition(s.screenW * 0.76, y);
+        target.setPosition(s.screenW * programPanel::kValueLeft, y);
         app_.stage.widgets().slider({.name = "SLIDER_THR",
-                                     .x = s.screenW * 0.49,
+                                     .x = s.screenW * programPanel::kControlX,
                                      .y = y,
-                                     .width = s.screenW * 0.48,
+                                     .width = s.screenW * programPanel::kControlWidth,
                                      .min = p.variant.sliderMin,
                                      .max = p.variant.sliderMax,
                                      .value = p.targetHR,

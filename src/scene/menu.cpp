@@ -107,11 +107,14 @@ void MenuScene::show(engine::ScenePhase phase) {
     }
     later(0, [this] { app_.ui.hideOtherScene(); });
     dragListener_ = app_.stage.addRuntimeTouch([this](const engine::TouchEvent& e) { return drag(e); });
-    // The hook outlives the screen when it is left other than through an item (the device list).
-    app_.hooks.refreshBtnConnect = [this, alive = alive_] {
-        if (*alive) refreshBtnConnect();
+    // The hook outlives the screen when it is left other than through an item (the device list):
+    // then only the button is gone, and the lock and the touch gate must still be released.
+    app_.hooks.refreshBtnConnect = [this, &app = app_, alive = alive_] {
+        if (*alive) redrawConnectButton();
+        app.stage.widgets().destroy("WIN_LOCK");
+        app.state.canTouch = true;
     };
-    refreshBtnConnect();
+    app_.hooks.refreshBtnConnect();
 }
 
 void MenuScene::hide(engine::ScenePhase phase) {
@@ -240,8 +243,8 @@ void MenuScene::connectReleased() {
     app_.ui.showDevicesButton();
 }
 
-void MenuScene::refreshBtnConnect() {
-    auto& s = app_.state;
+void MenuScene::redrawConnectButton() {
+    const auto& s = app_.state;
     if (auto* button = app_.stage.widgets().get<engine::Button>(kConnectButton)) {
         if (s.isConnected && s.isEndDeviceStatusQuery) {
             // The tables name no console of unknown type; the picker's name for it serves.
@@ -255,6 +258,4 @@ void MenuScene::refreshBtnConnect() {
             button->setTheme("theme_3");
         }
     }
-    app_.stage.widgets().destroy("WIN_LOCK");
-    s.canTouch = true;
 }

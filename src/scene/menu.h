@@ -30,7 +30,7 @@ public:
     int centreItem() const { return centre_; }
     double step() const { return step_; }
     void quickRotate(double angle);
-    void refreshBtnConnect();
+    void redrawConnectButton();
 
 private:
     void reposition();

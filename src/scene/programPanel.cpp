@@ -12,35 +12,35 @@ void moveButtons(App& app, double y) {
         if (b) b->setY(y);
 }
 
-engine::Text& caption(App& app, std::string_view key, double x, double y) {
+engine::Text& caption(App& app, std::string_view key, double y) {
     auto& t = app.play.ui.pauseGroup->addText(
-        {.text = app.strings.str(key).value_or(std::string(key)), .size = 18, .align = engine::Align::Right});
+        {.text = app.strings.str(key).value_or(std::string(key)), .size = 16, .align = engine::Align::Right});
     t.setName(std::string(key) + "Caption");
     t.setAnchor(1, 0.5);
-    t.setPosition(x, y);
+    t.setPosition(app.state.screenW * kCaptionRight, y);
     return t;
 }
 
 void addTimeRow(App& app, double y, double& totalSeconds) {
     const auto& s = app.state;
     auto& overlay = *app.play.ui.pauseGroup;
-    caption(app, "time", s.screenW * 0.22, y);
+    caption(app, "time", y);
     auto& minutes = overlay.addText(
         {.text = tools::numText(totalSeconds / 60), .size = 20, .align = engine::Align::Left});
     minutes.setName("minutesText");
     minutes.setAnchor(0, 0.5);
-    minutes.setPosition(s.screenW * 0.76, y);
+    minutes.setPosition(s.screenW * kValueLeft, y);
     auto& unit = overlay.addText(
         {.text = app.strings.str("min").value_or("min"), .size = 16, .align = engine::Align::Left});
     unit.setName("minCaption");
     unit.setAnchor(0, 0.5);
-    unit.setPosition(s.screenW * 0.76 + 30, y);
+    unit.setPosition(s.screenW * kValueLeft + 30, y);
 
     app.stage.widgets().slider(
         {.name = "SLIDER_TIME",
-         .x = s.screenW * 0.49,
+         .x = s.screenW * kControlX,
          .y = y,
-         .width = s.screenW * 0.48,
+         .width = s.screenW * kControlWidth,
          .min = 10,
          .max = 99,
          .value = totalSeconds / 60,

@@ -504,7 +504,10 @@ void SettingScene::buildLoginForm(engine::Group& view) {
                       .width = 112,
                       .height = 34,
                       .host = loginForm_,
-                      .onRelease = [this] { showLoginForm(false); }});
+                      .onRelease = [this] {
+                          if (auto* p = widgets().get<engine::TextField>(kLoginPassword)) p->setText("");
+                          showLoginForm(false);
+                      }});
     loginForm_->setVisible(false);
 }
 
@@ -649,7 +652,10 @@ void SettingScene::showLoginForm(bool open) {
     if (loginForm_) loginForm_->setVisible(open);
     for (const char* name : {kLoginName, kLoginPassword})
         if (auto* f = widgets().find(name)) f->setVisible(open);
-    if (auto* nickname = widgets().find(kNickname)) nickname->setVisible(!open);
+    // Widgets lie above the screen's drawing, the form's shade included: the form hides them instead.
+    for (const char* name : {kNickname, kConnect, kLoginButton, kUnits, kSex, "btnAge", "btnmhigh",
+                             "btnmweight", "btnimhigh", "btnimweight", "BLE_CHK"})
+        if (auto* w = widgets().find(name)) w->setVisible(!open);
     if (!open) s_.state.canTouch = true;
 }
 

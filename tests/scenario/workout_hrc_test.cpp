@@ -246,3 +246,23 @@ TEST(WorkoutHrc, AppFollowsTheSpeedTheConsoleChose) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WorkoutHrc, EnteredFromTheChooser) {
+    HrcRig rig;
+    rig.app().ui.gotoScene("scene.program");
+    rig.advance(1000);
+    ASSERT_TRUE(rig.widgets().choose("tabBar", 4));
+    rig.tap("trea_hrc_constant");
+    rig.advance(1500);
+    ASSERT_EQ(rig.app().composer.currentKey(), "scene.hrcProgram");
+    EXPECT_EQ(rig.text("title"), "Havrel Constant");
+    EXPECT_EQ(rig.text("targetText"), "111");
+    EXPECT_EQ(rig.state().programData->id, 20);
+    rig.tap("backBtn");
+    rig.advance(1500);
+    EXPECT_EQ(rig.app().composer.currentKey(), "scene.program");
+}
+
+}  // namespace

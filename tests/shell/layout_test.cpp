@@ -33,14 +33,17 @@ namespace {
 
 struct Screen {
     const char* name;
-    // From the menu, on a connected console; "$P" stands for the program keys' prefix of the
-    // console ("trea" on a treadmill, "pro" on the others).
-    const char* script;
+    const char* script;  // from the menu, on a connected console
 };
 
 // The quick start running, with the longest values a console reports in its readouts.
 #define QUICK_RUNNING "tap quick\nwait 900\ntap quick\nwait 1500\ntap startBtn\nwait 5000\nlongest\n"
 #define CHOOSER "tap program\nwait 1500\n"
+
+// A program from the chooser; "{p}" stands for the console's prefix of the name keys ("trea" on a
+// treadmill, "pro" on the others).
+#define HRC_OPEN CHOOSER "tap tabHeart\ntap {p}_hrc_interval\nwait 1500\n"
+#define CUSTOM_OPEN CHOOSER "tap tabCustom\ntap {p}_cus_4\nwait 1500\n"
 
 // "check NAME" looks at the screen as it is then (a state of the row's screen); every script ends
 // with a look at where it ends.
@@ -55,10 +58,12 @@ const Screen kScreens[] = {
                     "check paused\ndrop\nwait 600\ncheck lost connection window"},
     {"program chooser", CHOOSER "check\ntap tabHeart\nwait 300\ncheck heart-rate programs\ntap tabCustom\nwait 300\n"
                         "check user programs"},
-    {"preset program", CHOOSER "tap tabGame\nwait 300\ntap $P_1\nwait 1500\ncheck\ntap startBtn\nwait 6000\n"
+    {"preset program", CHOOSER "tap tabGame\nwait 300\ntap {p}_1\nwait 1500\ncheck\ntap startBtn\nwait 6000\n"
                        "longest\ncheck running"},
-    {"heart-rate program", CHOOSER "tap tabHeart\nwait 300\ntap $P_hrc_constant\nwait 1500"},
-    {"user program", CHOOSER "tap tabCustom\nwait 300\ntap $P_cus_4\nwait 1500"},
+    {"heart-rate program", HRC_OPEN "check start panel\ntap startBtn\nwait 6000\nlongest\ncheck running"},
+    // A touch high in the first column draws the widest speed or level the console allows.
+    {"user program", CUSTOM_OPEN "touch 128 103 began\ntouch 128 103 ended\ncheck editor\ntap editorStartBtn\n"
+                     "wait 300\ncheck start panel\ntap startBtn\nwait 6000\nlongest\ncheck running\nended"},
     {"settings", "tap setting\nwait 900\ntap setting\nwait 1500"},
     {"history", "tap history\nwait 900\ntap history\nwait 1500"},
     {"workout calendar", "tap calendar\nwait 900\ntap calendar\nwait 1500"},
@@ -151,10 +156,13 @@ class LayoutRig {
             if (w.find(name)->kind() == engine::WidgetKind::Window) w.pressButton(name, 1);
         picker.close();
         if (app.composer.currentKey() == "scene.menu") {
-            // The menu stays; its ring turns back to the first item (a tap on it in front opens it).
+            // The menu stays; its ring turns back to the first item, unless it is there already (a tap
+            // on the item in front opens it).
             const auto* centre = app.stage.find("centreLabel");
-            if (centre && centre->state().text != app.strings.str("program")) runner->runLine("tap program");
-            wait(500);
+            if (!centre || centre->state().text != app.strings.str("program").value_or("")) {
+                runner->runLine("tap program");
+                wait(500);
+            }
             return;
         }
         app.ui.backToMenuScene();
@@ -175,20 +183,20 @@ class LayoutRig {
         std::istringstream in(script);
         std::string line, last;
         bool ok = true;
-        const std::string prefix = app.state.device == "DEV_Treadmill" ? "trea" : "pro";
         for (int n = 1; std::getline(in, line); ++n) {
-            if (const auto at = line.find("$P"); at != std::string::npos) line.replace(at, 2, prefix);
             last = line;
             if (line.rfind("check", 0) == 0) {
                 QCoreApplication::processEvents();
                 look(QString::fromStdString(line.substr(std::min<std::size_t>(line.size(), 6))));
             } else if (line == "longest") {
                 longest();
+            } else if (line == "ended") {
+                ended();
             } else if (line == "drop") {
                 if (auto* demo = dynamic_cast<DemoLink*>(links.current())) demo->demo().drop();
             } else if (line == "wrongPort") {
                 picker.pickNetwork(QStringLiteral("127.0.0.1"), 0);
-            } else if (!runner->runLine(line, n)) {
+            } else if (!runner->runLine(withPrefix(line), n)) {
                 ok = false;
             }
         }
@@ -197,6 +205,19 @@ class LayoutRig {
         why = out.str();
         out.str({});
         return ok;
+    }
+
+    // A user program's end: six time readings in its last segment, then its whole duration.
+    void ended() {
+        for (int i = 0; i < 6; ++i) callHook(app.hooks.readTime, bytes("A1AA001300"));
+        callHook(app.hooks.readTime, bytes("A1AA001400"));
+        QCoreApplication::processEvents();
+    }
+
+    std::string withPrefix(std::string line) const {
+        const auto at = line.find("{p}");
+        if (at != std::string::npos) line.replace(at, 3, app.state.device == "DEV_Treadmill" ? "trea" : "pro");
+        return line;
     }
 
     // The longest values the readouts and set-points show in a workout.
