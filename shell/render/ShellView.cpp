@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include "AssetStore.h"
+#include "Fonts.h"
 #include "NodeProps.h"
 #include "Pictures.h"
 #include "QuickRenderer.h"
@@ -24,6 +26,9 @@ class ShellView::Tee final : public engine::RenderObserver {
     void nodeChanged(engine::NodeId id, engine::Prop prop, const engine::PropValue& v,
                      std::int64_t ms) override {
         each([&](auto& o) { o.nodeChanged(id, prop, v, ms); });
+    }
+    void nodeMoved(engine::NodeId id, const engine::Motion& m, std::int64_t nowMs) override {
+        each([&](auto& o) { o.nodeMoved(id, m, nowMs); });
     }
     void nodeRemoved(engine::NodeId id) override {
         each([&](auto& o) { o.nodeRemoved(id); });
@@ -106,6 +111,7 @@ ShellView::ShellView(engine::Stage& stage, Options options) : stage_(stage) {
     init.insert(QStringLiteral("markerSize"), options.touchMarkerSize);
     init.insert(QStringLiteral("markerColor"), options.touchMarkerColor);
     engine_->setInitialProperties(init);
+    useLanguage(options.language);
     engine_->load(QUrl(QStringLiteral("qrc:/trelvo/qml/Main.qml")));
     if (engine_->rootObjects().isEmpty()) return;
     auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
@@ -155,6 +161,11 @@ bool ShellView::centreOf(const QString& nodeName, double& x, double& y) const {
     x = p.x();
     y = p.y();
     return true;
+}
+
+void ShellView::useLanguage(std::string_view table) {
+    useLanguageFont(table);
+    engine_->rootContext()->setContextProperty(QStringLiteral("languageFont"), languageFontFamily(table));
 }
 
 QImage ShellView::grab() const {

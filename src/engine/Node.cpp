@@ -32,8 +32,8 @@ const char* propName(Prop prop) {
     static const char* const names[] = {
         "name",    "x",         "y",    "anchorX", "anchorY",  "scaleX", "scaleY", "rotation", "alpha",
         "visible", "greyscale", "fill", "width",   "height",   "radius", "text",   "font",     "fontSize",
-        "bold",    "align",     "path", "sheet",   "sequence", "frame",  "playing"};
-    static_assert(std::size(names) == static_cast<std::size_t>(Prop::Playing) + 1);
+        "bold",    "align",     "path", "sheet",   "sequence", "frame",  "playing", "room"};
+    static_assert(std::size(names) == static_cast<std::size_t>(Prop::Room) + 1);
     return names[static_cast<std::size_t>(prop)];
 }
 
@@ -48,6 +48,18 @@ bool assign(T& field, const PropValue& value) {
 }
 
 }  // namespace
+
+double Motion::at(std::int64_t nowMs) const {
+    if (steps <= 0 || nowMs < firstMs) return from;
+    const std::int64_t done = std::min(steps, (nowMs - firstMs) / std::max<std::int64_t>(everyMs, 1) + 1);
+    return from + by * static_cast<double>(done);
+}
+
+NodeState NodeState::at(std::int64_t nowMs) const {
+    NodeState s = *this;
+    if (motion) s.set(motion->prop, motion->at(nowMs));
+    return s;
+}
 
 PropValue NodeState::get(Prop prop) const {
     switch (prop) {
@@ -101,6 +113,8 @@ PropValue NodeState::get(Prop prop) const {
             return frame;
         case Prop::Playing:
             return playing;
+        case Prop::Room:
+            return room;
     }
     return 0.0;
 }
@@ -157,6 +171,8 @@ bool NodeState::set(Prop prop, const PropValue& value) {
             return assign(frame, value);
         case Prop::Playing:
             return assign(playing, value);
+        case Prop::Room:
+            return assign(room, value);
     }
     return false;
 }
@@ -173,9 +189,37 @@ Node::~Node() {
 }
 
 void Node::set(Prop prop, const PropValue& value, std::int64_t transitionMs) {
+    // A set ends a timed move of the property; the renderer is told even when the value equals
+    // where the move started, so that it stops there.
+    const bool moving = s_.motion && s_.motion->prop == prop;
+    if (moving) s_.motion.reset();
     // Text is the hot path (LED readouts several times a second): compare before building a copy.
-    if (!s_.set(prop, value)) return;
+    if (!s_.set(prop, value) && !moving) return;
     if (parent_ || this == &stage_->root()) stage_->nodeChanged(*this, prop, transitionMs);
+}
+
+double Node::now(Prop prop) const {
+    if (!s_.motion || s_.motion->prop != prop) return prop == Prop::X ? s_.x : s_.y;
+    return s_.motion->at(stage_->loop().nowMs());
+}
+
+void Node::move(Motion motion) {
+    if (motion.prop != Prop::X && motion.prop != Prop::Y) return;
+    const double from = now(motion.prop);
+    if (motion.steps <= 0) {
+        if (s_.motion) set(s_.motion->prop, now(s_.motion->prop));
+        return;
+    }
+    // One move at a time: a move of the other coordinate ends where it stands.
+    if (s_.motion && s_.motion->prop != motion.prop) stopMotion();
+    motion.from = from;
+    s_.set(motion.prop, from);
+    s_.motion = motion;
+    if (parent_ || this == &stage_->root()) stage_->nodeMoved(*this);
+}
+
+void Node::stopMotion() {
+    if (s_.motion) set(s_.motion->prop, now(s_.motion->prop));
 }
 
 void Node::setName(std::string_view name) {
@@ -397,6 +441,7 @@ Text::Text(Stage& stage, TextSpec desc) : Node(stage, NodeKind::Text) {
     s_.fontSize = desc.size;
     s_.bold = desc.bold;
     s_.align = desc.align;
+    s_.room = desc.room;
     s_.width = desc.width;  // texts are white by default, legible on the dark backgrounds
 }
 
@@ -414,6 +459,9 @@ void Text::setBold(bool bold) {
 }
 void Text::setAlign(Align align) {
     set(Prop::Align, align);
+}
+void Text::setRoom(double room) {
+    set(Prop::Room, room);
 }
 
 Rect::Rect(Stage& stage, double width, double height) : Node(stage, NodeKind::Rect) {

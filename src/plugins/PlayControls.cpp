@@ -1,6 +1,8 @@
 // The set-point texts, the slider panel and its hand-over to the polling chain, and the heart chart.
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "App.h"
 #include "engine/Widgets.h"
@@ -11,28 +13,36 @@ namespace {
 constexpr std::int64_t kPanelMs = 4000;
 }  // namespace
 
+namespace {
+// The set-points' centres, a fifth of the screen apart so that a label as long as the German
+// "Geschwindigkeit" keeps apart from its neighbour; a bike's one set-point takes the first place.
+constexpr double kSetPointAt[] = {0.15, 0.38, 0.61};
+constexpr double kSetPointGap = 8;
+}  // namespace
+
 void PlayDelegate::buildSetPoints() {
     const auto& s = app_.state;
     const double w = s.screenW;
     const std::string& d = s.device;
+    const double room = (kSetPointAt[1] - kSetPointAt[0]) * w - kSetPointGap;
     auto group = [&](const char* name, const char* labelKey, const std::string& start, double x,
                      engine::Text*& text) {
         auto& g = ui.mainGroup->addGroup(name);
-        auto& label = g.addText({.text = app_.strings.str(labelKey).value_or(labelKey), .size = 20});
+        auto& label = g.addText({.text = app_.strings.str(labelKey).value_or(labelKey), .size = 20, .room = room});
         label.setName(std::string(name) + "Label");
         label.setPosition(x, 122);
-        text = &g.addText({.text = start, .font = kLcdFace, .size = 24});
+        text = &g.addText({.text = start, .font = kLcdFace, .size = 24, .room = room});
         text->setPosition(x, 150);
         return &g;
     };
     values.cmdSpeedGroup =
-        group("cmdSpeedGroup", "cmdSpeed", tools::numText(s.minSpeed), w * 0.12, values.cmdSpeed);
+        group("cmdSpeedGroup", "cmdSpeed", tools::numText(s.minSpeed), w * kSetPointAt[0], values.cmdSpeed);
     values.cmdSpeed->setName("cmdSpeed");
     values.cmdInclineGroup = group("cmdInclineGroup", d == "DEV_Bike" ? "resistance" : "cmdIncline", "0",
-                                   d == "DEV_Bike" ? w * 0.12 : w * 0.29, values.cmdIncline);
+                                   w * kSetPointAt[d == "DEV_Bike" ? 0 : 1], values.cmdIncline);
     values.cmdIncline->setName("cmdIncline");
     values.cmdResistanceGroup = group("cmdResistanceGroup", "cmdResistance", tools::numText(s.minResistance),
-                                      w * 0.46, values.cmdResistance);
+                                      w * kSetPointAt[2], values.cmdResistance);
     values.cmdResistance->setName("cmdResistance");
 
     values.cmdSpeedGroup->setVisible(d == "DEV_Treadmill");
@@ -45,10 +55,28 @@ void PlayDelegate::buildSliders() {
     const double w = s.screenW, h = s.screenH;
     const std::string& d = s.device;
     auto& panel = *ui.controllerGroup;
+    // A translucent panel behind the sliders keeps the value under the finger readable over the
+    // readouts and the track.
+    const double top = h * 0.42 - 40, bottom = h * 0.74 + 22;
+    auto& backdrop = panel.addRect(w * 0.8, bottom - top);
+    backdrop.setName("sliderBackdrop");
+    backdrop.setFill({0.043f, 0.059f, 0.082f, 0.78f});
+    backdrop.setPosition(w / 2, (top + bottom) / 2);
     ui.speedSlidersGroup = &panel.addGroup("speedSlidersGroup");
     ui.inclineSlidersGroup = &panel.addGroup("inclineSlidersGroup");
     ui.resisLevelSlidersGroup = &panel.addGroup("resisLevelSlidersGroup");
     ui.otherSlidersGroup = &panel.addGroup("otherSlidersGroup");
+    // Each slider says which set-point it moves, over its left end.
+    auto name = [&](engine::Group& group, const char* key, double y) {
+        auto& t = group.addText(
+            {.text = app_.strings.str(key).value_or(key), .size = 15, .align = engine::Align::Left, .room = w * 0.7});
+        t.setName(std::string(group.name()) + "Label");
+        t.setAnchor(0, 0.5);
+        t.setPosition(w * 0.15, y - 22);
+    };
+    name(*ui.speedSlidersGroup, "cmdSpeed", h * 0.42);
+    name(*ui.inclineSlidersGroup, d == "DEV_Bike" ? "resistance" : "cmdIncline", h * 0.58);
+    name(*ui.resisLevelSlidersGroup, "cmdResistance", h * 0.74);
 
     auto& widgets = app_.stage.widgets();
     widgets.slider({.name = "SLIDER_SPEED",
@@ -170,40 +198,76 @@ void PlayDelegate::addHeartPoint(double heartRate) {
     point.setName("heartPoint");
     point.setScale(0.5, 0.5);
     point.setPosition(chartLeft_ + chartWidth_, chartBottom_ - 0.81 * (heartRate - 40));
-    // Each point keeps its own 10 ms beat from 100 ms after it was added; one ticker serves them
-    // all, so a long workout costs one timer per beat, not one per point.
     heartPoints_.push_back({point.id(), app_.loop().nowMs() + 100});
-    if (!heartTicking_) {
-        heartTicking_ = true;
-        later(100, [this] { heartTick(); });
-    }
+    heartMotion();
+    if (!heartStill_) glide(heartPoints_.back());
+    armHeartRemoval();
 }
 
-void PlayDelegate::heartTick() {
+// The points step left by 1 on their beats (every 10 ms from 100 ms after they were added) while
+// the workout runs. Each is one timed move that the renderer draws: no timer per beat.
+bool PlayDelegate::heartPointsStill() const {
     const auto& s = app_.state;
-    // After the end the points stay where they are and nothing runs on.
-    if (s.isEnd) {
-        heartTicking_ = false;
-        return;
-    }
-    const std::int64_t now = app_.loop().nowMs();
-    const bool still = s.isPause || ui.pauseGroup->visible();
-    std::erase_if(heartPoints_, [&](HeartPoint& p) {
+    return s.isEnd || s.isPause || ui.pauseGroup->visible();
+}
+
+// Looks again at what stops the points; they stand still or move on from where they are now.
+void PlayDelegate::heartMotion() {
+    if (!built() || heartPointsStill() == heartStill_) return;
+    heartStill_ = !heartStill_;
+    for (const HeartPoint& p : heartPoints_) {
         engine::Node* node = app_.stage.node(p.id);
-        if (!node) return true;
-        for (; p.nextDue <= now; p.nextDue += 10) {
-            if (still) continue;
-            node->setX(node->x() - 1);
-            if (node->x() < chartLeft_ + 40) {
-                node->removeSelf();
-                return true;
-            }
+        if (!node) continue;
+        if (heartStill_) {
+            node->stopMotion();
+        } else {
+            glide(p);
         }
-        return false;
-    });
-    if (heartPoints_.empty()) {
-        heartTicking_ = false;
-        return;
     }
-    later(10, [this] { heartTick(); });
+    armHeartRemoval();
+}
+
+// Moves a point from where it is on its next beat, to the step that takes it past the chart's
+// left edge + 40, where it is removed.
+void PlayDelegate::glide(const HeartPoint& p) {
+    engine::Node* node = app_.stage.node(p.id);
+    if (!node) return;
+    const std::int64_t now = app_.loop().nowMs();
+    const std::int64_t next = now < p.firstBeat ? p.firstBeat : p.firstBeat + ((now - p.firstBeat) / 10 + 1) * 10;
+    const double room = node->x() - (chartLeft_ + 40);
+    const auto steps = room < 0 ? std::int64_t{0} : static_cast<std::int64_t>(std::floor(room)) + 1;
+    node->move({.prop = engine::Prop::X, .by = -1, .firstMs = next, .everyMs = 10, .steps = steps});
+}
+
+// One timer for the next point to leave the chart; none while the points stand still.
+void PlayDelegate::armHeartRemoval() {
+    if (heartRemoval_) app_.loop().cancel(heartRemoval_);
+    heartRemoval_ = 0;
+    if (heartStill_) return;
+    const std::int64_t now = app_.loop().nowMs();
+    std::optional<std::int64_t> due;
+    for (const HeartPoint& p : heartPoints_) {
+        const engine::Node* node = app_.stage.node(p.id);
+        const engine::Motion* m = node ? node->motion() : nullptr;
+        const std::int64_t at = m ? m->lastMs() : now;
+        if (!due || at < *due) due = at;
+    }
+    if (!due) return;
+    heartRemoval_ = app_.loop().after(std::max<std::int64_t>(*due - now, 0), [this, alive = std::weak_ptr<bool>(screen_)] {
+        const auto a = alive.lock();
+        if (!a || !*a) return;
+        heartRemoval_ = 0;
+        heartMotion();  // a pause no event told of is taken at this beat
+        if (heartStill_) return;
+        const std::int64_t t = app_.loop().nowMs();
+        std::erase_if(heartPoints_, [&](const HeartPoint& p) {
+            engine::Node* node = app_.stage.node(p.id);
+            if (!node) return true;
+            const engine::Motion* m = node->motion();
+            if (m && m->lastMs() > t) return false;
+            node->removeSelf();
+            return true;
+        });
+        armHeartRemoval();
+    });
 }

@@ -76,7 +76,9 @@ void PlayDelegate::createPlayUI(std::string_view programKey, engine::Group& view
     detailArmed_ = false;
     hideSliderTimer_ = 0;
     heartPoints_.clear();
-    heartTicking_ = false;
+    if (heartRemoval_) app_.loop().cancel(heartRemoval_);
+    heartRemoval_ = 0;
+    heartStill_ = true;  // the screen opens on the start panel
 
     buildLayers(view);
     installReadHandlers();
@@ -92,14 +94,20 @@ void PlayDelegate::buildLayers(engine::Group& view) {
         return true;
     });
 
+    // Pictures behind the readouts: a screen's backdrop (the track, a map) and the heart chart.
+    ui.backdropGroup = &layer(view, "backdropGroup");
+    ui.heartChartGroup = &layer(view, "heartChartGroup");
     ui.mainGroup = &layer(view, "mainGroup");
     ui.programBarsGroup = &layer(view, "programBarsGroup");
-    ui.heartChartGroup = &layer(view, "heartChartGroup");
     ui.controllerGroup = &layer(view, "controllerGroup");
     ui.heartButtonGroup = &layer(view, "heartButtonGroup");
     ui.counterGroup = &layer(view, "counterGroup");
     ui.safetykeyGroup = &layer(view, "safetykeyGroup");
     ui.pauseGroup = &layer(view, "pauseGroup");
+    // Program screens show and hide the pause overlay too; the chart's points stand still under it.
+    app_.stage.watch(*ui.pauseGroup, [this](engine::Prop p) {
+        if (p == engine::Prop::Visible) heartMotion();
+    });
     ui.navGroup = &layer(view, "navGroup");
 
     buildReadouts();
@@ -215,7 +223,8 @@ void PlayDelegate::playViewDestroy() {
     if (hideSliderTimer_) app_.loop().cancel(hideSliderTimer_);
     hideSliderTimer_ = 0;
     heartPoints_.clear();
-    heartTicking_ = false;
+    if (heartRemoval_) app_.loop().cancel(heartRemoval_);
+    heartRemoval_ = 0;
     ui = {};
     values = {};
 }
@@ -254,6 +263,7 @@ void PlayDelegate::leave(int which) {
 
 void PlayDelegate::countForStart() {
     app_.state.isPause = false;
+    heartMotion();
     if (!built()) return;
     ui.counterGroup->setVisible(true);
     ui.counterText->setText("3");
@@ -281,6 +291,7 @@ void PlayDelegate::pauseAction() {
 
 void PlayDelegate::delayPause() {
     app_.state.isPause = true;
+    heartMotion();
 }
 
 void PlayDelegate::stopGame() {
@@ -293,6 +304,7 @@ void PlayDelegate::stopGame() {
     }
     s.isEnd = true;
     s.isStart = false;
+    heartMotion();
 }
 
 void PlayDelegate::readStatus(const ByteList& b) {
@@ -328,6 +340,7 @@ void PlayDelegate::readStatus(const ByteList& b) {
         });
     }
     if (status == "03") s.canReadDatas = true;
+    heartMotion();
 }
 
 void PlayDelegate::startRefused() {

@@ -16,6 +16,8 @@ void Bluetooth::load() {
 void Bluetooth::speak(std::string frame, std::int64_t delayMs, bool again) {
     d_.loop.after(delayMs, [this, again, frame = std::move(frame)] {
         d_.log.write("speak:" + frame);
+        // The simulator run environment has no console: nothing reaches the native layer there.
+        if (d_.simulator) return;
         // A frame sent again stands for one still unanswered: it is awaited once, whatever came between.
         if (d_.state.isConnected) unanswered_ = again ? std::max(unanswered_, 1) : unanswered_ + 1;
         d_.bridge.speakString(frame);

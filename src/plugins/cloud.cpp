@@ -137,6 +137,25 @@ std::string encoded(const std::string& text) {
     return tools::urlEncode(text).value_or("");
 }
 
+// An account id in a URL: RFC 3986's unreserved characters stand as they are, every other byte is
+// escaped, so the service gets the id back whatever it holds.
+std::string encodedId(std::string_view id) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(id.size());
+    for (const char ch : id) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x80 && std::isalnum(c)) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += ch;
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
 // Only a plain-http service on this machine (the stand-in) may see a password without TLS.
 // The password may go over TLS anywhere, in the clear only to this machine. The URL is taken apart
 // as the HTTP client will: "http://127.0.0.1:1@elsewhere/" is a visit to elsewhere.
@@ -245,7 +264,7 @@ void Cloud::loginStep2(std::shared_ptr<LoginExchange> exchange, std::string acco
                                      {"Accept-Language", "utf-8"}};
     std::string body = "username=" + encoded(exchange->userName) + "&password=" + encoded(exchange->password);
     std::weak_ptr<bool> alive = alive_;
-    const std::string target = url("ovyuser.asp", "?id=" + encoded(accountId));
+    const std::string target = url("ovyuser.asp", "?id=" + encodedId(accountId));
     http_.post(target, headers, body,
                [this, alive, exchange, accountId = std::move(accountId)](const engine::HttpReply& reply) {
                    if (alive.expired()) return;
@@ -275,7 +294,7 @@ void Cloud::uploadDetailLog(const std::string& accountId, const std::string& det
     const engine::Headers headers = {
         {"Content-Type", "multipart/form-data; boundary=" + std::string(cloud::kBoundary)},
         {"Accept-Language", "utf-8"}};
-    const std::string id = encoded(accountId);
+    const std::string id = encodedId(accountId);
     std::weak_ptr<bool> alive = alive_;
     http_.post(url("server_upload.php", "?dest=" + id), headers, cloud::uploadBody(detail),
                [this, alive, id, done = std::move(done)](const engine::HttpReply& step1) mutable {
@@ -295,7 +314,7 @@ void Cloud::uploadDetailLog(const std::string& accountId, const std::string& det
 
 void Cloud::fetchWorkoutCalendar(const std::string& accountId, CalendarDone done) {
     std::weak_ptr<bool> alive = alive_;
-    http_.get(url("workout.asp", "?id=" + encoded(accountId)), {},
+    http_.get(url("workout.asp", "?id=" + encodedId(accountId)), {},
               [alive, done = std::move(done)](const engine::HttpReply& reply) {
                   if (alive.expired() || !done) return;
                   if (answered(reply)) {

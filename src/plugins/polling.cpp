@@ -60,7 +60,10 @@ std::string Polling::nextQuery(std::string_view device, std::string_view pending
 }
 
 void Polling::install() {
-    d_.hooks.workoutBranch = [this](const std::string& frame, const ByteList& bytes) { workoutBranch(frame, bytes); };
+    d_.hooks.workoutBranch = [this](const std::string& frame, const ByteList& bytes) {
+        workoutBranch(frame, bytes);
+        if (d_.answered) d_.answered();
+    };
 }
 
 void Polling::delayStart() {

@@ -30,6 +30,8 @@ public:
         std::function<void()> countForStart;
         std::function<void()> startRefused;
         std::function<double(SetPoint)> shownSetPoint;
+        // After each answer of the workout branch, which may have paused, resumed or ended the workout.
+        std::function<void()> answered;
     };
 
     explicit Polling(Deps deps) : d_(std::move(deps)), wait_(d_.loop) {}

@@ -178,6 +178,33 @@ TEST_F(CloudTest, UploadAndCalendarRequests) {
     EXPECT_EQ(calendar, "3/10/2026,Walk,30\r\n");
 }
 
+TEST_F(CloudTest, AccountIdsKeepTheirUnreservedCharactersInEveryUrl) {
+    struct Case {
+        const char* id;
+        const char* inUrl;
+    };
+    const Case cases[] = {{"A-1.b_c~d", "A-1.b_c~d"}, {"a b&c=d+e", "a%20b%26c%3Dd%2Be"}, {"x/y?z%", "x%2Fy%3Fz%25"},
+                          {"\xC3\xA9", "%C3%A9"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        http.requests.clear();
+        for (int i = 0; i < 3; ++i) http.script(FakeHttp::reply("ok"));
+        http.script(FakeHttp::reply("success:" + std::string(c.id)));
+        http.script(FakeHttp::reply(""));
+        cloud.uploadDetailLog(c.id, "x\r\n", [](bool) {});
+        cloud.fetchWorkoutCalendar(c.id, [](const std::optional<std::string>&) {});
+        loop.runUntilIdle();
+        ASSERT_TRUE(login("jo", "pw"));
+        ASSERT_EQ(http.requests.size(), 5u);
+        const std::string id = c.inUrl;
+        EXPECT_EQ(http.requests[0].url, kSite + "server_upload.php?dest=" + id);
+        EXPECT_EQ(http.requests[2].url, kSite + "process.asp?id=" + id);
+        EXPECT_EQ(http.requests[1].url, kSite + "workout.asp?id=" + id);
+        EXPECT_EQ(http.requests[4].url, kSite + "ovyuser.asp?id=" + id);
+        EXPECT_EQ(formFields(queryOf(http.requests[2].url)).at("id"), c.id) << "the service decodes the id";
+    }
+}
+
 TEST(CloudUploadBody, EmptyDetailIsStillWellFormed) {
     EXPECT_EQ(kBoundary.size(), 56u);
     EXPECT_EQ(cloud::kBoundary, kBoundary);
