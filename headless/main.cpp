@@ -165,6 +165,7 @@ int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, e
                                     return true;
                                 },
                                 demoNames,
+                                {},
                                 [&bridge](std::string_view line) {
                                     return sim::applyFault(line, bridge.console(), bridge.streamFaults(), [&bridge] { bridge.drop(); });
                                 }};
