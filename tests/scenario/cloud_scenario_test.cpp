@@ -271,7 +271,9 @@ TEST_F(CloudScenario, StandInRefusesAnUploadBeyondItsLimit) {
                                  "multipart/form-data; boundary=" + std::string(cloud::kBoundary));
     // The stand-in may close the connection while the body is still being sent, before the client
     // reads the 413: under load the client then sees no reply at all. Either way nothing is kept.
-    if (res) EXPECT_EQ(res->status, 413);
+    if (res) {
+        EXPECT_EQ(res->status, 413);
+    }
     EXPECT_FALSE(fs::exists(server.uploadFolder("10001")) && !fs::is_empty(server.uploadFolder("10001")));
 }
 
