@@ -18,6 +18,9 @@ WidgetItem {
                 icon.color: "transparent"
                 // A tab bar's entries carry pictures, each with its label underneath.
                 display: w.props.images[index] ? AbstractButton.TextUnderIcon : AbstractButton.TextBesideIcon
+                font.pixelSize: w.props.images[index] ? 10 : Qt.application.font.pixelSize
+                leftPadding: 4
+                rightPadding: 4
                 onClicked: w.ui.choose(w.name, index + 1)
             }
         }

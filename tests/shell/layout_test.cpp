@@ -39,6 +39,9 @@ struct Screen {
 // The quick start running, with the longest values a console reports in its readouts.
 #define QUICK_RUNNING "tap quick\nwait 900\ntap quick\nwait 1500\ntap startBtn\nwait 5000\n"
 
+// The preset program with the longest title in the language, from the chooser, on its start panel.
+#define PRESET_OPEN "tap program\nwait 1500\nopenLongestProgram\nwait 1500\n"
+
 const Screen kScreens[] = {
     {"menu", "wait 200"},
     {"menu, calendar in front", "tap calendar\nwait 800"},
@@ -51,6 +54,15 @@ const Screen kScreens[] = {
     {"quick start, heart chart", QUICK_RUNNING "tap heartButton\nwait 100\nlongest"},
     {"quick start paused", QUICK_RUNNING "longest\ntap pauseBtn\nwait 600"},
     {"lost connection window", QUICK_RUNNING "longest\ndrop\nwait 600"},
+    {"program chooser", "tap program\nwait 1500"},
+    {"program chooser, healthy living", "tap program\nwait 1500\ntap tabHealth\nwait 200"},
+    {"program chooser, sports training", "tap program\nwait 1500\ntap tabGame\nwait 200"},
+    {"program chooser, heart rate", "tap program\nwait 1500\ntap tabHeart\nwait 200"},
+    {"program chooser, customize", "tap program\nwait 1500\ntap tabCustom\nwait 200"},
+    {"preset program, start panel", PRESET_OPEN},
+    {"preset program running", PRESET_OPEN "tap startBtn\nwait 6000\nlongest"},
+    {"preset program, sliders", PRESET_OPEN "tap startBtn\nwait 6000\ntap background\nwait 100\nlongest"},
+    {"preset program ended", PRESET_OPEN "tap startBtn\nwait 6000\nlongest\nendRun\nwait 200"},
 };
 
 struct Language {
@@ -143,7 +155,8 @@ class LayoutRig {
             // The menu stays; its ring turns back to the first item.
             runner->runLine("tap program");
             wait(500);
-            return;
+            // With the first item in front already, the tap opened it.
+            if (app.composer.currentKey() == "scene.menu") return;
         }
         app.ui.backToMenuScene();
         wait(1500);
@@ -169,6 +182,11 @@ class LayoutRig {
                 if (auto* demo = dynamic_cast<DemoLink*>(links.current())) demo->demo().drop();
             } else if (line == "wrongPort") {
                 picker.pickNetwork(QStringLiteral("127.0.0.1"), 0);
+            } else if (line == "openLongestProgram") {
+                openLongestProgram();
+            } else if (line == "endRun") {
+                // The console's time has run out: readings of 0:00:00 until the run ends.
+                for (int i = 0; i < 6; ++i) callHook(app.hooks.readTime, bytes("A1AA000000"));
             } else if (!runner->runLine(line, n)) {
                 ok = false;
             }
@@ -177,6 +195,23 @@ class LayoutRig {
         why = out.str();
         out.str({});
         return ok;
+    }
+
+    // Opens the preset program whose name is the longest in the language, as the chooser does.
+    void openLongestProgram() {
+        const std::string prefix = app.state.device == "DEV_Treadmill" ? "trea_" : "pro_";
+        int best = 0;
+        std::size_t width = 0;
+        for (int id = 0; id < 17; ++id) {
+            const auto name = app.strings.str(prefix + std::to_string(id)).value_or("");
+            const std::size_t w = QString::fromStdString(name).size();
+            if (w > width) {
+                width = w;
+                best = id;
+            }
+        }
+        app.state.programData = ProgramData{prefix + std::to_string(best), best};
+        app.ui.gotoScene("scene.normalProgram");
     }
 
     // The longest values the readouts and set-points show in a workout.
