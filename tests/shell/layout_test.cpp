@@ -41,6 +41,9 @@ struct Screen {
 
 // The preset program with the longest title in the language, from the chooser, on its start panel.
 #define PRESET_OPEN "tap program\nwait 1500\nopenLongestProgram\nwait 1500\n"
+// A program from the chooser; "{p}" stands for the console's prefix of the name keys.
+#define HRC_OPEN "tap program\nwait 1500\ntap tabHeart\ntap {p}_hrc_interval\nwait 1500\n"
+#define CUSTOM_OPEN "tap program\nwait 1500\ntap tabCustom\ntap {p}_cus_4\nwait 1500\n"
 
 const Screen kScreens[] = {
     {"menu", "wait 200"},
@@ -63,6 +66,13 @@ const Screen kScreens[] = {
     {"preset program running", PRESET_OPEN "tap startBtn\nwait 6000\nlongest"},
     {"preset program, sliders", PRESET_OPEN "tap startBtn\nwait 6000\ntap background\nwait 100\nlongest"},
     {"preset program ended", PRESET_OPEN "tap startBtn\nwait 6000\nlongest\nendRun\nwait 200"},
+    {"heart-rate program, start panel", HRC_OPEN},
+    {"heart-rate program running", HRC_OPEN "tap startBtn\nwait 6000\nlongest"},
+    // A touch high in the first column draws the widest speed or level the console allows.
+    {"user program editor", CUSTOM_OPEN "touch 128 103 began\ntouch 128 103 ended"},
+    {"user program, start panel", CUSTOM_OPEN "tap editorStartBtn\nwait 300"},
+    {"user program running", CUSTOM_OPEN "tap editorStartBtn\nwait 300\ntap startBtn\nwait 6000\nlongest"},
+    {"user program ended", CUSTOM_OPEN "tap editorStartBtn\nwait 300\ntap startBtn\nwait 6000\nlongest\nended"},
 };
 
 struct Language {
@@ -152,11 +162,14 @@ class LayoutRig {
             if (w.find(name)->kind() == engine::WidgetKind::Window) w.pressButton(name, 1);
         picker.close();
         if (app.composer.currentKey() == "scene.menu") {
-            // The menu stays; its ring turns back to the first item.
-            runner->runLine("tap program");
-            wait(500);
-            // With the first item in front already, the tap opened it.
-            if (app.composer.currentKey() == "scene.menu") return;
+            // The menu stays; its ring turns back to the first item, unless it is there already (a tap
+            // on the item in front opens it).
+            const auto* centre = app.stage.find("centreLabel");
+            if (!centre || centre->state().text != app.strings.str("program").value_or("")) {
+                runner->runLine("tap program");
+                wait(500);
+            }
+            return;
         }
         app.ui.backToMenuScene();
         wait(1500);
@@ -178,6 +191,8 @@ class LayoutRig {
         for (int n = 1; std::getline(in, line); ++n) {
             if (line == "longest") {
                 longest();
+            } else if (line == "ended") {
+                ended();
             } else if (line == "drop") {
                 if (auto* demo = dynamic_cast<DemoLink*>(links.current())) demo->demo().drop();
             } else if (line == "wrongPort") {
@@ -187,7 +202,7 @@ class LayoutRig {
             } else if (line == "endRun") {
                 // The console's time has run out: readings of 0:00:00 until the run ends.
                 for (int i = 0; i < 6; ++i) callHook(app.hooks.readTime, bytes("A1AA000000"));
-            } else if (!runner->runLine(line, n)) {
+            } else if (!runner->runLine(withPrefix(line), n)) {
                 ok = false;
             }
         }
@@ -212,6 +227,19 @@ class LayoutRig {
         }
         app.state.programData = ProgramData{prefix + std::to_string(best), best};
         app.ui.gotoScene("scene.normalProgram");
+    }
+
+    // A user program's end: six time readings in its last segment, then its whole duration.
+    void ended() {
+        for (int i = 0; i < 6; ++i) callHook(app.hooks.readTime, bytes("A1AA001300"));
+        callHook(app.hooks.readTime, bytes("A1AA001400"));
+        QCoreApplication::processEvents();
+    }
+
+    std::string withPrefix(std::string line) const {
+        const auto at = line.find("{p}");
+        if (at != std::string::npos) line.replace(at, 3, app.state.device == "DEV_Treadmill" ? "trea" : "pro");
+        return line;
     }
 
     // The longest values the readouts and set-points show in a workout.
