@@ -131,7 +131,7 @@ class ProgramScene final : public engine::Scene {
             content.addText({.text = app_.strings.str(entry.name).value_or(entry.name),
                              .size = 12,
                              .bold = true,
-                             .room = s.screenW / 3 - 8});  // long names shrink before they meet
+                             .room = s.screenW / 3 - 8});  // its column, whatever the language
         label.setName(entry.name + "Label");
         label.setPosition(x, y + 50);
 

@@ -37,42 +37,38 @@ struct Screen {
 };
 
 // The quick start running, with the longest values a console reports in its readouts.
-#define QUICK_RUNNING "tap quick\nwait 900\ntap quick\nwait 1500\ntap startBtn\nwait 5000\n"
+#define QUICK_RUNNING "tap quick\nwait 900\ntap quick\nwait 1500\ntap startBtn\nwait 5000\nlongest\n"
+#define CHOOSER "tap program\nwait 1500\n"
 
-// The preset program with the longest title in the language, from the chooser, on its start panel.
-#define PRESET_OPEN "tap program\nwait 1500\nopenLongestProgram\nwait 1500\n"
-// A program from the chooser; "{p}" stands for the console's prefix of the name keys.
-#define HRC_OPEN "tap program\nwait 1500\ntap tabHeart\ntap {p}_hrc_interval\nwait 1500\n"
-#define CUSTOM_OPEN "tap program\nwait 1500\ntap tabCustom\ntap {p}_cus_4\nwait 1500\n"
+// A program from the chooser; "{p}" stands for the console's prefix of the name keys ("trea" on a
+// treadmill, "pro" on the others).
+#define HRC_OPEN CHOOSER "tap tabHeart\ntap {p}_hrc_interval\nwait 1500\n"
+#define CUSTOM_OPEN CHOOSER "tap tabCustom\ntap {p}_cus_4\nwait 1500\n"
 
+// "check NAME" looks at the screen as it is then (a state of the row's screen); every script ends
+// with a look at where it ends.
 const Screen kScreens[] = {
-    {"menu", "wait 200"},
-    {"menu, calendar in front", "tap calendar\nwait 800"},
-    {"menu, coming-soon alert", "tap game\nwait 800\ntap game\nwait 300"},
+    {"menu", "wait 200\ncheck\ntap calendar\nwait 800\ncheck calendar in front\ntap game\nwait 800\n"
+             "tap game\nwait 300\ncheck coming-soon alert"},
     // While connected, the connect button disconnects; the second tap opens the picker.
-    {"device picker", "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 300"},
-    {"device picker, network form", "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 300\npick 5\nwait 100\nwrongPort"},
-    {"quick start running", QUICK_RUNNING "longest"},
-    {"quick start, sliders", QUICK_RUNNING "tap background\nwait 100\nlongest"},
-    {"quick start, heart chart", QUICK_RUNNING "tap heartButton\nwait 100\nlongest"},
-    {"quick start paused", QUICK_RUNNING "longest\ntap pauseBtn\nwait 600"},
-    {"lost connection window", QUICK_RUNNING "longest\ndrop\nwait 600"},
-    {"program chooser", "tap program\nwait 1500"},
-    {"program chooser, healthy living", "tap program\nwait 1500\ntap tabHealth\nwait 200"},
-    {"program chooser, sports training", "tap program\nwait 1500\ntap tabGame\nwait 200"},
-    {"program chooser, heart rate", "tap program\nwait 1500\ntap tabHeart\nwait 200"},
-    {"program chooser, customize", "tap program\nwait 1500\ntap tabCustom\nwait 200"},
-    {"preset program, start panel", PRESET_OPEN},
-    {"preset program running", PRESET_OPEN "tap startBtn\nwait 6000\nlongest"},
-    {"preset program, sliders", PRESET_OPEN "tap startBtn\nwait 6000\ntap background\nwait 100\nlongest"},
-    {"preset program ended", PRESET_OPEN "tap startBtn\nwait 6000\nlongest\nendRun\nwait 200"},
-    {"heart-rate program, start panel", HRC_OPEN},
-    {"heart-rate program running", HRC_OPEN "tap startBtn\nwait 6000\nlongest"},
+    {"device picker", "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 300\ncheck\npick 5\nwait 100\nwrongPort\n"
+                      "check network form"},
+    {"quick start", QUICK_RUNNING "check running\ntap background\nwait 100\nlongest\ncheck sliders\n"
+                    "wait 4000\ntap heartButton\nwait 100\nlongest\ncheck heart chart\ntap pauseBtn\nwait 600\n"
+                    "check paused\ndrop\nwait 600\ncheck lost connection window"},
+    {"program chooser", CHOOSER "check\ntap tabHealth\nwait 300\ncheck healthy living\ntap tabGame\nwait 300\n"
+                        "check sports training\ntap tabHeart\nwait 300\ncheck heart-rate programs\ntap tabCustom\n"
+                        "wait 300\ncheck user programs"},
+    // The program whose name is the longest in the language, through to its end.
+    {"preset program", CHOOSER "openLongestProgram\nwait 1500\ncheck\ntap startBtn\nwait 6000\nlongest\n"
+                       "check running\ntap background\nwait 100\nlongest\ncheck sliders\nwait 4000\nendRun\nwait 200"},
+    {"heart-rate program", HRC_OPEN "check start panel\ntap startBtn\nwait 6000\nlongest\ncheck running"},
     // A touch high in the first column draws the widest speed or level the console allows.
-    {"user program editor", CUSTOM_OPEN "touch 128 103 began\ntouch 128 103 ended"},
-    {"user program, start panel", CUSTOM_OPEN "tap editorStartBtn\nwait 300"},
-    {"user program running", CUSTOM_OPEN "tap editorStartBtn\nwait 300\ntap startBtn\nwait 6000\nlongest"},
-    {"user program ended", CUSTOM_OPEN "tap editorStartBtn\nwait 300\ntap startBtn\nwait 6000\nlongest\nended"},
+    {"user program", CUSTOM_OPEN "touch 128 103 began\ntouch 128 103 ended\ncheck editor\ntap editorStartBtn\n"
+                     "wait 300\ncheck start panel\ntap startBtn\nwait 6000\nlongest\ncheck running\nended"},
+    {"settings", "tap setting\nwait 900\ntap setting\nwait 1500"},
+    {"history", "tap history\nwait 900\ntap history\nwait 1500"},
+    {"workout calendar", "tap calendar\nwait 900\ntap calendar\nwait 1500"},
 };
 
 struct Language {
@@ -183,30 +179,36 @@ class LayoutRig {
     }
     int connectedDemo = -1;
 
-    // Runs a screen's script; false with the reason when a command failed.
-    bool run(const char* script, std::string& why) {
+    // Runs a screen's script, looking where it says "check NAME" and at its end; false with the
+    // reason when a command failed.
+    bool run(const char* script, const std::function<void(const QString&)>& look, std::string& why) {
         std::istringstream in(script);
-        std::string line;
+        std::string line, last;
         bool ok = true;
         for (int n = 1; std::getline(in, line); ++n) {
-            if (line == "longest") {
+            last = line;
+            if (line.rfind("check", 0) == 0) {
+                QCoreApplication::processEvents();
+                look(QString::fromStdString(line.substr(std::min<std::size_t>(line.size(), 6))));
+            } else if (line == "longest") {
                 longest();
             } else if (line == "ended") {
                 ended();
+            } else if (line == "openLongestProgram") {
+                openLongestProgram();
+            } else if (line == "endRun") {
+                // The console's time has run out: readings of 0:00:00 until the preset run ends.
+                for (int i = 0; i < 6; ++i) callHook(app.hooks.readTime, bytes("A1AA000000"));
             } else if (line == "drop") {
                 if (auto* demo = dynamic_cast<DemoLink*>(links.current())) demo->demo().drop();
             } else if (line == "wrongPort") {
                 picker.pickNetwork(QStringLiteral("127.0.0.1"), 0);
-            } else if (line == "openLongestProgram") {
-                openLongestProgram();
-            } else if (line == "endRun") {
-                // The console's time has run out: readings of 0:00:00 until the run ends.
-                for (int i = 0; i < 6; ++i) callHook(app.hooks.readTime, bytes("A1AA000000"));
             } else if (!runner->runLine(withPrefix(line), n)) {
                 ok = false;
             }
         }
         QCoreApplication::processEvents();
+        if (last.rfind("check", 0) != 0) look({});
         why = out.str();
         out.str({});
         return ok;
@@ -216,10 +218,9 @@ class LayoutRig {
     void openLongestProgram() {
         const std::string prefix = app.state.device == "DEV_Treadmill" ? "trea_" : "pro_";
         int best = 0;
-        std::size_t width = 0;
+        qsizetype width = 0;
         for (int id = 0; id < 17; ++id) {
-            const auto name = app.strings.str(prefix + std::to_string(id)).value_or("");
-            const std::size_t w = QString::fromStdString(name).size();
+            const auto w = QString::fromStdString(app.strings.str(prefix + std::to_string(id)).value_or("")).size();
             if (w > width) {
                 width = w;
                 best = id;
@@ -303,17 +304,38 @@ TEST(ShellLayout, EveryScreenOnEveryConsoleInEveryLanguage) {
                 // Screens before may have disconnected (the picker's button, a lost link).
                 if (!rig.app.state.isConnected || rig.connectedDemo != demo) rig.connect(demo);
                 rig.backToMenu();
+                // A fault names the screen (and its state), the language and the console.
+                auto where = [&](const QString& state) {
+                    return QStringLiteral("%1%2 / %3 / %4: ")
+                        .arg(QLatin1String(screen.name), state.isEmpty() ? QString() : QStringLiteral(", ") + state,
+                             QLatin1String(language.locale), QLatin1String(deviceName(demo)));
+                };
+                auto look = [&](const QString& state) {
+                    for (const QString& f : check.faults(rig.view->content())) faults << where(state) + f;
+                };
                 std::string why;
-                const QString where =
-                    QStringLiteral("%1 / %2 / %3: ").arg(screen.name, language.locale, deviceName(demo));
-                if (!rig.run(screen.script, why))
-                    faults << where + QStringLiteral("the script failed: ") + QString::fromStdString(why);
-                for (const QString& f : check.faults(rig.view->content())) faults << where + f;
+                if (!rig.run(screen.script, look, why))
+                    faults << where({}) + QStringLiteral("the script failed: ") + QString::fromStdString(why);
             }
         }
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join('\n').toStdString();
     EXPECT_TRUE(rig.view->errors().isEmpty()) << rig.view->errors().toStdString();
+}
+
+// On the menu's ring every item shows enough of itself to be told apart, the two at the back too.
+TEST(ShellLayout, EveryMenuItemShowsAPartOfItself) {
+    LayoutRig rig;
+    ASSERT_TRUE(rig.view->ok()) << rig.view->errors().toStdString();
+    const auto drawn = LayoutCheck{}.collect(rig.view->content());
+    for (const char* name : {"program", "game", "history", "calendar", "maps", "quick", "setting"}) {
+        const auto it = std::find_if(drawn.begin(), drawn.end(), [&](const Drawn& d) {
+            return d.kind == Drawn::Picture && d.who == QLatin1String(name);
+        });
+        ASSERT_NE(it, drawn.end()) << name;
+        const double shown = LayoutCheck::shownShare(drawn, std::size_t(it - drawn.begin()), rig.view->content());
+        EXPECT_GE(shown, 0.3) << name << " shows only " << shown * 100 << " % of itself";
+    }
 }
 
 // The check itself finds each kind of fault, and names the nodes.
