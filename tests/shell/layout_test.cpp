@@ -56,10 +56,12 @@ const Screen kScreens[] = {
     {"quick start", QUICK_RUNNING "check running\ntap background\nwait 100\nlongest\ncheck sliders\n"
                     "wait 4000\ntap heartButton\nwait 100\nlongest\ncheck heart chart\ntap pauseBtn\nwait 600\n"
                     "check paused\ndrop\nwait 600\ncheck lost connection window"},
-    {"program chooser", CHOOSER "check\ntap tabHeart\nwait 300\ncheck heart-rate programs\ntap tabCustom\nwait 300\n"
-                        "check user programs"},
-    {"preset program", CHOOSER "tap tabGame\nwait 300\ntap {p}_1\nwait 1500\ncheck\ntap startBtn\nwait 6000\n"
-                       "longest\ncheck running"},
+    {"program chooser", CHOOSER "check\ntap tabHealth\nwait 300\ncheck healthy living\ntap tabGame\nwait 300\n"
+                        "check sports training\ntap tabHeart\nwait 300\ncheck heart-rate programs\ntap tabCustom\n"
+                        "wait 300\ncheck user programs"},
+    // The program whose name is the longest in the language, through to its end.
+    {"preset program", CHOOSER "openLongestProgram\nwait 1500\ncheck\ntap startBtn\nwait 6000\nlongest\n"
+                       "check running\ntap background\nwait 100\nlongest\ncheck sliders\nwait 4000\nendRun\nwait 200"},
     {"heart-rate program", HRC_OPEN "check start panel\ntap startBtn\nwait 6000\nlongest\ncheck running"},
     // A touch high in the first column draws the widest speed or level the console allows.
     {"user program", CUSTOM_OPEN "touch 128 103 began\ntouch 128 103 ended\ncheck editor\ntap editorStartBtn\n"
@@ -192,6 +194,11 @@ class LayoutRig {
                 longest();
             } else if (line == "ended") {
                 ended();
+            } else if (line == "openLongestProgram") {
+                openLongestProgram();
+            } else if (line == "endRun") {
+                // The console's time has run out: readings of 0:00:00 until the preset run ends.
+                for (int i = 0; i < 6; ++i) callHook(app.hooks.readTime, bytes("A1AA000000"));
             } else if (line == "drop") {
                 if (auto* demo = dynamic_cast<DemoLink*>(links.current())) demo->demo().drop();
             } else if (line == "wrongPort") {
@@ -205,6 +212,22 @@ class LayoutRig {
         why = out.str();
         out.str({});
         return ok;
+    }
+
+    // Opens the preset program whose name is the longest in the language, as the chooser does.
+    void openLongestProgram() {
+        const std::string prefix = app.state.device == "DEV_Treadmill" ? "trea_" : "pro_";
+        int best = 0;
+        qsizetype width = 0;
+        for (int id = 0; id < 17; ++id) {
+            const auto w = QString::fromStdString(app.strings.str(prefix + std::to_string(id)).value_or("")).size();
+            if (w > width) {
+                width = w;
+                best = id;
+            }
+        }
+        app.state.programData = ProgramData{prefix + std::to_string(best), best};
+        app.ui.gotoScene("scene.normalProgram");
     }
 
     // A user program's end: six time readings in its last segment, then its whole duration.
