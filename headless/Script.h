@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@ public:
         std::function<bool(int index)> pick;        // picks a console from the device list (1-based)
         std::function<std::vector<std::string>()> deviceList;
         std::function<bool(const std::string& file)> screenshot;  // saves what the window shows
+        // A fault at the console simulator ("console ..."); an error text, or absent when done.
+        std::function<std::optional<std::string>(std::string_view line)> console;
     };
 
     ScriptRunner(App& app, engine::MemoryRenderer* renderer, Driver driver, std::ostream& out)

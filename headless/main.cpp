@@ -13,6 +13,7 @@
 #include "Script.h"
 #include "StandIns.h"
 #include "console/DemoBridge.h"
+#include "console/Faults.h"
 #include "engine/Clock.h"
 #include "engine/Render.h"
 
@@ -163,7 +164,11 @@ int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, e
                                     bridge.connectTo(static_cast<std::size_t>(index - 1));
                                     return true;
                                 },
-                                demoNames};
+                                demoNames,
+                                {},
+                                [&bridge](std::string_view line) {
+                                    return sim::applyFault(line, bridge.console(), bridge.streamFaults(), &bridge);
+                                }};
     std::function<void()> connect;
     if (!o.console.empty()) connect = [&bridge] { bridge.connect(); };
     return runApp(o, config, loop, clock, http, bridge, std::move(driver), connect);

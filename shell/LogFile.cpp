@@ -2,9 +2,20 @@
 
 #include <QDateTime>
 
-LogFile::LogFile(QString path, qint64 maxBytes, int keep)
-    : path_(std::move(path)), maxBytes_(maxBytes), keep_(keep), file_(path_) {
+LogFile::LogFile(QString path, qint64 maxBytes, int keep, int flushMs)
+    : path_(std::move(path)), maxBytes_(maxBytes), keep_(keep), flushMs_(flushMs), file_(path_) {
     if (file_.open(QIODevice::Append | QIODevice::Text)) size_ = file_.size();
+    flushTimer_.setSingleShot(true);
+    QObject::connect(&flushTimer_, &QTimer::timeout, [this] { flush(); });
+}
+
+LogFile::~LogFile() {
+    flush();
+}
+
+void LogFile::flush() {
+    flushTimer_.stop();
+    if (file_.isOpen()) file_.flush();
 }
 
 // The local time as ISO text with milliseconds.
@@ -23,12 +34,18 @@ void LogFile::write(std::string_view line) {
     if (!file_.isOpen()) return;
     const QByteArray text = stamp() + ' ' + QByteArray(line.data(), qsizetype(line.size())) + '\n';
     file_.write(text);
-    file_.flush();  // each line reaches the file, so a crash keeps what led to it
     size_ += text.size();
-    if (size_ >= maxBytes_) rotate();
+    if (size_ >= maxBytes_) {
+        rotate();
+    } else if (flushMs_ <= 0) {
+        flush();
+    } else if (!flushTimer_.isActive()) {
+        flushTimer_.start(flushMs_);
+    }
 }
 
 void LogFile::rotate() {
+    flush();
     file_.close();
     QFile::remove(path_ + '.' + QString::number(keep_ - 1));
     for (int i = keep_ - 2; i >= 1; --i)

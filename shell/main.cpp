@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QThreadPool>
+#include <cstdio>
 #include <iostream>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
 
     LogFile logFile(dataDir + QStringLiteral("/trelvo.log"));
     auto sink = [&logFile](std::string_view line) {
-        std::cerr << line << "\n";
+        const std::string text = std::string(line) + '\n';
+        std::fwrite(text.data(), 1, text.size(), stderr);  // one write, not two
         logFile.write(line);
     };
     engine::Log log;

@@ -189,15 +189,14 @@ QString nodeFile(engine::NodeKind kind) {
     switch (kind) {
         case K::Group:
         case K::Image:
-            return {};  // C++ items (NodeItem.h)
+        case K::LedText:
+            return {};  // C++ items (NodeItem.h, LedTextItem.h)
         case K::Text:
             return QStringLiteral("TextNode.qml");
         case K::Rect:
             return QStringLiteral("RectNode.qml");
         case K::Circle:
             return QStringLiteral("CircleNode.qml");
-        case K::LedText:
-            return QStringLiteral("LedTextNode.qml");
         case K::Sprite:
             return QStringLiteral("SpriteNode.qml");
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "AssetStore.h"
+#include "LedTextItem.h"
 #include "NodeItem.h"
 #include "NodeProps.h"
 #include "UiBridge.h"
@@ -34,6 +35,11 @@ QImage QuickRenderer::picture(const QUrl& url) {
     if (const auto it = pictures_.find(url); it != pictures_.end()) return it.value();
     // Drop what no item shows any more.
     pictures_.removeIf([](const auto& entry) { return entry.value().isDetached(); });
+    if (url.isLocalFile()) {  // a glyph sheet
+        const QImage img(url.toLocalFile());
+        if (!img.isNull()) pictures_.insert(url, img);
+        return img;
+    }
     auto* provider = dynamic_cast<QQuickImageProvider*>(engine_.imageProvider(url.host()));
     if (!provider) return {};
     QSize size;
@@ -52,6 +58,9 @@ QQuickItem* QuickRenderer::makeNode(const engine::NodeState& node, QQuickItem* p
             break;
         case engine::NodeKind::Image:
             item = new PictureItem([this](const QUrl& url) { return picture(url); });
+            break;
+        case engine::NodeKind::LedText:
+            item = new LedTextItem([this](const QUrl& url) { return picture(url); });
             break;
         default:
             return create(nodeFile(node.kind), props, parent);

@@ -39,12 +39,16 @@ struct Screen {
     const char* script;  // from the menu, on a connected console
 };
 
-// The quick start running, with the longest values a console reports in its readouts.
 // The settings and the history as the menu opens them; an unknown console never ends the exchange
 // the settings start, so their lock window stays its four seconds.
 #define SETTINGS "open scene.setting\nwait 4500"
 #define HISTORY "open scene.history\nwait 1500"
+// The quick start running, with the longest values a console reports in its readouts.
 #define QUICK_RUNNING "tap quick\nwait 900\ntap quick\nwait 1500\ntap startBtn\nwait 5000\n"
+
+// A program from the chooser; "{p}" stands for the console's prefix of the name keys.
+#define HRC_OPEN "tap program\nwait 1500\ntap tabHeart\ntap {p}_hrc_interval\nwait 1500\n"
+#define CUSTOM_OPEN "tap program\nwait 1500\ntap tabCustom\ntap {p}_cus_4\nwait 1500\n"
 
 const Screen kScreens[] = {
     {"menu", "wait 200"},
@@ -58,6 +62,13 @@ const Screen kScreens[] = {
     {"quick start, heart chart", QUICK_RUNNING "tap heartButton\nwait 100\nlongest"},
     {"quick start paused", QUICK_RUNNING "longest\ntap pauseBtn\nwait 600"},
     {"lost connection window", QUICK_RUNNING "longest\ndrop\nwait 600"},
+    {"heart-rate program, start panel", HRC_OPEN},
+    {"heart-rate program running", HRC_OPEN "tap startBtn\nwait 6000\nlongest"},
+    // A touch high in the first column draws the widest speed or level the console allows.
+    {"user program editor", CUSTOM_OPEN "touch 128 103 began\ntouch 128 103 ended"},
+    {"user program, start panel", CUSTOM_OPEN "tap editorStartBtn\nwait 300"},
+    {"user program running", CUSTOM_OPEN "tap editorStartBtn\nwait 300\ntap startBtn\nwait 6000\nlongest"},
+    {"user program ended", CUSTOM_OPEN "tap editorStartBtn\nwait 300\ntap startBtn\nwait 6000\nlongest\nended"},
     {"settings", SETTINGS},
     {"settings, imperial", SETTINGS "\nchoose btnunitChanger 2\nwait 1500"},
     {"settings, login form", SETTINGS "\ntap btnShowLoginForm\nwait 300"},
@@ -163,9 +174,13 @@ class LayoutRig {
             if (w.find(name)->kind() == engine::WidgetKind::Window) w.pressButton(name, 1);
         picker.close();
         if (app.composer.currentKey() == "scene.menu") {
-            // The menu stays; its ring turns back to the first item.
-            runner->runLine("tap program");
-            wait(500);
+            // The menu stays; its ring turns back to the first item, unless it is there already (a tap
+            // on the item in front opens it).
+            const auto* centre = app.stage.find("centreLabel");
+            if (!centre || centre->state().text != app.strings.str("program").value_or("")) {
+                runner->runLine("tap program");
+                wait(500);
+            }
             return;
         }
         app.ui.backToMenuScene();
@@ -188,6 +203,8 @@ class LayoutRig {
         for (int n = 1; std::getline(in, line); ++n) {
             if (line == "longest") {
                 longest();
+            } else if (line == "ended") {
+                ended();
             } else if (line == "drop") {
                 if (auto* demo = dynamic_cast<DemoLink*>(links.current())) demo->demo().drop();
             } else if (line.rfind("open ", 0) == 0) {
@@ -198,7 +215,7 @@ class LayoutRig {
                 storeLongest();
             } else if (line == "wrongPort") {
                 picker.pickNetwork(QStringLiteral("127.0.0.1"), 0);
-            } else if (!runner->runLine(line, n)) {
+            } else if (!runner->runLine(withPrefix(line), n)) {
                 ok = false;
             }
         }
@@ -206,6 +223,19 @@ class LayoutRig {
         why = out.str();
         out.str({});
         return ok;
+    }
+
+    // A user program's end: six time readings in its last segment, then its whole duration.
+    void ended() {
+        for (int i = 0; i < 6; ++i) callHook(app.hooks.readTime, bytes("A1AA001300"));
+        callHook(app.hooks.readTime, bytes("A1AA001400"));
+        QCoreApplication::processEvents();
+    }
+
+    std::string withPrefix(std::string line) const {
+        const auto at = line.find("{p}");
+        if (at != std::string::npos) line.replace(at, 3, app.state.device == "DEV_Treadmill" ? "trea" : "pro");
+        return line;
     }
 
     // The longest values the readouts and set-points show in a workout.

@@ -259,6 +259,28 @@ TEST(ShellRender, LedTextAndSpriteComeFromTheGeneratedSheets) {
     EXPECT_EQ(ledItem->property("glyphs").toList().size(), 5);
     EXPECT_GT(ledItem->width(), width);
 
+    // The glyphs are drawn, and a new text redraws them.
+    led.setPosition(100, 100);
+    auto lit = [&] {
+        const QImage shot = rig.view->grab();
+        const QRect box = rig.contentRect(ledItem).toAlignedRect();
+        const QPoint a = rig.windowPoint(box.left(), box.top()), b = rig.windowPoint(box.right(), box.bottom());
+        int n = 0;
+        for (int y = a.y(); y <= b.y(); ++y)
+            for (int x = a.x(); x <= b.x(); ++x)
+                if (shot.valid(x, y) && qGray(shot.pixel(x, y)) > 96) ++n;
+        return n;
+    };
+    const int wide = lit();
+    led.setVisible(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lit() < wide; }, 2000)) << "the glyphs are drawn";
+    led.setVisible(true);
+    led.setText("8");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lit() < wide; }, 2000)) << "fewer glyphs, fewer lit pixels";
+    const int one = lit();
+    led.setText("88");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lit() > one * 3 / 2; }, 2000)) << "a glyph more is drawn: " << one << " " << lit();
+
     auto& rider = rig.stage.sceneLayer().addSprite("bikeanim", "left");
     QQuickItem* riderItem = rig.item(rider);
     ASSERT_NE(riderItem, nullptr);
