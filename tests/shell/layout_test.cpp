@@ -74,7 +74,7 @@ const Screen kScreens[] = {
     {"settings, login form", SETTINGS "\ntap btnShowLoginForm\nwait 300"},
     {"settings, login failed", SETTINGS "\ntap btnShowLoginForm\ntype TXT_LOGIN_NAME demo\n"
                                "type TXT_LOGIN_PASSWORD wrong\ntap btnLogin\nwait 500"},
-    {"settings, user list", SETTINGS "\ntap userSelect\nwait 300"},
+    {"settings, user list", SETTINGS "\ntap userSelect\nwait 800"},
     {"settings, delete question", SETTINGS "\ntap userDelete\nwait 700"},
     {"settings, user added", SETTINGS "\ntap userAdd\nwait 1500"},
     {"history", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300"},
