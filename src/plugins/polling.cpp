@@ -98,14 +98,15 @@ void Polling::sendChainFrame(std::string frame, std::int64_t delayMs) {
     wait_.sent(
         delayMs,
         [this, again, code = code == "E2" ? std::string("91") : code] {
-            if (!d_.state.isConnected) return wait_.cancel();
+            // A chain stopped since (a pause, a stop, the screen left) needs no answer any more.
+            if (!chainWanted()) return wait_.cancel();
             d_.log.write("resend:" + again);
             d_.state.queryCmd = code;
             chainCode_ = again.substr(0, 2);
             d_.bluetooth.speak(again, 0, true);
         },
         [this] {
-            if (!d_.state.isConnected) return;
+            if (!chainWanted()) return;
             d_.log.write("no answer after " + engine::intText(AnswerWait::kResends) + " resends: link lost");
             d_.bluetooth.disconnecting();
         });
@@ -123,6 +124,11 @@ bool Polling::pushDueSetPoint() {
         return true;
     }
     return false;
+}
+
+bool Polling::chainWanted() const {
+    const auto& s = d_.state;
+    return s.isConnected && s.isStart && s.isCanLoopAskBT;
 }
 
 bool Polling::polls() const {

@@ -156,7 +156,8 @@ TEST_F(Settings, EnteringWhileConnectedWaitsForTheExchangeOrFourSeconds) {
         r.advance(200);
         EXPECT_FALSE(r.exists("WIN_LOCK"));
         EXPECT_TRUE(r.app.state.canTouch);
-        EXPECT_EQ(r.widget<engine::Button>("btnConnect").label(), "Connecting...");
+        // A console that answers none of the step's resends counts as gone.
+        EXPECT_EQ(r.widget<engine::Button>("btnConnect").label(), "connect to device");
     }
 }
 

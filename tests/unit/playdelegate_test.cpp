@@ -33,6 +33,7 @@ class Play : public ::testing::Test {
     // Start pressed and accepted; the countdown is over and the first status query is out.
     void run() {
         tap("startBtn");
+        rig->loop.advance(0);  // the start frame goes out; the console answers it
         rig->answer("E1AA000000", 4000);
         rig->takeSpoken();
     }
@@ -227,7 +228,8 @@ TEST_F(Play, ASpeedChangeWaitingForItsPushSurvivesASpeedAnswer) {
     auto& s = state();
     // Let the pushes of the start go out, then stop with the speed query pending.
     for (int i = 0; i < 20 && !(s.queryCmd == "82" && s.isSyncedSpeed && s.isSyncedIncline); ++i) {
-        rig->answer(s.queryCmd == "91" ? "A1AA030000" : "A1AA000000");
+        const bool push = s.queryCmd.size() == 2 && s.queryCmd[0] == 'D';  // a push is answered with its code
+        rig->answer(push ? s.queryCmd + "AA000000" : s.queryCmd == "91" ? "A1AA030000" : "A1AA000000");
     }
     ASSERT_EQ(s.queryCmd, "82");
     rig->takeSpoken();
