@@ -417,7 +417,8 @@ class CustomProgramScene final : public engine::Scene {
         auto& start = editor.addImage("icon/start.png");
         start.setName("editorStartBtn");
         start.setScale(0.5, 0.5);
-        start.setPosition(s.screenW / 2, s.screenH * 0.2);
+        // In the free column left of the bars: higher up it would hide the readouts' labels.
+        start.setPosition(s.screenW * 0.12, s.screenH * 0.7);
         start.addTap([screen](const engine::TapEvent&) {
             screen->closeEditor();
             return true;
