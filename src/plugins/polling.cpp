@@ -92,12 +92,13 @@ void Polling::sendChainFrame(std::string frame, std::int64_t delayMs) {
     d_.bluetooth.speak(frame, delayMs);
     // Queries and absolute set-points may go again as they are; for the end frame the console's status
     // is asked instead, so nothing is ended twice.
-    const std::string code = frame.substr(0, 2) == "A1" ? frame.substr(2, 2) : frame.substr(0, 2);
-    const std::string again = code == "E2" ? frames::fullFrame("91") : frame;
+    const std::string again = tools::starts(frame, "E2") ? frames::fullFrame("91") : frame;
+    // The pending code while the frame waits: the query's code, or the command's.
+    const std::string code = tools::starts(again, "A1") ? again.substr(2, 2) : again.substr(0, 2);
     chainCode_ = frame.substr(0, 2);
     wait_.sent(
         delayMs,
-        [this, again, code = code == "E2" ? std::string("91") : code] {
+        [this, again, code] {
             // A chain stopped since (a pause, a stop, the screen left) needs no answer any more.
             if (!chainWanted()) return wait_.cancel();
             d_.log.write("resend:" + again);
