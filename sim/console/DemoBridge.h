@@ -44,12 +44,25 @@ class DemoBridge final : public engine::CallbackBridge {
     // Called when the app asks for the device picker; the shell's picker hooks in here.
     std::function<void()> onShowDeviceList;
 
+    // The route map: the app asks for it with showMap; a route picked there reaches the app through
+    // readMapData, as from the native map.
+    void showMap() override {
+        if (onShowMap) onShowMap();
+    }
+    std::string readMapData() override { return mapData_; }
+    void pickRoute(std::string json) {
+        mapData_ = std::move(json);
+        deliverReadMapData();
+    }
+    std::function<void()> onShowMap;
+
   private:
     void makeConsole(ConsoleConfig config);
     void later(std::int64_t ms, std::function<void()> fn);
 
     engine::Loop& loop_;
     std::unique_ptr<Console> console_;
+    std::string mapData_;
     bool up_ = false;
     std::uint64_t link_ = 0;  // which link a pending connect belongs to
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -121,6 +121,11 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "User Program 3"},
     {"pro_cus_7", "User Program 4"},
     {"trea_cus_7", "User Program 4"},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "The road was added to your favourites."},
+    {"openroutefile", "Open Route File"},
+    {"demoroutes", "Demo Routes"},
+    {"gpxunreadable", "This GPX file cannot be read. Choose another file."},
 };
 
 }  // namespace

@@ -121,6 +121,11 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "برنامج المستخدم 3"},
     {"pro_cus_7", "برنامج المستخدم 4"},
     {"trea_cus_7", "برنامج المستخدم 4"},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "تمت إضافة الطريق إلى المفضلة."},
+    {"openroutefile", "فتح ملف مسار"},
+    {"demoroutes", "مسارات تجريبية"},
+    {"gpxunreadable", "تعذّرت قراءة ملف GPX هذا. اختر ملفًا آخر."},
 };
 
 }  // namespace

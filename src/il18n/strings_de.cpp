@@ -121,6 +121,11 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "Benutzerprogramm 3"},
     {"pro_cus_7", "Benutzerprogramm 4"},
     {"trea_cus_7", "Benutzerprogramm 4"},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "Die Strecke wurde zu Ihren Favoriten hinzugefügt."},
+    {"openroutefile", "Streckendatei öffnen"},
+    {"demoroutes", "Demo-Strecken"},
+    {"gpxunreadable", "Diese GPX-Datei kann nicht gelesen werden. Wählen Sie eine andere Datei."},
 };
 
 }  // namespace

@@ -122,6 +122,11 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "Programa de usuario 3"},
     {"pro_cus_7", "Programa de usuario 4"},
     {"trea_cus_7", "Programa de usuario 4"},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "La ruta se ha añadido a tus favoritos."},
+    {"openroutefile", "Abrir archivo de ruta"},
+    {"demoroutes", "Rutas de demostración"},
+    {"gpxunreadable", "No se puede leer este archivo GPX. Elige otro archivo."},
 };
 
 }  // namespace

@@ -122,6 +122,11 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "Programme utilisateur 3"},
     {"pro_cus_7", "Programme utilisateur 4"},
     {"trea_cus_7", "Programme utilisateur 4"},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "La route a été ajoutée à vos favoris."},
+    {"openroutefile", "Ouvrir un fichier d'itinéraire"},
+    {"demoroutes", "Itinéraires de démonstration"},
+    {"gpxunreadable", "Ce fichier GPX est illisible. Choisissez un autre fichier."},
 };
 
 }  // namespace

@@ -122,6 +122,11 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "Programma utente 3"},
     {"pro_cus_7", "Programma utente 4"},
     {"trea_cus_7", "Programma utente 4"},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "La strada è stata aggiunta ai preferiti."},
+    {"openroutefile", "Apri file di percorso"},
+    {"demoroutes", "Percorsi dimostrativi"},
+    {"gpxunreadable", "Impossibile leggere questo file GPX. Scegli un altro file."},
 };
 
 }  // namespace

@@ -121,6 +121,11 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "ユーザープログラム 3"},
     {"pro_cus_7", "ユーザープログラム 4"},
     {"trea_cus_7", "ユーザープログラム 4"},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "道路をお気に入りに追加しました。"},
+    {"openroutefile", "ルートファイルを開く"},
+    {"demoroutes", "デモルート"},
+    {"gpxunreadable", "このGPXファイルは読み込めません。別のファイルを選んでください。"},
 };
 
 }  // namespace

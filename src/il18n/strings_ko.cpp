@@ -121,6 +121,11 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "사용자 프로그램 3"},
     {"pro_cus_7", "사용자 프로그램 4"},
     {"trea_cus_7", "사용자 프로그램 4"},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "도로가 즐겨찾기에 추가되었습니다."},
+    {"openroutefile", "경로 파일 열기"},
+    {"demoroutes", "데모 경로"},
+    {"gpxunreadable", "이 GPX 파일을 읽을 수 없습니다. 다른 파일을 선택하세요."},
 };
 
 }  // namespace

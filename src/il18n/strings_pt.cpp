@@ -122,6 +122,11 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "Programa do usuário 3"},
     {"pro_cus_7", "Programa do usuário 4"},
     {"trea_cus_7", "Programa do usuário 4"},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "A estrada foi adicionada aos seus favoritos."},
+    {"openroutefile", "Abrir arquivo de rota"},
+    {"demoroutes", "Rotas de demonstração"},
+    {"gpxunreadable", "Não é possível ler este arquivo GPX. Escolha outro arquivo."},
 };
 
 }  // namespace

@@ -122,6 +122,11 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "Программа пользователя 3"},
     {"pro_cus_7", "Программа пользователя 4"},
     {"trea_cus_7", "Программа пользователя 4"},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "Дорога добавлена в избранное."},
+    {"openroutefile", "Открыть файл маршрута"},
+    {"demoroutes", "Демонстрационные маршруты"},
+    {"gpxunreadable", "Не удаётся прочитать этот файл GPX. Выберите другой файл."},
 };
 
 }  // namespace

@@ -121,6 +121,11 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "用户程序 3"},
     {"pro_cus_7", "用户程序 4"},
     {"trea_cus_7", "用户程序 4"},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "已将道路添加到收藏。"},
+    {"openroutefile", "打开路线文件"},
+    {"demoroutes", "演示路线"},
+    {"gpxunreadable", "无法读取此 GPX 文件，请选择其他文件。"},
 };
 
 }  // namespace

@@ -121,6 +121,11 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "使用者程式 3"},
     {"pro_cus_7", "使用者程式 4"},
     {"trea_cus_7", "使用者程式 4"},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "已將道路加入我的最愛。"},
+    {"openroutefile", "開啟路線檔案"},
+    {"demoroutes", "示範路線"},
+    {"gpxunreadable", "無法讀取此 GPX 檔案，請選擇其他檔案。"},
 };
 
 }  // namespace

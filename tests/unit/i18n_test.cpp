@@ -108,6 +108,7 @@ std::vector<std::string> expectedKeys() {
         keys.push_back(std::string("pro_") + suffix);
         keys.push_back(std::string("trea_") + suffix);
     }
+    for (const char* key : {"addfavoritesuccess", "openroutefile", "demoroutes", "gpxunreadable"}) keys.push_back(key);
     return keys;
 }
 
@@ -167,7 +168,7 @@ TEST(I18nTables, TwelveTablesEnglishFirst) {
 
 TEST(I18nTables, EveryTableHoldsTheSameKeysInTheSameOrder) {
     const auto expected = expectedKeys();
-    ASSERT_EQ(expected.size(), 114u);
+    ASSERT_EQ(expected.size(), 118u);
     ASSERT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), expected.size());
     for (const auto* t : i18n::allTables()) {
         SCOPED_TRACE(std::string(t->name));
@@ -333,7 +334,7 @@ TEST(I18nStrings, ProgramFourteenDiffersByDevice) {
 TEST(I18nStrings, LooksUpEveryKeyInTheChosenTableOnly) {
     const char* locales[] = {"en_US", "ar_EG", "de_DE", "es_ES", "fr_FR", "it_IT",
                              "ja_JP", "ko_KR", "pt_PT", "ru_RU", "zh_CN", "zh_TW"};
-    const char* unknown[] = {"addfavoritesuccess", "",        "trea_17",   "pro_cus_8", "DEV_Unknow",
+    const char* unknown[] = {"addfavorite", "",        "trea_17",   "pro_cus_8", "DEV_Unknow",
                              "dev_treadmill",      "Setting", "Treadmill", " setting"};
     engine::Log log;
     i18n::Strings s;
