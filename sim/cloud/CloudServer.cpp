@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "cloud/PasswordHash.h"
+#include "engine/NumberText.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -34,11 +34,8 @@ std::string_view queryOf(const httplib::Request& req) {
     return q == std::string_view::npos ? std::string_view{} : target.substr(q + 1);
 }
 
-std::string text(double n) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.14g", n);
-    return buf;
-}
+// Runs inside the app's process too (in-process stand-in), where the locale may write a comma.
+std::string text(double n) { return engine::numText(n); }
 
 // A field of the reply line must not carry the separator.
 std::string noCommas(std::string s) {

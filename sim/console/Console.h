@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/Loop.h"
+#include "plugins/profiles.h"
 
 namespace sim {
 
@@ -94,12 +95,24 @@ class Console {
     ConsoleStatus status();
     Readings readings();
     bool metric() const { return metric_; }
-    double speedSetPoint() const { return speedSetPoint_; }
-    int incline() const { return incline_; }
-    int resistance() const { return resistance_; }
+    // Set-points as they are now: a preset program moves them at its boundaries.
+    double speedSetPoint() {
+        sync();
+        return speedSetPoint_;
+    }
+    int incline() {
+        sync();
+        return incline_;
+    }
+    int resistance() {
+        sync();
+        return resistance_;
+    }
     std::optional<int> weight() const { return weight_; }  // as sent: kg or lb
     std::optional<int> age() const { return age_; }
     std::optional<int> program() const { return program_; }
+    // The preset program under way: its segment (0 to 19), absent outside one.
+    std::optional<int> presetSegment();
     int plannedSeconds() const { return plannedSeconds_; }
     std::optional<std::pair<int, int>> heartZone() const { return heartZone_; }  // upper, lower
     bool disconnectRequested() const { return disconnectRequested_; }
@@ -117,6 +130,10 @@ class Console {
     void finish(std::int64_t at);
     void startWorkout();
     void switchUnits(bool metric);
+    // A preset program: its profiles at the start, each segment's set-points at its boundary.
+    void startPreset();
+    void applySegment(int segment);
+    std::int64_t segmentEndMs() const;
 
     SpeedRange speedLimits() const { return metric_ ? config_.metricSpeed : config_.imperialSpeed; }
     bool hasIncline() const;
@@ -141,6 +158,14 @@ class Console {
     int resistance_;
     double cadence_;
     std::optional<int> weight_, age_, program_;
+    int programKind_ = 1, programLevel_ = 1;  // from "66" and "67"
+    struct Preset {
+        profiles::Profiles profiles;
+        int segment = 0;
+        // What the user shifted the running program by, kept across the boundaries.
+        double speedOffset = 0, inclineOffset = 0, resistanceOffset = 0;
+    };
+    std::optional<Preset> preset_;
     bool weightMetric_ = true;  // the unit the weight was sent in
     int pendingSeconds_ = 0;    // from "62", used by the next start from idle
     int plannedSeconds_ = 0;    // of the workout under way

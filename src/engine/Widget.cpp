@@ -2,20 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "engine/NumberText.h"
 #include "engine/Stage.h"
 #include "engine/Widgets.h"
 
 namespace engine {
 
 namespace {
-
-std::string numberText(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14g", v);
-    return buf;
-}
 
 // Callbacks are called from a copy: a callback may destroy or replace its own widget.
 template <class F, class... A>
@@ -160,7 +154,7 @@ void Slider::describe(WidgetState& out) const {
     out.props["ticks"] = spec_.tickEvery;
     out.props["bubble"] = spec_.bubble;
     if (spec_.bubble)
-        out.props["bubbleText"] = spec_.bubbleText ? spec_.bubbleText(value_) : numberText(value_);
+        out.props["bubbleText"] = spec_.bubbleText ? spec_.bubbleText(value_) : numText(value_);
 }
 
 // --- Checkbox ---------------------------------------------------------------------------------

@@ -2,9 +2,9 @@
 
 #include "plugins/PlayDelegate.h"
 
-#include <cstdlib>
 
 #include "App.h"
+#include "engine/NumberText.h"
 #include "engine/Widgets.h"
 
 namespace {
@@ -358,7 +358,5 @@ double PlayDelegate::shownSetPoint(SetPoint point) const {
     for (char c : text->text())
         if (c != ' ') digits += c;
     if (digits.empty()) return fallback;
-    char* end = nullptr;
-    const double v = std::strtod(digits.c_str(), &end);
-    return end && *end == '\0' ? v : fallback;
+    return engine::parseNumber(digits).value_or(fallback);
 }

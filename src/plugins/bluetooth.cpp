@@ -41,11 +41,8 @@ void Bluetooth::disconnecting() {
 
 void Bluetooth::readMessage(const std::string& frame) {
     d_.log.write(d_.state.queryCmd + ":RRRRRR:" + frame);
-    // A console always answers with five whole bytes; anything else is line noise.
-    if (!frames::isWellFormed(frame)) {
-        d_.log.write("ignored frame:" + frame);
-        return;
-    }
+    // Answers are told apart by their first digits; a reader looks at the bytes it needs only when
+    // they are there, so a short or garbled frame can neither crash a row nor stall a workout.
     const ByteList bytes = tools::toArray(frame);
     if (d_.state.isEndDeviceStatusQuery) {
         callHook(d_.hooks.workoutBranch, frame, bytes);
@@ -61,7 +58,7 @@ void Bluetooth::readHandshake(std::string_view frame, const ByteList& bytes) {
         sendCommand("C2");
     } else if (starts(frame, "C2AA")) {
         sendCommand("02");
-    } else if (starts(frame, "02AA")) {
+    } else if (starts(frame, "02AA") && frames::hasBytes(bytes, 4)) {
         s.modelId = bytes[3];
         const std::string& type = bytes[2];
         s.device = type == "11"   ? "DEV_Treadmill"
@@ -93,7 +90,13 @@ void Bluetooth::readHandshake(std::string_view frame, const ByteList& bytes) {
 void Bluetooth::readLimit(const ByteList& bytes) {
     auto& s = d_.state;
     const std::string& q = s.queryCmd;
+    if (!frames::hasBytes(bytes, 2)) return;
     const bool accepted = bytes[1] == "AA";
+    // The bytes each answer is read from; a shorter answer is ignored like any unexpected one.
+    const std::size_t needed = q == "81" || q == "75" || (q == "74" && accepted) ? 3
+                               : q == "71" || q == "76" || (q == "72" && accepted) ? 4
+                                                                                    : 2;
+    if (!frames::hasBytes(bytes, needed)) return;
     if (q == "81") {
         s.setting.isMetric = bytes[2] == "AA" ? 1 : 2;
         if (s.device == "DEV_Treadmill") {

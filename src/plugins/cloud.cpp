@@ -1,10 +1,10 @@
 #include "plugins/cloud.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <utility>
 
+#include "engine/NumberText.h"
 #include "plugins/database.h"
 #include "plugins/tools.h"
 #include "state.h"
@@ -24,11 +24,7 @@ std::string_view trimmed(std::string_view s) {
 // A plain decimal number ("154", "154.5", "-3"); no exponent, no words.
 std::optional<double> decimal(std::string_view text) {
     const std::string_view s = trimmed(text);
-    if (s.empty()) return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
+    return engine::parsePlainDecimal(s);
 }
 
 // A number the profile can hold as a whole number.
@@ -281,7 +277,7 @@ void Cloud::uploadAfterWorkout(Alert alert, Lookup str, std::optional<std::int64
     if (!historyId) historyId = db_.newestHistoryId();
     if (!historyId) return;
     const std::optional<History> row = db_.getHistory(*historyId);
-    if (!row || row->isUploaded != 0 || row->currentUserId != std::to_string(user->id)) return;
+    if (!row || row->isUploaded != 0 || row->currentUserId != engine::intText(user->id)) return;
 
     const std::int64_t id = *historyId;
     std::weak_ptr<bool> alive = alive_;

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "engine/NumberText.h"
+
 namespace {
 
 const std::string kUserColumns =
@@ -273,7 +275,7 @@ std::vector<History> Database::searchHistory(std::int64_t userId, std::string_vi
             "? AND ?)"
             " ORDER BY id DESC",
         [&](SQLite::Statement& s) {
-            SQLite::bind(s, std::to_string(userId), std::string(from), std::string(to));
+            SQLite::bind(s, engine::intText(userId), std::string(from), std::string(to));
             while (s.executeStep()) out.push_back(readHistory(s));
         });
     return out;
@@ -299,7 +301,7 @@ void Database::deleteHistory(std::int64_t id) {
 
 void Database::deleteHistoryOfUser(std::int64_t userId) {
     run("delete history of user", "DELETE FROM history WHERE currentUserId = ?", [&](SQLite::Statement& s) {
-        s.bind(1, std::to_string(userId));
+        s.bind(1, engine::intText(userId));
         s.exec();
     });
 }

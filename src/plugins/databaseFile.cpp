@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/NumberText.h"
 #include "plugins/database.h"
 #include "plugins/databaseRun.h"
 
@@ -175,7 +176,7 @@ std::string Database::moveAside(const std::string& path) {
     std::string kept = base;
     std::error_code ec;
     for (int n = 2; fs::exists(kept, ec) || fs::is_symlink(kept, ec); ++n)
-        kept = base + "-" + std::to_string(n);
+        kept = base + "-" + engine::intText(n);
 
     fs::rename(path, kept, ec);
     if (ec) {

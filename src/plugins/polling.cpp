@@ -108,7 +108,8 @@ void Polling::workoutBranch(const std::string& frame, const ByteList& bytes) {
         d_.loop.after(4000, [this] { delayStart(); });
     }
     if (!s.isStart || s.isEnd) return;
-    if (tools::starts(frame, "A1AA")) dispatch(bytes);
+    // Every answer moves the chain on, also one too short to be read.
+    if (tools::starts(frame, "A1AA") && frames::hasBytes(bytes, 5)) dispatch(bytes);
     loopSpeak();
 }
 

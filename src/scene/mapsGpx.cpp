@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/NumberText.h"
 #include "scene/mapsRoute.h"
 
 namespace route {
@@ -126,7 +127,7 @@ std::optional<std::vector<Location>> parseGpx(std::string_view gpx, std::string*
         const auto lat = number(attribute(tag.attrs, "lat"));
         const auto lon = number(attribute(tag.attrs, "lon"));
         if (!lat || !lon || *lat < -90 || *lat > 90 || *lon < -180 || *lon > 180)
-            return fail("point " + std::to_string(into.size() + 1) + " has no valid lat and lon");
+            return fail("point " + engine::intText(into.size() + 1) + " has no valid lat and lon");
         into.push_back({*lat, *lon});
     }
     if (!isGpx) return fail("not a GPX file");

@@ -1,5 +1,6 @@
 // Route data, elevation profile, progress and position along the path.
 
+#include "engine/NumberText.h"
 #include "scene/mapsRoute.h"
 
 #include <charconv>
@@ -24,7 +25,7 @@ class Reader : public nlohmann::detail::json_sax_dom_parser<Json> {
     explicit Reader(Json& out) : json_sax_dom_parser(out, false) {}
     template <class Exception>
     bool parse_error(std::size_t position, const std::string& token, const Exception& ex) {
-        if (error.empty()) error = "Decode failed at " + std::to_string(position) + ": " + ex.what();
+        if (error.empty()) error = "Decode failed at " + engine::intText(position) + ": " + ex.what();
         return json_sax_dom_parser::parse_error(position, token, ex);
     }
     std::string error;
@@ -202,7 +203,7 @@ const char* riderSequence(int h) {
 
 std::string elevationUrl(std::string_view base, Location start, Location end) {
     return std::string(base) + "/maps/api/elevation/json?path=" + encoded(text(start) + "|" + text(end)) +
-           "&samples=" + std::to_string(kSamples) + "&sensor=false";
+           "&samples=" + engine::intText(kSamples) + "&sensor=false";
 }
 
 std::string overviewUrl(std::string_view base, std::string_view polyline, std::string_view key) {
@@ -219,7 +220,7 @@ std::string mapUrl(std::string_view base, Location at, std::string_view polyline
 
 std::string streetUrl(std::string_view base, Location at, int h, std::string_view key) {
     return std::string(base) + "/maps/api/streetview?size=600x400&scale=2&location=" + text(at) +
-           "&fov=90&heading=" + std::to_string(h) + "&pitch=10&sensor=false&key=" + encoded(key);
+           "&fov=90&heading=" + engine::intText(h) + "&pitch=10&sensor=false&key=" + encoded(key);
 }
 
 std::string encodePolyline(const std::vector<Location>& points) {
