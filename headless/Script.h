@@ -18,6 +18,8 @@ public:
         std::function<void(std::int64_t ms)> wait;  // lets time pass: virtual or real
         std::function<bool(int index)> pick;        // picks a console from the device list (1-based)
         std::function<std::vector<std::string>()> deviceList;
+        std::function<void(const std::string& json)> pickRoute;  // a route picked on the native map
+        std::function<std::string()> mapsSeen;                   // what the map stand-in was asked
     };
 
     ScriptRunner(App& app, engine::MemoryRenderer* renderer, Driver driver, std::ostream& out)
@@ -31,6 +33,7 @@ public:
 private:
     bool tap(std::string_view name);
     bool press(std::string_view name, std::string_view button);
+    bool pickRoute(const std::string& which, std::string& error);
     bool fail(int lineNumber, const std::string& why);
 
     App& app_;

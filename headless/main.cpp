@@ -13,7 +13,12 @@
 #include "Script.h"
 #include "console/DemoBridge.h"
 #include "engine/Clock.h"
+#include "engine/NumberText.h"
 #include "engine/Render.h"
+#include "maps/MapsHttp.h"
+#include "plugins/tools.h"
+#include "scene/maps.h"
+#include "scene/mapsRoute.h"
 
 #ifdef TRELVO_HAVE_IO
 #include <QCoreApplication>
@@ -32,6 +37,7 @@ struct Options {
     std::string config;
     std::string time;  // "virtual", "real" or "" (virtual unless the console needs real time)
     std::string script;
+    std::string epoch;  // pins the start of virtual time (seconds since 1970)
     engine::PlatformInfo platform;
     bool verbose = false;
 };
@@ -39,7 +45,8 @@ struct Options {
 const char* kUsage =
     "usage: trelvo-headless [--console sim:treadmill|bike|elliptical|unknown|tcp:HOST:PORT] [--data DIR]\n"
     "                       [--config FILE] [--time virtual|real] [--environment simulator]\n"
-    "                       [--locale ll_RR] [--model TEXT] [--screen WxH] [--verbose] [SCRIPT]\n";
+    "                       [--locale ll_RR] [--model TEXT] [--screen WxH] [--epoch SECONDS] [--verbose]\n"
+    "                       [SCRIPT]\n";
 
 std::optional<Options> parse(int argc, char** argv) {
     Options o;
@@ -61,6 +68,7 @@ std::optional<Options> parse(int argc, char** argv) {
             : a == "--environment" ? value(o.platform.environment)
             : a == "--locale" ? value(o.platform.locale)
             : a == "--model" ? value(o.platform.model)
+            : a == "--epoch" ? value(o.epoch)
                              : false) {
             continue;
         }
@@ -102,11 +110,12 @@ std::vector<std::string> demoNames() {
 
 // Runs the script against an App on the given loop and bridge.
 int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine::Clock& clock,
-           engine::NativeBridge& bridge, ScriptRunner::Driver driver, const std::function<void()>& connectAtStart) {
+           engine::NativeBridge& bridge, ScriptRunner::Driver driver, const std::function<void()>& connectAtStart,
+           engine::Http* http = nullptr) {
     engine::Log log;
     if (o.verbose) log.setSink([](std::string_view line) { std::cerr << line << "\n"; });
     engine::RecordingPlatform platform(o.platform);
-    App app(AppEnv{loop, clock, log, platform, bridge, o.data, config});
+    App app(AppEnv{loop, clock, log, platform, bridge, o.data, config, http});
     engine::MemoryRenderer renderer;
     app.stage.setObserver(&renderer);
     app.start();
@@ -151,16 +160,42 @@ int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, e
         int i = 1;
         for (const auto& name : demoNames()) std::cout << "  " << i++ << " " << name << "\n";
     };
+    bridge.onShowMap = [] {
+        std::cout << "route map:\n";
+        int i = 1;
+        for (const auto& r : route::demoRoutes()) {
+            const auto data = route::parseRoute(route::routeJson(r.points));
+            std::cout << "  " << i++ << " " << r.name << " (" << tools::numText(data ? data->lengthKm : 0) << " km)\n";
+        }
+    };
     ScriptRunner::Driver driver{std::move(wait),
                                 [&bridge](int index) {
                                     if (index < 1 || index > static_cast<int>(sim::demoConsoles().size())) return false;
                                     bridge.connectTo(static_cast<std::size_t>(index - 1));
                                     return true;
                                 },
-                                demoNames};
+                                demoNames,
+                                [&bridge](const std::string& json) { bridge.pickRoute(json); }};
     std::function<void()> connect;
     if (!o.console.empty()) connect = [&bridge] { bridge.connect(); };
-    return runApp(o, config, loop, clock, bridge, std::move(driver), connect);
+    // On virtual time the map stand-in answers in-process, where the app sends map requests without a key.
+    sim::MapsService mapsService;
+    std::optional<sim::MapsHttp> mapsHttp;
+    if (o.time == "virtual" && config.mapKey.empty()) {
+        const bool loopback = tools::starts(config.mapsBase, "http://127.0.0.1:") ||
+                              tools::starts(config.mapsBase, "http://localhost:");
+        std::string base = loopback ? config.mapsBase : maps::kStandIn;
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        mapsHttp.emplace(loop, mapsService, base, 30);
+    }
+    if (mapsHttp) {
+        driver.mapsSeen = [&mapsService] {
+            return "map stand-in: elevation " + tools::numText(double(mapsService.count("elevation"))) + ", staticmap " +
+                   tools::numText(double(mapsService.count("staticmap"))) + ", streetview " +
+                   tools::numText(double(mapsService.count("streetview")));
+        };
+    }
+    return runApp(o, config, loop, clock, bridge, std::move(driver), connect, mapsHttp ? &*mapsHttp : nullptr);
 }
 
 }  // namespace
@@ -181,7 +216,15 @@ int main(int argc, char** argv) {
         }
         engine::VirtualLoop loop;
         engine::SystemClock system;
-        const auto now = system.epochSeconds();
+        auto now = system.epochSeconds();
+        if (!options->epoch.empty()) {
+            const auto pinned = engine::parseInt(options->epoch);
+            if (!pinned) {
+                std::cerr << kUsage;
+                return 2;
+            }
+            now = *pinned;
+        }
         engine::LoopClock clock(loop, now, system.utcOffsetSeconds(now));
         return runWithDemo(*options, *config, loop, clock, [&loop](std::int64_t ms) { loop.advance(ms); });
     }
