@@ -1,5 +1,6 @@
 #include "Script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <istream>
@@ -132,6 +133,14 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
         if (w.size() != 3 || !number(w[2], v)) return fail(n, "usage: slide NAME VALUE");
         return widgets.slide(w[1], v) || fail(n, "no slider '" + w[1] + "' to slide");
     }
+    if (cmd == "choose") {
+        const auto w = words(line, 3);
+        int index = 0;
+        if (w.size() != 3 || !number(w[2], index)) return fail(n, "usage: choose NAME N");
+        // An icon bar's entry, or a list's row.
+        return widgets.choose(w[1], index) || widgets.chooseRow(w[1], index) ||
+               fail(n, "no icon bar or list '" + w[1] + "' with entry " + w[2]);
+    }
     if (cmd == "type") {
         const auto w = words(line, 3);
         if (w.size() < 2) return fail(n, "usage: type NAME TEXT");
@@ -155,12 +164,6 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
         int i = 1;
         for (const auto& d : driver_.deviceList()) out_ << "  " << i++ << " " << d << "\n";
         return true;
-    }
-    if (cmd == "choose") {
-        const auto w = words(line, 3);
-        int index = 0;
-        if (w.size() != 3 || !number(w[2], index)) return fail(n, "usage: choose LIST N");
-        return widgets.chooseRow(w[1], index) || fail(n, "no row " + w[2] + " in list '" + w[1] + "'");
     }
     if (cmd == "maps") {
         if (!driver_.mapsSeen) return fail(n, "no map stand-in here");
@@ -192,6 +195,42 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
         out_ << (readouts.empty() ? "(no readouts on this screen)" : readouts) << "\n";
         return true;
     }
+    if (cmd == "login") {
+        const auto w = words(line, 3);
+        if (w.size() != 3) return fail(n, "usage: login USER PASSWORD");
+        // The outcome is printed when the exchange completes, during a later wait.
+        app_.cloud.login(w[1], w[2], [this](const LoginOutcome& o) {
+            switch (o.result) {
+                case LoginResult::Success:
+                    out_ << "login: linked to account " << o.accountId << " as "
+                         << (o.profile ? o.profile->nickname : std::string()) << "\n";
+                    break;
+                case LoginResult::Rejected:
+                    out_ << "login: rejected\n";
+                    break;
+                case LoginResult::EmptyProfile:
+                    out_ << "login: empty profile\n";
+                    break;
+                case LoginResult::TransportFailure:
+                    out_ << "login: no reply from the service\n";
+                    break;
+            }
+        });
+        return true;
+    }
+    if (cmd == "history") {
+        // The current user's stored workouts, newest first, without their dates, one a line.
+        const auto user = app_.db.getCurrentUser();
+        const auto rows = app_.db.searchHistory(user ? user->id : app_.state.user.id, "0000-01-01 00:00:00",
+                                                "9999-12-31 23:59:59");
+        if (rows.empty()) out_ << "(no workouts stored)\n";
+        for (const auto& r : rows)
+            out_ << r.programeName << " time=" << r.time << " distance=" << r.distance << " calories=" << r.calories
+                 << " speed=" << r.speed << " heart=" << r.heart
+                 << " detail lines=" << std::count(r.detail.begin(), r.detail.end(), '\n')
+                 << (r.isUploaded ? " uploaded" : " not uploaded") << "\n";
+        return true;
+    }
     if (cmd == "scene") {
         out_ << app_.composer.currentKey() << "\n";
         return true;
@@ -206,7 +245,17 @@ bool ScriptRunner::tap(std::string_view name) {
         return widgets.press(name) && widgets.release(name);
     }
     const auto* node = app_.stage.find(name);
-    if (!node) return false;
+    if (!node) {
+        // A tab or segment by the string key of its label.
+        for (const auto& barName : widgets.names()) {
+            const auto* bar = widgets.get<engine::IconBar>(barName);
+            if (!bar) continue;
+            const auto& entries = bar->entries();
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].key == name) return widgets.choose(barName, static_cast<int>(i) + 1);
+        }
+        return false;
+    }
     // Where the user sees it; a node wholly covered is tapped where it lies.
     const auto p = engine::visiblePoint(app_.stage.root(), *node).value_or(engine::toContent(*node));
     app_.stage.fingerTap(p.x, p.y);

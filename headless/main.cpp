@@ -11,13 +11,11 @@
 
 #include "App.h"
 #include "Script.h"
+#include "StandIns.h"
 #include "console/DemoBridge.h"
 #include "engine/Clock.h"
 #include "engine/NumberText.h"
 #include "engine/Render.h"
-#include "maps/MapsHttp.h"
-#include "plugins/tools.h"
-#include "scene/maps.h"
 #include "scene/mapsRoute.h"
 
 #ifdef TRELVO_HAVE_IO
@@ -25,6 +23,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "QtHttp.h"
 #include "QtLoop.h"
 #include "TcpConsoleLink.h"
 #endif
@@ -40,12 +39,14 @@ struct Options {
     std::string epoch;  // pins the start of virtual time (seconds since 1970)
     engine::PlatformInfo platform;
     bool verbose = false;
+    bool standIns = false;
 };
 
 const char* kUsage =
     "usage: trelvo-headless [--console sim:treadmill|bike|elliptical|unknown|tcp:HOST:PORT] [--data DIR]\n"
     "                       [--config FILE] [--time virtual|real] [--environment simulator]\n"
-    "                       [--locale ll_RR] [--model TEXT] [--screen WxH] [--epoch SECONDS] [--verbose]\n"
+    "                       [--locale ll_RR] [--model TEXT] [--screen WxH] [--stand-ins] [--epoch SECONDS]\n"
+    "                       [--verbose]\n"
     "                       [SCRIPT]\n";
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -76,6 +77,8 @@ std::optional<Options> parse(int argc, char** argv) {
             if (std::sscanf(screen.c_str(), "%dx%d", &o.platform.pixelWidth, &o.platform.pixelHeight) != 2) return {};
         } else if (a == "--verbose") {
             o.verbose = true;
+        } else if (a == "--stand-ins") {
+            o.standIns = true;
         } else if (a == "--help" || a == "-h" || (a.rfind("--", 0) == 0)) {
             return {};
         } else {
@@ -109,9 +112,8 @@ std::vector<std::string> demoNames() {
 }
 
 // Runs the script against an App on the given loop and bridge.
-int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine::Clock& clock,
-           engine::NativeBridge& bridge, ScriptRunner::Driver driver, const std::function<void()>& connectAtStart,
-           engine::Http* http = nullptr) {
+int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine::Clock& clock, engine::Http* http,
+           engine::NativeBridge& bridge, ScriptRunner::Driver driver, const std::function<void()>& connectAtStart) {
     engine::Log log;
     if (o.verbose) log.setSink([](std::string_view line) { std::cerr << line << "\n"; });
     engine::RecordingPlatform platform(o.platform);
@@ -146,7 +148,7 @@ std::optional<sim::ConsoleConfig> simConsole(const std::string& console) {
 }
 
 int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, engine::Clock& clock,
-                std::function<void(std::int64_t)> wait) {
+                engine::Http* http, StandIns* standIns, std::function<void(std::int64_t)> wait) {
     const auto console = simConsole(o.console);
     if (!console) {
         std::cerr << "trelvo-headless: unknown console '" << o.console << "'\n" << kUsage;
@@ -160,14 +162,6 @@ int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, e
         int i = 1;
         for (const auto& name : demoNames()) std::cout << "  " << i++ << " " << name << "\n";
     };
-    bridge.onShowMap = [] {
-        std::cout << "route map:\n";
-        int i = 1;
-        for (const auto& r : route::demoRoutes()) {
-            const auto data = route::parseRoute(route::routeJson(r.points));
-            std::cout << "  " << i++ << " " << r.name << " (" << tools::numText(data ? data->lengthKm : 0) << " km)\n";
-        }
-    };
     ScriptRunner::Driver driver{std::move(wait),
                                 [&bridge](int index) {
                                     if (index < 1 || index > static_cast<int>(sim::demoConsoles().size())) return false;
@@ -176,26 +170,30 @@ int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, e
                                 },
                                 demoNames,
                                 [&bridge](const std::string& json) { bridge.pickRoute(json); }};
-    std::function<void()> connect;
-    if (!o.console.empty()) connect = [&bridge] { bridge.connect(); };
-    // On virtual time the map stand-in answers in-process, where the app sends map requests without a key.
-    sim::MapsService mapsService;
-    std::optional<sim::MapsHttp> mapsHttp;
-    if (o.time == "virtual" && config.mapKey.empty()) {
-        const bool loopback = tools::starts(config.mapsBase, "http://127.0.0.1:") ||
-                              tools::starts(config.mapsBase, "http://localhost:");
-        std::string base = loopback ? config.mapsBase : maps::kStandIn;
-        while (!base.empty() && base.back() == '/') base.pop_back();
-        mapsHttp.emplace(loop, mapsService, base, 30);
-    }
-    if (mapsHttp) {
-        driver.mapsSeen = [&mapsService] {
-            return "map stand-in: elevation " + tools::numText(double(mapsService.count("elevation"))) + ", staticmap " +
-                   tools::numText(double(mapsService.count("staticmap"))) + ", streetview " +
-                   tools::numText(double(mapsService.count("streetview")));
+    bridge.onShowMap = [] {
+        std::cout << "route map:\n";
+        int i = 1;
+        for (const auto& r : route::demoRoutes()) {
+            const auto data = route::parseRoute(route::routeJson(r.points));
+            std::cout << "  " << i++ << " " << r.name << " (" << engine::numText(data ? data->lengthKm : 0) << " km)\n";
+        }
+    };
+    if (standIns) {
+        driver.mapsSeen = [standIns] {
+            const auto& m = standIns->maps();
+            return "map stand-in: elevation " + engine::intText(static_cast<long long>(m.count("elevation"))) +
+                   ", staticmap " + engine::intText(static_cast<long long>(m.count("staticmap"))) + ", streetview " +
+                   engine::intText(static_cast<long long>(m.count("streetview")));
         };
     }
-    return runApp(o, config, loop, clock, bridge, std::move(driver), connect, mapsHttp ? &*mapsHttp : nullptr);
+    std::function<void()> connect;
+    if (!o.console.empty()) connect = [&bridge] { bridge.connect(); };
+    return runApp(o, config, loop, clock, http, bridge, std::move(driver), connect);
+}
+
+sim::CloudServer::LogFn standInLog(const Options& o) {
+    if (!o.verbose) return {};
+    return [](std::string_view line) { std::cerr << "stand-in: " << line << "\n"; };
 }
 
 }  // namespace
@@ -206,7 +204,7 @@ int main(int argc, char** argv) {
         std::cerr << kUsage;
         return 2;
     }
-    const auto config = loadConfig(options->config);
+    auto config = loadConfig(options->config);
     if (!config) return 2;
 
     if (options->time == "virtual") {
@@ -226,13 +224,32 @@ int main(int argc, char** argv) {
             now = *pinned;
         }
         engine::LoopClock clock(loop, now, system.utcOffsetSeconds(now));
-        return runWithDemo(*options, *config, loop, clock, [&loop](std::int64_t ms) { loop.advance(ms); });
+        sim::InProcessHttp http(loop);
+        std::optional<StandIns> standIns;
+        if (options->standIns) {
+            standIns.emplace(options->data, clock, standInLog(*options));
+            if (const auto problem = standIns->serveInProcess(http, *config)) {
+                std::cerr << "trelvo-headless: " << *problem << "\n";
+                return 1;
+            }
+        }
+        return runWithDemo(*options, *config, loop, clock, &http, standIns ? &*standIns : nullptr,
+                           [&loop](std::int64_t ms) { loop.advance(ms); });
     }
 
 #ifdef TRELVO_HAVE_IO
     QCoreApplication qapp(argc, argv);
     QtLoop loop;
     engine::SystemClock clock;
+    QtHttp http;
+    std::optional<StandIns> standIns;
+    if (options->standIns) {
+        standIns.emplace(options->data, clock, standInLog(*options));
+        if (const auto problem = standIns->serveOnLoopback(*config)) {
+            std::cerr << "trelvo-headless: " << *problem << "\n";
+            return 1;
+        }
+    }
     auto wait = [](std::int64_t ms) {
         QEventLoop pause;
         QTimer::singleShot(static_cast<int>(ms), &pause, &QEventLoop::quit);
@@ -248,11 +265,11 @@ int main(int argc, char** argv) {
         }
         TcpConsoleLink link(loop);
         ScriptRunner::Driver driver{wait, {}, {}};
-        return runApp(*options, *config, loop, clock, link, driver, [&] {
+        return runApp(*options, *config, loop, clock, &http, link, driver, [&] {
             link.open(QString::fromStdString(target.substr(0, colon)), static_cast<quint16>(port));
         });
     }
-    return runWithDemo(*options, *config, loop, clock, wait);
+    return runWithDemo(*options, *config, loop, clock, &http, standIns ? &*standIns : nullptr, wait);
 #else
     std::cerr << "trelvo-headless: this build has no real-time loop (built without Qt)\n";
     return 2;

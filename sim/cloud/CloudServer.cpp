@@ -253,12 +253,44 @@ void CloudServer::stop() {
     server_.reset();
 }
 
+const CloudServer::Route CloudServer::kRoutes[] = {
+    {"GET", "/login.asp", &CloudServer::onLogin},           {"POST", "/ovyuser.asp", &CloudServer::onProfile},
+    {"POST", "/server_upload.php", &CloudServer::onUpload}, {"GET", "/process.asp", &CloudServer::onProcess},
+    {"GET", "/workout.asp", &CloudServer::onCalendar},
+};
+
 void CloudServer::routes() {
-    server_->Get("/login.asp", [this](const auto& req, auto& res) { onLogin(req, res); });
-    server_->Post("/ovyuser.asp", [this](const auto& req, auto& res) { onProfile(req, res); });
-    server_->Post("/server_upload.php", [this](const auto& req, auto& res) { onUpload(req, res); });
-    server_->Get("/process.asp", [this](const auto& req, auto& res) { onProcess(req, res); });
-    server_->Get("/workout.asp", [this](const auto& req, auto& res) { onCalendar(req, res); });
+    for (const Route& r : kRoutes) {
+        auto handler = [this, fn = r.handler](const httplib::Request& req, httplib::Response& res) {
+            (this->*fn)(req, res);
+        };
+        if (std::string_view(r.method) == "GET") {
+            server_->Get(r.path, handler);
+        } else {
+            server_->Post(r.path, handler);
+        }
+    }
+}
+
+StandInReply CloudServer::handle(const StandInRequest& request) {
+    const std::string path = request.path();
+    for (const Route& r : kRoutes) {
+        if (request.method != r.method || path != r.path) continue;
+        // The request as the socket server would have parsed it, so both ways share every handler.
+        httplib::Request req;
+        req.method = request.method;
+        req.target = request.target;
+        req.path = path;
+        req.body = request.body;
+        for (const auto& [name, value] : request.headers) req.headers.emplace(name, value);
+        for (auto& [name, part] : multipartParts(request.header("Content-Type"), request.body))
+            req.files.emplace(name, httplib::MultipartFormData{name, part.content, part.filename, "text/plain"});
+        if (!req.files.empty()) req.body.clear();  // as httplib leaves a multipart request
+        httplib::Response res;
+        (this->*r.handler)(req, res);
+        return {res.status, res.body, res.get_header_value("Content-Type")};
+    }
+    return {404, "", "text/plain"};
 }
 
 void CloudServer::onLogin(const httplib::Request& req, httplib::Response& res) {

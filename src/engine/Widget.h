@@ -146,6 +146,7 @@ class Checkbox final : public Widget {
 struct IconBarEntry {
     std::string label;
     std::string image;
+    std::string key;  // the string key of the label, by which scripts press the entry
 };
 
 // A tab bar or segmented control with one marked entry.
@@ -163,6 +164,7 @@ class IconBar final : public Widget {
     IconBar(Widgets& owner, IconBarSpec desc);
     int selected() const { return selected_; }
     std::size_t size() const { return spec_.entries.size(); }
+    const std::vector<IconBarEntry>& entries() const { return spec_.entries; }
     void setSelected(int index);  // from code: no callback
     // Marks the entry, then calls onPress; false for an entry that does not exist.
     bool userPress(int index);

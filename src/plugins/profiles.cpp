@@ -3,11 +3,12 @@
 // climbs rise, the pyramid rises and falls, the ladder steps up, negative intervals shorten their
 // rests, and each level lies on or above the one below it.
 
-#include "engine/NumberText.h"
 #include "plugins/profiles.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "engine/NumberText.h"
 
 namespace profiles {
 namespace {

@@ -28,7 +28,8 @@ Services ServiceChoice::choose(App& app) {
     std::string base = c.mapsBase;
     while (!base.empty() && base.back() == '/') base.pop_back();
     if (!c.mapKey.empty()) return {http, base, c.mapKey, folder};
-    const bool loopback = tools::starts(base, "http://127.0.0.1:") || tools::starts(base, "http://localhost:");
+    const bool loopback = tools::starts(base, "http://127.0.0.1:") || tools::starts(base, "http://127.0.0.1/") ||
+                          tools::starts(base, "http://localhost:");
     if (!loopback) base = kStandIn;
     if (!told_) app.log().write("No mapKey configured: map requests go to the map stand-in at " + base);
     told_ = true;

@@ -3,6 +3,8 @@
 #include "App.h"
 #include "scene/maps.h"
 #include "scene/menu.h"
+#include "scene/normalProgram.h"
+#include "scene/program.h"
 #include "scene/quick.h"
 #include "scene/screens.h"
 
@@ -15,7 +17,9 @@ void defineScenes(App& app) {
     c.define("scene.maps", [&app, choice = std::make_shared<maps::ServiceChoice>()] {
         return makeMapsScene(app, choice->choose(app));
     });
-    for (const char* name : {"program", "normalProgram", "hrcProgram", "customProgram", "history",
+    c.define("scene.program", [&app] { return makeProgramScene(app); });
+    c.define("scene.normalProgram", [&app] { return makeNormalProgramScene(app); });
+    for (const char* name : {"hrcProgram", "customProgram", "history",
                              "calendar", "setting"}) {
         c.define(std::string("scene.") + name, [&app, name] { return makePlaceholderScene(app, name); });
     }

@@ -11,10 +11,11 @@
 #include "App.h"
 #include "console/DemoBridge.h"
 #include "engine/Widgets.h"
-#include "maps/MapsHttp.h"
+#include "maps/MapsService.h"
 #include "plugins/tools.h"
 #include "scene/maps.h"
 #include "scene/mapsRoute.h"
+#include "standin/InProcessHttp.h"
 
 namespace {
 
@@ -97,6 +98,10 @@ struct MapsRig {
                      std::string dataDir = "")
         : bridge(loop, std::move(console)),
           app(AppEnv{loop, clock, log, platform, bridge, std::move(dataDir), {}, &http, folder.string()}) {
+        standIn.add(kBase, [this](const sim::StandInRequest& r) {
+            const sim::MapsReply m = maps.handle(r.target);
+            return sim::StandInReply{m.status, m.body, m.contentType};
+        });
         app.start();
         loop.advance(1000);
         if (isMetric != 1) {
@@ -169,7 +174,7 @@ struct MapsRig {
     sim::DemoBridge bridge;
     engine::RecordingPlatform platform;
     sim::MapsService maps;
-    sim::MapsHttp standIn{loop, maps, kBase, 20};
+    sim::InProcessHttp standIn{loop, 20};
     RigHttp http{loop, standIn};
     fs::path folder = freshFolder();
     App app;

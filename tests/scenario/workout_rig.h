@@ -11,8 +11,9 @@
 #include "support/SimRig.h"
 
 struct WorkoutRig {
-    explicit WorkoutRig(sim::ConsoleConfig console = sim::ConsoleConfig::treadmill(), int isMetric = 1)
-        : sim(std::move(console)) {
+    explicit WorkoutRig(sim::ConsoleConfig console = sim::ConsoleConfig::treadmill(), int isMetric = 1,
+                        std::string dataDir = "")
+        : sim(std::move(console), std::move(dataDir)) {
         sim.start();
         if (isMetric != 1) {
             sim.app.db.saveSetting(1, isMetric, 0);
