@@ -16,6 +16,7 @@
 #include "ConsoleLinks.h"
 #include "DemoLink.h"
 #include "DevicePicker.h"
+#include "RoutePicker.h"
 #include "Lifecycle.h"
 #include "LogFile.h"
 #include "Options.h"
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
     DevicePicker picker({loop, links, settings.bleServices, [&app] { return app.state.setting.isBLE != 0; }});
     links.onShowDeviceList = [&picker] { picker.show(); };
     links.onHideDeviceList = [&picker] { picker.close(); };
+    RoutePicker routes(links, [&app](const std::string& key) { return app.strings.str(key); });
+    links.onShowMap = [&routes] { routes.show(); };
 
     // The core builds its first screen before the window exists: the window's QML then loads while
     // that screen's pictures are decoded.
@@ -99,7 +102,7 @@ int main(int argc, char** argv) {
     const auto& marker = app.ui.touchMarker;
     ShellView view(app.stage, {findAssetsDir(options->assetsDir), app.display.imageSuffix, &picker,
                                window.width(), window.height(), &mirror, marker.size,
-                               QColor::fromRgbF(marker.color.r, marker.color.g, marker.color.b)});
+                               QColor::fromRgbF(marker.color.r, marker.color.g, marker.color.b), &routes});
     if (!view.ok()) {
         std::cerr << "trelvo: the window could not be built\n" << view.errors().toStdString() << "\n";
         return 1;

@@ -35,6 +35,7 @@ class ShellView {
         // no marker when the size is 0.
         double touchMarkerSize = 0;
         QColor touchMarkerColor;
+        QObject* routePicker = nullptr;  // the route map, when there is one
     };
     ShellView(engine::Stage& stage, Options options);
     ~ShellView();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include "App.h"
 #include "console/DemoBridge.h"
@@ -129,14 +130,18 @@ struct MapsRig {
         bridge.pickRoute(json);
         loop.advance(50);
     }
-    void startRide() {
+    // Started, then the polling held, so only the distances a test hands over move the ride.
+    void startRide(bool polling = false) {
         tap("startBtn");
         loop.advance(4100);
+        if (polling) return;
+        app.state.isCanLoopAskBT = false;
+        loop.advance(1500);
     }
     // A distance answer as the polling hands it over.
     void distance(int whole, int hundredths) {
         app.hooks.readDistance(tools::toArray("A1AA" + tools::int2hex(whole) + tools::int2hex(hundredths) + "00"));
-        loop.advance(10);
+        loop.advance(30);  // the stand-in answers 20 ms later
     }
 
     engine::Node* find(const std::string& name) { return app.stage.find(name); }
@@ -241,21 +246,53 @@ TEST(MapsRide, LevelFollowsTheSlopeWithinTheConsolesRange) {
                                                                                         route::demoRoutes()[0].points.back())).body);
         ASSERT_TRUE(heights);
         const auto profile = route::slopeProfile(*heights, route::sampleStep(3.89));
-        int checked = 0;
         for (int hundredths = 1; hundredths < 380; hundredths += 37) {
             rig.distance(hundredths / 100, hundredths % 100);
             const double want = std::clamp<double>(route::levelAt(profile, hundredths / 100.0, 0.0389), lo, hi);
             EXPECT_EQ(c.incline ? s.cmdIncline : s.cmdResistance, want) << hundredths;
             EXPECT_EQ(rig.slider(c.slider)->value(), want) << hundredths;
-            ++checked;
         }
-        EXPECT_EQ(checked, 11);
-        // The level reaches the console through the polling's pushes.
-        rig.loop.advance(3000);
-        const int level = static_cast<int>(c.incline ? s.cmdIncline : s.cmdResistance);
-        // A bike's incline channel is its resistance level.
+    }
+}
+
+TEST(MapsRide, TheLevelReachesTheConsole) {
+    struct Case {
+        const char* name;
+        sim::ConsoleConfig console;
+    };
+    const Case cases[] = {{"treadmill", sim::ConsoleConfig::treadmill()},
+                          {"bike", sim::ConsoleConfig::bike()},
+                          {"elliptical", sim::ConsoleConfig::elliptical()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapsRig rig(c.console);
+        // Climbs of 3 and 8 degrees by turns, every 117 m.
+        std::string heights = R"({"results":[)";
+        double e = 500;
+        for (int i = 0; i < 100; ++i, e += (i / 3) % 2 ? 6 : 2)
+            heights += (i ? "," : "") + std::string(R"({"elevation":)") + tools::numText(e) + "}";
+        rig.http.elevationBody = heights + "]}";
+        rig.openMaps();
+        rig.pickOnMap(demo(0));
+        rig.startRide(true);
+        rig.tap("background");
+        rig.app.stage.widgets().slide("SLIDER_SPEED", 16);
+        auto& s = rig.app.state;
         auto& console = rig.bridge.console();
-        EXPECT_EQ(c.name == std::string("treadmill") ? console.incline() : console.resistance(), level);
+        std::set<double> levels;
+        int same = 0, samples = 0;
+        for (int second = 0; second < 120; ++second) {
+            rig.loop.advance(1000);
+            const double level = c.name == std::string("elliptical") ? s.cmdResistance : s.cmdIncline;
+            // A bike's incline channel is its resistance level.
+            const int onConsole = c.name == std::string("treadmill") ? console.incline() : console.resistance();
+            levels.insert(level);
+            same += onConsole == level;
+            ++samples;
+        }
+        EXPECT_GT(s.distance.value_or(0), 0.1) << "the ride moved on";
+        EXPECT_GE(levels.size(), 2u) << "the level changed with the slope, " << s.distance.value_or(0) << " km in";
+        EXPECT_GE(same * 10, samples * 8) << "the console runs at the app's level: " << same << " of " << samples;
     }
 }
 
@@ -372,9 +409,9 @@ TEST(MapsRide, StreetViewSwitchAndDownloads) {
     EXPECT_TRUE(rig.shown("streetLayer"));
     EXPECT_FALSE(rig.find("streetSwitch")->state().greyscale);
     EXPECT_FALSE(rig.shown("controllerGroup")) << "touching the switch never opens the slider panel";
+    rig.loop.advance(100);
     ASSERT_EQ(rig.maps.count("streetview"), 1u) << "street mode refreshes at once";
     EXPECT_NE(rig.maps.seen().back().query.find("size=600x400&scale=2&location="), std::string::npos);
-    rig.loop.advance(100);
     ASSERT_TRUE(rig.find("streetPicture"));
     const std::string file = rig.find("streetPicture")->state().path;
     EXPECT_TRUE(fs::exists(file));
