@@ -68,7 +68,8 @@ void scheduleJob(App& app, ShellView& view, DevicePicker& picker, engine::Memory
                                             for (const QString& e : picker.entries())
                                                 names.push_back(e.toStdString());
                                             return names;
-                                        }};
+                                        },
+                                        job.pickRoute};
             ScriptRunner runner(app, &mirror, driver, std::cout);
             code = runner.run(in) ? 0 : 1;
             waitReal(50);  // the last changes on screen before the picture

@@ -112,7 +112,11 @@ int main(int argc, char** argv) {
     if (runsOnPhone()) view.window()->showFullScreen();
 
     quitAfterFirstFrameWhenAsked(view);
-    scheduleJob(app, view, picker, mirror, {options->script, options->screenshot});
+    scheduleJob(app, view, picker, mirror,
+                {options->script, options->screenshot, [&links, &routes](const std::string& json) {
+                     routes.close();
+                     links.deliverMapData(json);
+                 }});
     const int code = qapp.exec();
     app.stage.setObserver(nullptr);
     return code;

@@ -312,12 +312,14 @@ void MapsScene::showRouteLength() {
     const std::string text = toLedString(route::shownLength(r.route.lengthKm, metric));
     engine::LedText* distance = play.values.distance;
     if (!distance) return;
-    const double below = distance->y() + play.myLedFont.lineHeight + 4;
+    const double below = distance->y() + play.myLedFont.lineHeight * 0.9;
     if (r.sumdistance) {
         play.setLedText(*r.sumdistance, text);
     } else {
         r.sumdistance = &play.ledFontString(*play.ui.mainGroup, text, distance->x(), below);
         r.sumdistance->setName("sumdistance");
+        // Smaller than the distance above it, so the pair reads as travelled over total.
+        r.sumdistance->setScale(0.75, 0.75);
     }
     if (auto* unit = app_.stage.find("distanceUnit")) unit->setY((distance->y() + below) / 2);
 }
