@@ -133,14 +133,6 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
         if (w.size() != 3 || !number(w[2], v)) return fail(n, "usage: slide NAME VALUE");
         return widgets.slide(w[1], v) || fail(n, "no slider '" + w[1] + "' to slide");
     }
-    if (cmd == "choose") {
-        const auto w = words(line, 3);
-        int index = 0;
-        if (w.size() != 3 || !number(w[2], index)) return fail(n, "usage: choose NAME N");
-        // An icon bar's entry, or a list's row.
-        return widgets.choose(w[1], index) || widgets.chooseRow(w[1], index) ||
-               fail(n, "no icon bar or list '" + w[1] + "' with entry " + w[2]);
-    }
     if (cmd == "type") {
         const auto w = words(line, 3);
         if (w.size() < 2) return fail(n, "usage: type NAME TEXT");
@@ -152,6 +144,35 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
         const auto w = words(line, 3);
         if (w.size() != 3) return fail(n, "usage: press NAME|alert BUTTON");
         return press(w[1], w[2]) || fail(n, "no window or alert '" + w[1] + "' with button '" + w[2] + "'");
+    }
+    if (cmd == "choose") {
+        // An icon bar's entry or a list's row, counted from 1.
+        const auto w = words(line, 3);
+        int index = 0;
+        if (w.size() != 3 || !number(w[2], index)) return fail(n, "usage: choose NAME N");
+        return widgets.choose(w[1], index) || widgets.chooseRow(w[1], index) ||
+               fail(n, "no entry " + w[2] + " of '" + w[1] + "' to choose");
+    }
+    if (cmd == "drag") {
+        // A drag-to-change control moved to VALUE and let go, as a finger would.
+        const auto w = words(line, 3);
+        double value = 0;
+        if (w.size() != 3 || !number(w[2], value)) return fail(n, "usage: drag NAME VALUE");
+        auto* d = widgets.get<engine::DragValue>(w[1]);
+        return (d && d->sensitivity() > 0 && widgets.drag(w[1], (value - d->value()) / d->sensitivity()) &&
+                widgets.release(w[1])) ||
+               fail(n, "no drag control '" + w[1] + "'");
+    }
+    if (cmd == "pickday") {
+        const auto w = words(line, 3);
+        int y = 0, m = 0, d = 0;
+        const auto parts = w.size() == 3 ? w[2] : "";
+        const bool ok = parts.size() == 10 && parts[4] == '-' && parts[7] == '-' && number(parts.substr(0, 4), y) &&
+                        number(parts.substr(5, 2), m) && number(parts.substr(8, 2), d);
+        if (!ok) return fail(n, "usage: pickday NAME YYYY-MM-DD");
+        auto* p = widgets.get<engine::DatePicker>(w[1]);
+        return (p && widgets.page(w[1], (y - p->pageYear()) * 12 + m - p->pageMonth()) && widgets.pickDay(w[1], d)) ||
+               fail(n, "no date picker '" + w[1] + "' showing " + parts);
     }
     if (cmd == "pick") {
         const auto w = words(line, 2);
@@ -230,6 +251,12 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
                  << " detail lines=" << std::count(r.detail.begin(), r.detail.end(), '\n')
                  << (r.isUploaded ? " uploaded" : " not uploaded") << "\n";
         return true;
+    }
+    if (cmd == "screenshot") {
+        const auto w = words(line, 2);
+        if (w.size() != 2) return fail(n, "usage: screenshot FILE");
+        if (!driver_.screenshot) return fail(n, "no window to take a screenshot of");
+        return driver_.screenshot(w[1]) || fail(n, "cannot save the screenshot " + w[1]);
     }
     if (cmd == "scene") {
         out_ << app_.composer.currentKey() << "\n";

@@ -20,6 +20,7 @@ public:
         std::function<std::vector<std::string>()> deviceList;
         std::function<void(const std::string& json)> pickRoute;  // a route picked on the native map
         std::function<std::string()> mapsSeen;                   // what the map stand-in was asked
+        std::function<bool(const std::string& file)> screenshot;  // saves what the window shows
     };
 
     ScriptRunner(App& app, engine::MemoryRenderer* renderer, Driver driver, std::ostream& out)

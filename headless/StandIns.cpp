@@ -24,7 +24,7 @@ StandIns::StandIns(std::string dataDir, const engine::Clock& clock, sim::CloudSe
 
 StandIns::~StandIns() {
     cloud_.stop();
-    mapsServer_.stop();
+    maps_.stop();
     std::error_code ec;
     if (temporary_) fs::remove_all(dir_, ec);
 }
@@ -35,10 +35,10 @@ std::optional<std::string> StandIns::serveInProcess(sim::InProcessHttp& http, Ap
     http.add(kCloudBase, [this](const sim::StandInRequest& r) { return cloud_.handle(r); });
     config.site = kCloudBase;
     http.add(kMapsBase, [this](const sim::StandInRequest& r) {
-        const sim::MapsReply m = mapsServer_.service().handle(r.target);
-        return sim::StandInReply{m.status, m.body, m.contentType};
+        const sim::MapsReply reply = maps_.service().handle(r.target);
+        return sim::StandInReply{reply.status, reply.body, reply.contentType};
     });
-    if (config.mapKey.empty()) config.mapsBase = kMapsBase;
+    config.mapsBase = kMapsBase;
     return std::nullopt;
 }
 
@@ -48,10 +48,8 @@ std::optional<std::string> StandIns::serveOnLoopback(AppConfig& config) {
     const auto port = cloud_.start(0);
     if (!port) return "the cloud stand-in cannot listen on 127.0.0.1";
     config.site = "http://127.0.0.1:" + engine::intText(*port) + "/";
-    if (config.mapKey.empty()) {
-        const auto mapsPort = mapsServer_.start(0);
-        if (!mapsPort) return "the map stand-in cannot listen on 127.0.0.1";
-        config.mapsBase = "http://127.0.0.1:" + engine::intText(*mapsPort);
-    }
+    const auto mapsPort = maps_.start(0);
+    if (!mapsPort) return "the map stand-in cannot listen on 127.0.0.1";
+    config.mapsBase = "http://127.0.0.1:" + engine::intText(*mapsPort);
     return std::nullopt;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The stand-ins a headless run starts with --stand-ins: the cloud service and the map services. On virtual time they answer in this process through
-// InProcessHttp, without sockets; on real time they listen on 127.0.0.1 like trelvo-cloud. Either
-// way the settings are pointed at them.
+// The stand-ins a headless run starts with --stand-ins: the cloud service and the map services. On
+// virtual time they answer in this process through InProcessHttp, without sockets; on real time they
+// listen on 127.0.0.1 like trelvo-cloud and trelvo-maps. Either way the settings (`site`,
+// `mapsBase`) are pointed at them.
 
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "cloud/CloudServer.h"
 #include "maps/MapsServer.h"
 #include "config.h"
+#include "maps/MapsServer.h"
 #include "standin/InProcessHttp.h"
 
 class StandIns {
@@ -25,13 +27,12 @@ class StandIns {
     std::optional<std::string> serveOnLoopback(AppConfig& config);
 
     static constexpr const char* kCloudBase = "http://127.0.0.1/stand-in/cloud/";
-    // Map requests come here only while no mapKey is configured.
     static constexpr const char* kMapsBase = "http://127.0.0.1/stand-in/maps";
-    const sim::MapsService& maps() { return mapsServer_.service(); }
+    const sim::MapsService& maps() { return maps_.service(); }
 
   private:
     std::string dir_;
     bool temporary_ = false;
     sim::CloudServer cloud_;
-    sim::MapsServer mapsServer_;
+    sim::MapsServer maps_;
 };

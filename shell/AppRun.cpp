@@ -1,6 +1,8 @@
 #include "AppRun.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTimer>
@@ -69,7 +71,16 @@ void scheduleJob(App& app, ShellView& view, DevicePicker& picker, engine::Memory
                                                 names.push_back(e.toStdString());
                                             return names;
                                         },
-                                        job.pickRoute};
+                                        job.pickRoute,
+                                        {},
+                                        // A relative name goes beside the final screenshot.
+                                        [&view, job](const std::string& file) {
+                                            const QString name = QString::fromStdString(file);
+                                            const QDir dir = QFileInfo(job.screenshot).absoluteDir();
+                                            return saveShot(view, QDir::isAbsolutePath(name) || job.screenshot.isEmpty()
+                                                                      ? name
+                                                                      : dir.filePath(name));
+                                        }};
             ScriptRunner runner(app, &mirror, driver, std::cout);
             code = runner.run(in) ? 0 : 1;
             waitReal(50);  // the last changes on screen before the picture

@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
     QtHttp http;
     App app(AppEnv{loop, clock, log, platform, links, dataDir.toStdString(), settings.app, &http});
 
-    DevicePicker picker({loop, links, settings.bleServices, [&app] { return app.state.setting.isBLE != 0; }});
+    DevicePicker picker({loop, links, settings.bleServices, [&app] { return app.state.setting.isBLE != 0; },
+                         [&app](std::string_view key) { return app.strings.str(key); }});
     links.onShowDeviceList = [&picker] { picker.show(); };
     links.onHideDeviceList = [&picker] { picker.close(); };
     RoutePicker routes(links, [&app](const std::string& key) { return app.strings.str(key); });
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
     const auto& marker = app.ui.touchMarker;
     ShellView view(app.stage, {findAssetsDir(options->assetsDir), app.display.imageSuffix, &picker,
                                window.width(), window.height(), &mirror, marker.size,
-                               QColor::fromRgbF(marker.color.r, marker.color.g, marker.color.b), &routes});
+                               QColor::fromRgbF(marker.color.r, marker.color.g, marker.color.b),
+                               std::string(app.strings.table().name), &routes});
     if (!view.ok()) {
         std::cerr << "trelvo: the window could not be built\n" << view.errors().toStdString() << "\n";
         return 1;

@@ -148,23 +148,54 @@ std::optional<std::string> CloudServer::load() {
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("accounts") || !doc["accounts"].is_array())
         return file.string() + " is not an accounts file";
     std::vector<CloudAccount> loaded;
+    int index = 0;
     for (const json& a : doc["accounts"]) {
-        if (!a.is_object()) return file.string() + ": an account is not an object";
+        ++index;
+        const std::string where = file.string() + ": account " + std::to_string(index);
+        if (!a.is_object()) return where + " is not an object";
+        // Every field is checked for its kind before it is read: a wrong one is a message, not an abort.
+        std::string why;
+        const auto text = [&](const char* key, std::string& out) {
+            if (!a.contains(key)) return;
+            if (!a[key].is_string()) {
+                if (why.empty()) why = "\"" + std::string(key) + "\" must be a text";
+                return;
+            }
+            out = a[key].get<std::string>();
+        };
+        const auto number = [&](const char* key, double lo, double hi, bool whole) -> std::optional<double> {
+            if (!a.contains(key) || (key == std::string("weightLb") && a[key].is_null())) return std::nullopt;
+            const json& v = a[key];
+            const bool ok = whole ? v.is_number_integer() : v.is_number();
+            const double d = ok ? v.get<double>() : 0;
+            if (!ok || !(d >= lo && d <= hi)) {
+                if (why.empty())
+                    why = "\"" + std::string(key) + "\" must be a " + (whole ? "whole " : "") + "number from " +
+                          std::to_string(static_cast<long long>(lo)) + " to " +
+                          std::to_string(static_cast<long long>(hi));
+                return std::nullopt;
+            }
+            return d;
+        };
         CloudAccount acc;
-        acc.id = a.value("id", "");
-        acc.username = a.value("username", "");
-        acc.salt = a.value("salt", "");
-        acc.iterations = a.value("iterations", 0u);
-        acc.passwordHash = a.value("passwordHash", "");
-        acc.nickname = a.value("nickname", acc.username);
-        acc.age = a.value("age", 35);
-        acc.sex = a.value("sex", "male");
-        if (a.contains("weightLb") && a["weightLb"].is_number()) acc.weightLb = a["weightLb"].get<double>();
-        acc.heightIn = a.value("heightIn", 67.0);
-        if (!validId(acc.id) || acc.username.empty() || acc.passwordHash.empty() || acc.iterations == 0)
+        text("id", acc.id);
+        text("username", acc.username);
+        text("salt", acc.salt);
+        text("passwordHash", acc.passwordHash);
+        acc.nickname = acc.username;
+        text("nickname", acc.nickname);
+        text("sex", acc.sex);
+        // A hash of a million rounds already takes a while; more would hold a worker for good.
+        const auto iterations = number("iterations", 1, 1'000'000, true);
+        acc.iterations = iterations ? static_cast<std::uint32_t>(*iterations) : 0;
+        if (const auto age = number("age", 1, 150, true)) acc.age = static_cast<int>(*age);
+        acc.weightLb = number("weightLb", 1, 2000, false);
+        if (const auto height = number("heightIn", 1, 120, false)) acc.heightIn = *height;
+        if (!why.empty()) return where + ": " + why;
+        if (!validId(acc.id) || acc.username.empty() || acc.passwordHash.empty() || !iterations)
             return file.string() + ": account \"" + acc.id +
-                   "\" needs an id of letters and digits, a username "
-                   "and a password hash";
+                   "\" needs an id of letters and digits, a username, "
+                   "a password hash and its iterations";
         loaded.push_back(std::move(acc));
     }
     accounts_ = std::move(loaded);
@@ -222,6 +253,12 @@ std::optional<int> CloudServer::start(int port) {
     stop();
     server_ = std::make_unique<httplib::Server>();
     server_->set_keep_alive_timeout(0);
+    // A detail log is a few hundred kilobytes at most; a bigger body is refused before it is read.
+    server_->set_payload_max_length(kMaxBodyBytes);
+    // Each wait for a line of the request is short, so a client that trickles holds a worker briefly.
+    server_->set_read_timeout(1, 0);
+    // More workers than a handful of slow clients can hold.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     // Every connection ends with its reply, and says so: a client must not send its next request
     // on a connection this server is about to close.
     server_->set_post_routing_handler(

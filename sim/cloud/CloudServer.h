@@ -46,6 +46,8 @@ CloudAccount demoAccount();
 
 class CloudServer {
   public:
+    static constexpr std::size_t kMaxBodyBytes = 4 << 20;
+    static constexpr std::size_t kWorkers = 64;
     // Never receives passwords or query strings.
     using LogFn = std::function<void(std::string_view line)>;
 

@@ -193,6 +193,7 @@ std::optional<std::string> Console::handle(const Frame& f) {
         program_.reset();
         preset_.reset();
         heartZone_.reset();
+        heartProgram_.reset();
         return ok;
     }
     if (c == "D0") {
@@ -383,6 +384,20 @@ void Console::integrate(std::int64_t ms, bool running) {
     }
     // The pulse follows effort with a lag of about twenty seconds.
     pulse_ = target + (pulse_ - target) * std::exp(-static_cast<double>(ms) / 20000.0);
+    if (running && heartProgram_ && heartProgram_->due(ms)) steerHeartRate();
+}
+
+void Console::steerHeartRate() {
+    const double pulse = heldPulse_ ? *heldPulse_ : pulse_;
+    if (config_.kind() == DeviceKind::Treadmill && programKind_ == 2) {
+        const SpeedRange r = speedLimits();
+        speedSetPoint_ = heartProgram_->steer(pulse, speedSetPoint_, r.min, r.max, 0.1, 0.5);
+    } else if (config_.kind() == DeviceKind::Treadmill) {
+        incline_ = static_cast<int>(heartProgram_->steer(pulse, incline_, config_.minIncline, config_.maxIncline, 1, 2));
+    } else if (config_.maxResistance > 0) {
+        resistance_ = static_cast<int>(
+            heartProgram_->steer(pulse, resistance_, config_.minResistance, config_.maxResistance, 1, 2));
+    }
 }
 
 void Console::halt(ConsoleStatus next) {
@@ -403,7 +418,12 @@ void Console::startWorkout() {
     // A belt always starts at its slowest speed.
     speedSetPoint_ = speedLimits().min;
     preset_.reset();
-    if (plannedSeconds_ > 0 && program_ && profiles::validProgram(*program_ - 1)) startPreset();
+    heartProgram_.reset();
+    if (program_ && (*program_ == 0x14 || *program_ == 0x15) && heartZone_) {
+        heartProgram_.emplace(heartZone_->first, heartZone_->second);
+    } else if (plannedSeconds_ > 0 && program_ && profiles::validProgram(*program_ - 1)) {
+        startPreset();
+    }
 }
 
 void Console::startPreset() {
@@ -519,7 +539,11 @@ double Console::oxygenUse() const {
     const double kmh = metric_ ? speedSetPoint_ : speedSetPoint_ * kKmPerMile;
     const double v = kmh * 1000 / 60;  // m/min
     const double grade = std::max(incline_, 0) / 100.0;
-    return kmh <= 8 ? 3.5 + 0.1 * v + 1.8 * v * grade : 3.5 + 0.2 * v + 0.9 * v * grade;
+    const double walking = 3.5 + 0.1 * v + 1.8 * v * grade, running = 3.5 + 0.2 * v + 0.9 * v * grade;
+    // Between a brisk walk and a run the gait changes over a few km/h, not at one speed, so the
+    // pulse can be held anywhere in between.
+    const double t = std::clamp((kmh - 8) / 2, 0.0, 1.0);
+    return walking + t * (running - walking);
 }
 
 double Console::weightKg() const {

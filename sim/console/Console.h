@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/HeartZone.h"
 #include "engine/Loop.h"
 #include "plugins/profiles.h"
 
@@ -115,6 +116,8 @@ class Console {
     std::optional<int> presetSegment();
     int plannedSeconds() const { return plannedSeconds_; }
     std::optional<std::pair<int, int>> heartZone() const { return heartZone_; }  // upper, lower
+    // A heart-rate program (61 with 14 or 15, then 65) is steering the pulse into its band.
+    bool heartProgramRunning() const { return heartProgram_.has_value(); }
     bool disconnectRequested() const { return disconnectRequested_; }
     bool motorStopping() const;
 
@@ -130,6 +133,7 @@ class Console {
     void finish(std::int64_t at);
     void startWorkout();
     void switchUnits(bool metric);
+    void steerHeartRate();
     // A preset program: its profiles at the start, each segment's set-points at its boundary.
     void startPreset();
     void applySegment(int segment);
@@ -170,6 +174,7 @@ class Console {
     int pendingSeconds_ = 0;    // from "62", used by the next start from idle
     int plannedSeconds_ = 0;    // of the workout under way
     std::optional<std::pair<int, int>> heartZone_;
+    std::optional<HeartZone> heartProgram_;
     std::optional<int> heldPulse_;
     bool disconnectRequested_ = false;
 

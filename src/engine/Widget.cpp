@@ -376,6 +376,12 @@ void ProgressBar::setValue(double value) {
     changed();
 }
 
+void ProgressBar::setValueText(std::string_view text) {
+    if (spec_.valueText == text) return;
+    spec_.valueText = text;
+    changed();
+}
+
 void ProgressBar::userPress() {
     call(spec_.onPress);
 }
@@ -383,6 +389,7 @@ void ProgressBar::userPress() {
 void ProgressBar::describe(WidgetState& out) const {
     out.props["value"] = value_;
     out.props["vertical"] = spec_.vertical;
+    out.props["valueText"] = spec_.valueText;
 }
 
 }  // namespace engine

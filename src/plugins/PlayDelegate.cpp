@@ -92,9 +92,11 @@ void PlayDelegate::buildLayers(engine::Group& view) {
         return true;
     });
 
+    // Pictures behind the readouts: a screen's backdrop (the track, a map) and the heart chart.
+    ui.backdropGroup = &layer(view, "backdropGroup");
+    ui.heartChartGroup = &layer(view, "heartChartGroup");
     ui.mainGroup = &layer(view, "mainGroup");
     ui.programBarsGroup = &layer(view, "programBarsGroup");
-    ui.heartChartGroup = &layer(view, "heartChartGroup");
     ui.controllerGroup = &layer(view, "controllerGroup");
     ui.heartButtonGroup = &layer(view, "heartButtonGroup");
     ui.counterGroup = &layer(view, "counterGroup");

@@ -13,7 +13,7 @@ void Bluetooth::load() {
 void Bluetooth::speak(std::string frame, std::int64_t delayMs) {
     d_.loop.after(delayMs, [this, frame = std::move(frame)] {
         d_.log.write("speak:" + frame);
-        d_.bridge.speakString(frame);
+        if (!d_.simulator) d_.bridge.speakString(frame);
     });
 }
 

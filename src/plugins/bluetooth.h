@@ -25,6 +25,8 @@ public:
         Database& db;
         // Shows the "WIN_DIS_ALERT" window after a lost link.
         std::function<void()> showDisconnectedWindow;
+        // The development simulator's run environment: frames are logged, never handed on.
+        bool simulator = false;
     };
 
     explicit Bluetooth(Deps deps) : d_(std::move(deps)) {}

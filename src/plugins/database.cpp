@@ -222,7 +222,7 @@ void Database::saveSetting(std::int64_t currentUserId, int isMetric, int isBLE) 
 std::optional<Custom> Database::getCustom(int num, int isMetric) {
     std::optional<Custom> out;
     run("read custom program",
-        "SELECT " + kCustomColumns + " FROM custom WHERE num = ? AND isMetric = ? ORDER BY id LIMIT 1",
+        "SELECT " + kCustomColumns + " FROM custom WHERE num = ? AND isMetric = ? ORDER BY id DESC LIMIT 1",
         [&](SQLite::Statement& s) {
             SQLite::bind(s, num, isMetric);
             if (s.executeStep()) out = readCustom(s);
@@ -236,6 +236,16 @@ void Database::saveCustom(int num, int isMetric, const std::string& speeds, cons
         "UPDATE custom SET Speeds = ?, Inclines = ?, Resistances = ? WHERE num = ? AND isMetric = ?",
         [&](SQLite::Statement& s) {
             SQLite::bind(s, speeds, inclines, resistances, num, isMetric);
+            s.exec();
+        });
+}
+
+void Database::insertCustom(int num, int isMetric, const std::string& speeds, const std::string& inclines,
+                            const std::string& resistances) {
+    run("insert custom program",
+        "INSERT INTO custom (num, isMetric, Speeds, Inclines, Resistances) VALUES (?, ?, ?, ?, ?)",
+        [&](SQLite::Statement& s) {
+            SQLite::bind(s, num, isMetric, speeds, inclines, resistances);
             s.exec();
         });
 }

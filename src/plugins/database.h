@@ -58,6 +58,9 @@ class Database {
     std::optional<Custom> getCustom(int num, int isMetric);
     void saveCustom(int num, int isMetric, const std::string& speeds, const std::string& inclines,
                     const std::string& resistances);
+    // For a program whose row went missing from the file.
+    void insertCustom(int num, int isMetric, const std::string& speeds, const std::string& inclines,
+                      const std::string& resistances);
 
     // Stores every field as text except isUploaded (0) and savetime (the clock's UTC time in the form
     // of DATETIME('now')). Gives the new row's id, so an upload can mark exactly this row. A row the

@@ -316,14 +316,7 @@ void Database::createTablesAndFirstRows() {
     }
     if (singleId("count custom programs", "SELECT count(*) FROM custom") == 0) {
         const std::pair<int, int> rows[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}};
-        for (const auto& row : rows) {
-            run("insert custom program",
-                "INSERT INTO custom (num, isMetric, Speeds, Inclines, Resistances) VALUES (?, ?, ?, ?, ?)",
-                [&](SQLite::Statement& s) {
-                    SQLite::bind(s, row.first, row.second, kZeroProfile, kZeroProfile, kZeroProfile);
-                    s.exec();
-                });
-        }
+        for (const auto& [num, isMetric] : rows) insertCustom(num, isMetric, kZeroProfile, kZeroProfile, kZeroProfile);
     }
     checkHasUser();
 }

@@ -322,6 +322,9 @@ void MapsScene::showRouteLength() {
         r.sumdistance->setScale(0.75, 0.75);
     }
     if (auto* unit = app_.stage.find("distanceUnit")) unit->setY((distance->y() + below) / 2);
+    // The set-points step down to make room for the pair.
+    for (engine::Group* g : {play.values.cmdSpeedGroup, play.values.cmdInclineGroup, play.values.cmdResistanceGroup})
+        if (g) g->setY(14);
 }
 
 void MapsScene::removeChooser() {
@@ -383,6 +386,9 @@ void MapsScene::readDistance(const ByteList& bytes) {
         end.setFill({1, 0, 0, 1});
         end.setPosition(app_.state.screenW / 2, app_.state.screenH / 2);
         play.setLedText(*play.values.distance, toLedString(route::shownLength(r.route.lengthKm, metric)));
+        // The set-points mean nothing any more, and the end takes their place.
+        for (engine::Group* g : {play.values.cmdSpeedGroup, play.values.cmdInclineGroup, play.values.cmdResistanceGroup})
+            if (g) g->setVisible(false);
         play.stopGame();
         return;
     }

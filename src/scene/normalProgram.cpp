@@ -262,43 +262,34 @@ void NormalProgramScene::buildPanel() {
     const double levelY = h * 0.33, timeY = h * 0.47;
     label("level", w * 0.2, levelY, engine::Align::Right);
     label("time", w * 0.2, timeY, engine::Align::Right);
-    auto& minutes = pause.addText({.text = tools::numText(run_->totalSeconds / 60), .size = 18});
+    auto& minutes = pause.addText({.text = tools::numText(run_->totalSeconds / 60.0), .size = 18});
     minutes.setName("minutesText");
     minutes.setPosition(w * 0.82, timeY);
     run_->minutes = &minutes;
     label("min", w * 0.86, timeY, engine::Align::Left);
 
+    auto selector = [&](const char* name, double y, std::vector<engine::IconBarEntry> entries, int selected) {
+        if (entries.empty()) return;
+        widgets().iconBar({.name = name,
+                           .x = w * 0.5,
+                           .y = y,
+                           .width = w * 0.5,
+                           .height = 30,
+                           .entries = std::move(entries),
+                           .selected = selected,
+                           .host = &pause,
+                           .onPress = [this, name](int i) { levelPressed(name, i); }});
+    };
+    auto entry = [&](const char* key) {
+        return engine::IconBarEntry{app_.strings.str(key).value_or(key), "", key};
+    };
     std::vector<engine::IconBarEntry> types, levels;
-    if (s.device == "DEV_Treadmill") {
-        types = {{app_.strings.str("speed").value_or("speed"), ""}, {app_.strings.str("incline").value_or("incline"), ""}};
-    } else if (s.device == "DEV_Elliptical") {
-        types = {{app_.strings.str("resistance").value_or("resistance"), ""},
-                 {app_.strings.str("incline").value_or("incline"), ""}};
-    }
+    if (s.device == "DEV_Treadmill") types = {entry("speed"), entry("incline")};
+    if (s.device == "DEV_Elliptical") types = {entry("resistance"), entry("incline")};
     if (s.device == "DEV_Treadmill" || s.device == "DEV_Bike" || s.device == "DEV_Elliptical")
         for (int l = 1; l <= profiles::levels(s.device); ++l) levels.push_back({engine::intText(l), ""});
-    if (!types.empty()) {
-        widgets().iconBar({.name = "levelTypeBar",
-                           .x = w * 0.5,
-                           .y = h * 0.19,
-                           .width = w * 0.5,
-                           .height = 30,
-                           .entries = types,
-                           .selected = run_->levelType,
-                           .host = &pause,
-                           .onPress = [this](int i) { levelPressed("levelTypeBar", i); }});
-    }
-    if (!levels.empty()) {
-        widgets().iconBar({.name = "levelValueBar",
-                           .x = w * 0.5,
-                           .y = levelY,
-                           .width = w * 0.5,
-                           .height = 30,
-                           .entries = levels,
-                           .selected = run_->programLevel,
-                           .host = &pause,
-                           .onPress = [this](int i) { levelPressed("levelValueBar", i); }});
-    }
+    selector("levelTypeBar", h * 0.19, std::move(types), run_->levelType);
+    selector("levelValueBar", levelY, std::move(levels), run_->programLevel);
     widgets().slider({.name = "SLIDER_TIME",
                       .x = w * 0.5,
                       .y = timeY,

@@ -28,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.device = kDevices[data[1] % 4];
     if (flags & 0x80) {  // on the workout screen, so the read handlers are installed
         rig.app.hooks.refreshBtnConnect = [] {};
-        rig.app.ui.gotoScene("scene.quick");
+        // Bit 2 of the device byte: the preset-program screen with its own read handlers.
+        const bool preset = data[1] & 4;
+        s.programData = ProgramData{"trea_" + std::to_string(data[1] % 17), data[1] % 17};
+        rig.app.ui.gotoScene(preset ? "scene.normalProgram" : "scene.quick");
         rig.loop.advance(1000);
     }
     switch (data[0] % 3) {

@@ -11,7 +11,7 @@ trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$out"' EXIT
 
 check() {  # data folder, upload folder, run output
   grep -q "login: linked to account 10001 as Demo Runner" "$3" || { echo "no login in:"; cat "$3"; exit 1; }
-  grep -q "history: quick .* uploaded$" "$3" || { echo "no uploaded workout in:"; cat "$3"; exit 1; }
+  grep -q "^quick .* uploaded$" "$3" || { echo "no uploaded workout in:"; cat "$3"; exit 1; }
   grep -q "not uploaded" "$3" && { echo "a workout was not uploaded:"; cat "$3"; exit 1; }
   local stored=$out/stored.txt
   [ "$(sqlite3 "$1/data.db" "SELECT writefile('$stored', detail) > 0, isUploaded FROM history ORDER BY id DESC LIMIT 1")" = "1|1" ] ||

@@ -36,6 +36,22 @@ struct WorkoutRig {
         advance(1000);
     }
 
+    // Opens a program screen as the program chooser does: programData set, then the navigation key.
+    void openProgram(const std::string& key, const std::string& name, int id) {
+        state().programData = ProgramData{name, id};
+        state().calendarRunTime = 0;
+        app().hooks.refreshBtnConnect = [] {};
+        app().ui.gotoScene(key);
+        advance(1000);
+    }
+    // The current user's age, as the settings screen stores it.
+    void setAge(int age) {
+        User u = app().db.getCurrentUser().value_or(User{});
+        u.age = age;
+        app().db.saveUser(u);
+        state().user = u;
+    }
+
     engine::Node* find(const std::string& name) { return app().stage.find(name); }
     // Shown when the node and every group above it are visible.
     bool shown(const std::string& name) {

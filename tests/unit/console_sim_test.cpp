@@ -629,7 +629,7 @@ TEST(ConsoleServer, ServesFramesOverLoopbackTcp) {
 
         // Three stray bytes, then silence: they must not glue onto the next frame.
         ASSERT_EQ(::send(fd, "\x01\x02\x03", 3, MSG_NOSIGNAL), 3);
-        EXPECT_EQ(receive(fd, 5, 300), "") << "answered a partial frame";
+        EXPECT_EQ(receive(fd, 5, engine::FrameSplitter::kSilenceMs + 200), "") << "answered a partial frame";
         sendFrame(fd, "0200000000");
         EXPECT_EQ(receive(fd, 5, 3000), c.identity);
         sendFrame(fd, "A181000000");
