@@ -57,12 +57,49 @@ void operator delete[](void* p, std::size_t) noexcept {
 namespace {
 
 constexpr std::int64_t kMinute = 60'000;
+
+// Passes the change stream on and counts what the screen has to redraw: text changes, and every
+// message at all.
+class Counting final : public engine::RenderObserver {
+  public:
+    explicit Counting(engine::RenderObserver& next) : next_(next) {}
+    void nodeCreated(const engine::NodeState& n, engine::NodeId p) override {
+        ++messages;
+        next_.nodeCreated(n, p);
+    }
+    void nodeChanged(engine::NodeId id, engine::Prop prop, const engine::PropValue& v, std::int64_t ms) override {
+        ++messages;
+        if (prop == engine::Prop::Text) ++texts;
+        next_.nodeChanged(id, prop, v, ms);
+    }
+    void nodeMoved(engine::NodeId id, const engine::Motion& m, std::int64_t nowMs) override {
+        ++messages;
+        next_.nodeMoved(id, m, nowMs);
+    }
+    void nodeRemoved(engine::NodeId id) override {
+        ++messages;
+        next_.nodeRemoved(id);
+    }
+    void nodeReordered(engine::NodeId id, std::size_t i) override { next_.nodeReordered(id, i); }
+    void widgetCreated(const engine::WidgetState& w) override { next_.widgetCreated(w); }
+    void widgetUpdated(const engine::WidgetState& w) override {
+        ++messages;
+        next_.widgetUpdated(w);
+    }
+    void widgetDestroyed(const std::string& n) override { next_.widgetDestroyed(n); }
+    void sceneTransition(const engine::SceneTransition& t) override { next_.sceneTransition(t); }
+
+    std::size_t texts = 0, messages = 0;
+
+  private:
+    engine::RenderObserver& next_;
+};
 constexpr std::int64_t kHour = 60 * kMinute;
 
 // A connected app on the quick start with a running workout at 9 km/h.
 struct Workout {
     Workout() {
-        app.stage.setObserver(&renderer);
+        app.stage.setObserver(&counting);
         app.start();
         loop.advance(1000);
         bridge.connect();
@@ -94,17 +131,31 @@ struct Workout {
     sim::DemoBridge bridge{loop};
     engine::RecordingPlatform platform;
     App app{AppEnv{loop, clock, log, platform, bridge, "", {}}};
-    engine::MemoryRenderer renderer;
+    engine::MemoryRenderer renderer{&loop};
+    Counting counting{renderer};
 };
 
-// Argument 1: the pulse pinned at 40, so no heart chart point is ever drawn.
+// Argument 1: the pulse pinned at 40, so no heart chart point is ever drawn. Also says what the
+// screen shows meanwhile, for the shell's comparison with a bare window: the points on the chart,
+// the lane they cross, how often a text changes and how many changes reach the renderer.
 void BM_WorkoutAnswer(benchmark::State& state) {
     Workout w;
     if (state.range(0) == 1) w.bridge.console().holdHeartRate(40);
     w.loop.advance(10 * kMinute);
-    const std::size_t before = w.answers();
-    for (auto _ : state) w.loop.advance(1000);  // one second of workout, about fifty answers
+    const std::size_t before = w.answers(), texts = w.counting.texts, messages = w.counting.messages;
+    double seconds = 0;
+    for (auto _ : state) {
+        w.loop.advance(1000);  // one second of workout, about fifty answers
+        ++seconds;
+    }
     const auto n = static_cast<double>(w.answers() - before);
+    state.counters["text_changes_per_s"] = static_cast<double>(w.counting.texts - texts) / seconds;
+    state.counters["renderer_messages_per_s"] = static_cast<double>(w.counting.messages - messages) / seconds;
+    if (const engine::Node* chart = w.app.stage.find("heartBG")) {
+        const double width = w.app.stage.imageSize("images/heart/heartBackground.png").width;
+        state.counters["chart_lane_left"] = chart->x() + 40;
+        state.counters["chart_lane"] = width - 40;
+    }
     state.SetItemsProcessed(static_cast<std::int64_t>(n));
     state.counters["answers"] = n;
     state.counters["us_per_answer"] =
@@ -158,7 +209,7 @@ void BM_WorkoutAnswerCore(benchmark::State& state) {
     ScriptedConsole console(loop);
     engine::RecordingPlatform platform;
     App app{AppEnv{loop, clock, log, platform, console, "", {}}};
-    engine::MemoryRenderer renderer;
+    engine::MemoryRenderer renderer{&loop};
     app.stage.setObserver(&renderer);
     app.start();
     loop.advance(1000);
@@ -178,6 +229,7 @@ void BM_WorkoutAnswerCore(benchmark::State& state) {
     state.counters["us_per_answer"] =
         benchmark::Counter(n / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["heart_points"] = static_cast<double>(app.play.heartPoints());
+    state.counters["answers_total"] = static_cast<double>(console.frames);  // for instruction counts
     app.stage.setObserver(nullptr);
 }
 BENCHMARK(BM_WorkoutAnswerCore)->Unit(benchmark::kMillisecond);

@@ -104,6 +104,11 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
         driver_.wait(ms);
         return true;
     }
+    if (cmd == "console") {
+        if (!driver_.console) return fail(n, "no console simulator to act on here");
+        if (auto error = driver_.console(head.size() == 2 ? head[1] : "")) return fail(n, "console: " + *error);
+        return true;
+    }
     if (cmd == "log") {
         for (const auto& l : app_.log().takeNew()) out_ << l << "\n";
         return true;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@ public:
         std::function<void(const std::string& json)> pickRoute;  // a route picked on the native map
         std::function<std::string()> mapsSeen;                   // what the map stand-in was asked
         std::function<bool(const std::string& file)> screenshot;  // saves what the window shows
+        // A fault at the console simulator ("console ..."); an error text, or absent when done.
+        std::function<std::optional<std::string>(std::string_view line)> console;
     };
 
     ScriptRunner(App& app, engine::MemoryRenderer* renderer, Driver driver, std::ostream& out)

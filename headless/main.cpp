@@ -13,6 +13,7 @@
 #include "Script.h"
 #include "StandIns.h"
 #include "console/DemoBridge.h"
+#include "console/Faults.h"
 #include "engine/Clock.h"
 #include "engine/NumberText.h"
 #include "engine/Render.h"
@@ -118,7 +119,7 @@ int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine
     if (o.verbose) log.setSink([](std::string_view line) { std::cerr << line << "\n"; });
     engine::RecordingPlatform platform(o.platform);
     App app(AppEnv{loop, clock, log, platform, bridge, o.data, config, http});
-    engine::MemoryRenderer renderer;
+    engine::MemoryRenderer renderer(&loop);
     app.stage.setObserver(&renderer);
     app.start();
     if (app.state.mobileType == "ios") app.bindEntryPoints(bridge);
@@ -169,7 +170,12 @@ int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, e
                                     return true;
                                 },
                                 demoNames,
-                                [&bridge](const std::string& json) { bridge.pickRoute(json); }};
+                                [&bridge](const std::string& json) { bridge.pickRoute(json); },
+                                {},
+                                {},
+                                [&bridge](std::string_view line) {
+                                    return sim::applyFault(line, bridge.console(), bridge.streamFaults(), [&bridge] { bridge.drop(); });
+                                }};
     bridge.onShowMap = [] {
         std::cout << "route map:\n";
         int i = 1;

@@ -1,13 +1,11 @@
 #pragma once
-// The real-time event loop: QTimer one-shots on the Qt event loop of the calling thread.
+// The real-time event loop: one-shot timers on the Qt event loop of the calling thread.
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <unordered_map>
 
 #include "engine/Loop.h"
-
-class QTimer;
 
 class QtLoop final : public engine::Loop {
 public:
@@ -16,11 +14,30 @@ public:
     engine::TimerId after(std::int64_t ms, std::function<void()> fn) override;
     void cancel(engine::TimerId id) override;
     std::int64_t nowMs() const override { return clock_.elapsed(); }
-    std::size_t pending() const { return timers_.size(); }
+    std::size_t pending() const { return byId_.size(); }
 
 private:
-    QObject context_;
+    // Qt's own timers of one object: a running workout asks for a hundred delays a second, and a
+    // QTimer each (an object, a connection, a deferred delete) costs several times as much.
+    class Timers final : public QObject {
+    public:
+        explicit Timers(QtLoop& loop) : loop_(loop) {}
+
+    protected:
+        void timerEvent(QTimerEvent* event) override;
+
+    private:
+        QtLoop& loop_;
+    };
+    struct Pending {
+        engine::TimerId id;
+        std::function<void()> fn;
+    };
+    void fire(int qtId);
+
+    Timers timers_{*this};
     QElapsedTimer clock_;
     engine::TimerId nextId_ = 1;
-    std::unordered_map<engine::TimerId, QTimer*> timers_;
+    std::unordered_map<engine::TimerId, int> byId_;  // our id to Qt's
+    std::unordered_map<int, Pending> byQtId_;
 };

@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QThreadPool>
+#include <cstdio>
 #include <iostream>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
 
     LogFile logFile(dataDir + QStringLiteral("/trelvo.log"));
     auto sink = [&logFile](std::string_view line) {
-        std::cerr << line << "\n";
+        const std::string text = std::string(line) + '\n';
+        std::fwrite(text.data(), 1, text.size(), stderr);  // one write, not two
         logFile.write(line);
     };
     engine::Log log;
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
     app.applicationEvent("start");
     if (!options->console.isEmpty()) connectAtStart(links, loop, options->console);
 
-    engine::MemoryRenderer mirror;  // what the script's dump prints
+    engine::MemoryRenderer mirror(&loop);  // what the script's dump prints
     const QSize window = desktopWindowSize(qapp.primaryScreen(), app.display.width, app.display.height);
     const auto& marker = app.ui.touchMarker;
     ShellView view(app.stage, {findAssetsDir(options->assetsDir), app.display.imageSuffix, &picker,

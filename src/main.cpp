@@ -17,7 +17,7 @@ App::App(AppEnv env)
                                 env.platform.info().environment == "simulator"}),
       polling(Polling::Deps{state, hooks, env.loop, env.log, bluetooth, [this] { play.countForStart(); },
                             [this] { play.startRefused(); },
-                            [this](SetPoint p) { return play.shownSetPoint(p); }}),
+                            [this](SetPoint p) { return play.shownSetPoint(p); }, [this] { play.heartMotion(); }}),
       ui(UIBase::Deps{state, stage, composer, env.loop, env.bridge, db}),
       play(*this),
       offlineHttp(env.loop),

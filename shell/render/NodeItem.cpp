@@ -43,10 +43,23 @@ void NodeItem::move(Channel& c, qreal to, qreal ms) {
             place(c.turns);
         });
     }
+    c.animation->setKeyValues({});  // a glide's standing part
     c.animation->setStartValue(c.value);
     c.animation->setEndValue(to);
     c.animation->setDuration(int(ms));
     c.animation->start();
+}
+
+void NodeItem::glide(bool x, qreal from, qreal to, int delayMs, int ms) {
+    Channel& c = x ? x_ : y_;
+    move(c, from, 0);
+    if (ms <= 0 || from == to) return move(c, to, 0);
+    move(c, to, delayMs + ms);  // sets the animation up; its keys then get the standing part
+    if (delayMs > 0) {
+        c.animation->stop();
+        c.animation->setKeyValueAt(qreal(delayMs) / (delayMs + ms), from);
+        c.animation->start();
+    }
 }
 
 // Only a change of the transform's own values redoes it: moves and fades are most changes.

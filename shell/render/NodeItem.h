@@ -61,6 +61,9 @@ class NodeItem : public QQuickItem {
     void setSlideX(qreal v);
     void setSlideY(qreal v);
     void setFade(qreal v);
+    // A timed move of nodeX (x true) or nodeY: stands at `from` for delayMs, then glides to `to`
+    // over ms. A later set of the same value stops it where it is.
+    void glide(bool x, qreal from, qreal to, int delayMs, int ms);
 
   signals:
     void placed();

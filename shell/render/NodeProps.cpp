@@ -145,7 +145,7 @@ void nodeProperties(QVariantMap& out, const engine::NodeState& s, Prop prop, Ass
             out["playing"] = s.playing;
             break;
         case Prop::Room:
-            // The renderer adds the screen's own limit (QuickRenderer::textRoom).
+            // The renderer adds the screen's own limit (QuickRenderer::fitText).
             break;
     }
 }
@@ -189,15 +189,14 @@ QString nodeFile(engine::NodeKind kind) {
     switch (kind) {
         case K::Group:
         case K::Image:
-            return {};  // C++ items (NodeItem.h)
+        case K::LedText:
+            return {};  // C++ items (NodeItem.h, LedTextItem.h)
         case K::Text:
             return QStringLiteral("TextNode.qml");
         case K::Rect:
             return QStringLiteral("RectNode.qml");
         case K::Circle:
             return QStringLiteral("CircleNode.qml");
-        case K::LedText:
-            return QStringLiteral("LedTextNode.qml");
         case K::Sprite:
             return QStringLiteral("SpriteNode.qml");
     }

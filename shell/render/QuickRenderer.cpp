@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "AssetStore.h"
+#include "LedTextItem.h"
 #include "NodeItem.h"
 #include "NodeProps.h"
 #include "UiBridge.h"
@@ -34,6 +35,11 @@ QImage QuickRenderer::picture(const QUrl& url) {
     if (const auto it = pictures_.find(url); it != pictures_.end()) return it.value();
     // Drop what no item shows any more.
     pictures_.removeIf([](const auto& entry) { return entry.value().isDetached(); });
+    if (url.isLocalFile()) {  // a glyph sheet
+        const QImage img(url.toLocalFile());
+        if (!img.isNull()) pictures_.insert(url, img);
+        return img;
+    }
     auto* provider = dynamic_cast<QQuickImageProvider*>(engine_.imageProvider(url.host()));
     if (!provider) return {};
     QSize size;
@@ -52,6 +58,9 @@ QQuickItem* QuickRenderer::makeNode(const engine::NodeState& node, QQuickItem* p
             break;
         case engine::NodeKind::Image:
             item = new PictureItem([this](const QUrl& url) { return picture(url); });
+            break;
+        case engine::NodeKind::LedText:
+            item = new LedTextItem([this](const QUrl& url) { return picture(url); });
             break;
         default:
             return create(nodeFile(node.kind), props, parent);
@@ -130,6 +139,7 @@ void QuickRenderer::nodeChanged(engine::NodeId id, engine::Prop prop, const engi
     const auto it = nodes_.find(id);
     if (it == nodes_.end()) return;
     Entry& e = it->second;
+    if (e.state.motion && e.state.motion->prop == prop) e.state.motion.reset();
     e.state.set(prop, value);
     if (!e.item) return;
     if (const QString d = durationProperty(prop); !d.isEmpty())
@@ -138,6 +148,19 @@ void QuickRenderer::nodeChanged(engine::NodeId id, engine::Prop prop, const engi
     nodeProperties(props, e.state, prop, assets_);
     for (auto p = props.begin(); p != props.end(); ++p) e.item->setProperty(p.key().toUtf8(), p.value());
     fitAfterChange(e, prop);
+}
+
+// One glide through the steps: it passes each step's value as the step falls due.
+void QuickRenderer::nodeMoved(engine::NodeId id, const engine::Motion& m, std::int64_t nowMs) {
+    const auto it = nodes_.find(id);
+    if (it == nodes_.end()) return;
+    Entry& e = it->second;
+    e.state.set(m.prop, m.from);
+    e.state.motion = m;
+    auto* item = qobject_cast<NodeItem*>(e.item.data());
+    if (!item) return;
+    const std::int64_t begin = std::max(nowMs, m.firstMs - m.everyMs);
+    item->glide(m.prop == engine::Prop::X, m.from, m.to(), int(begin - nowMs), int(std::max<std::int64_t>(m.lastMs() - begin, 0)));
 }
 
 void QuickRenderer::forget(engine::NodeId id) {

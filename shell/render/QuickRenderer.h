@@ -33,6 +33,7 @@ class QuickRenderer final : public engine::RenderObserver {
     void nodeCreated(const engine::NodeState& node, engine::NodeId parent) override;
     void nodeChanged(engine::NodeId id, engine::Prop prop, const engine::PropValue& value,
                      std::int64_t transitionMs) override;
+    void nodeMoved(engine::NodeId id, const engine::Motion& motion, std::int64_t nowMs) override;
     void nodeRemoved(engine::NodeId id) override;
     void nodeReordered(engine::NodeId id, std::size_t index) override;
     void widgetCreated(const engine::WidgetState& widget) override;

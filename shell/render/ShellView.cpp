@@ -27,6 +27,9 @@ class ShellView::Tee final : public engine::RenderObserver {
                      std::int64_t ms) override {
         each([&](auto& o) { o.nodeChanged(id, prop, v, ms); });
     }
+    void nodeMoved(engine::NodeId id, const engine::Motion& m, std::int64_t nowMs) override {
+        each([&](auto& o) { o.nodeMoved(id, m, nowMs); });
+    }
     void nodeRemoved(engine::NodeId id) override {
         each([&](auto& o) { o.nodeRemoved(id); });
     }

@@ -269,10 +269,27 @@ std::string Console::query(std::string_view code) {
 }
 
 void Console::answer(std::string frame) {
-    loop_.after(config_.answerDelayMs, [alive = std::weak_ptr<bool>(alive_), this, frame = std::move(frame)] {
-        const auto a = alive.lock();
-        if (a && answerFn_) answerFn_(frame);
-    });
+    if (silentFrames_ > 0) {
+        --silentFrames_;
+        return;
+    }
+    const int copies = repeatAnswers_ > 0 ? 2 : 1;
+    if (repeatAnswers_ > 0) --repeatAnswers_;
+    for (int i = 0; i < copies; ++i) {
+        loop_.after(config_.answerDelayMs, [alive = std::weak_ptr<bool>(alive_), this, frame] {
+            const auto a = alive.lock();
+            if (a && answerFn_) answerFn_(frame);
+        });
+    }
+}
+
+void Console::flood(const std::string& frame, int count) {
+    for (int i = 0; i < count; ++i) {
+        loop_.after(i / 10, [alive = std::weak_ptr<bool>(alive_), this, frame] {  // ten a millisecond
+            const auto a = alive.lock();
+            if (a && answerFn_) answerFn_(frame);
+        });
+    }
 }
 
 void Console::pullSafetyKey() {
@@ -361,7 +378,21 @@ void Console::sync() {
     }
 }
 
+// A heart-rate program reconsiders its set-point every few seconds of running, however rarely the
+// console is asked for anything.
 void Console::integrate(std::int64_t ms, bool running) {
+    while (running && heartProgram_ && ms >= heartProgram_->untilStep()) {
+        const std::int64_t step = heartProgram_->untilStep();
+        integrateModel(step, running);
+        heartProgram_->due(step);
+        steerHeartRate();
+        ms -= step;
+    }
+    integrateModel(ms, running);
+    if (running && heartProgram_) heartProgram_->due(ms);
+}
+
+void Console::integrateModel(std::int64_t ms, bool running) {
     if (ms <= 0) return;
     const double minutes = static_cast<double>(ms) / 60000.0;
     double target = config_.restingHeartRate;
@@ -384,7 +415,6 @@ void Console::integrate(std::int64_t ms, bool running) {
     }
     // The pulse follows effort with a lag of about twenty seconds.
     pulse_ = target + (pulse_ - target) * std::exp(-static_cast<double>(ms) / 20000.0);
-    if (running && heartProgram_ && heartProgram_->due(ms)) steerHeartRate();
 }
 
 void Console::steerHeartRate() {

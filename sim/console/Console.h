@@ -89,6 +89,12 @@ class Console {
     void setCadence(double rpm);
     // Answers still on their way are never delivered (their link is gone).
     void dropPendingAnswers();
+    // Faults on demand: the next n frames go unanswered; answers take ms; the next n answers are
+    // sent twice; count copies of frame are sent unasked, one after another.
+    void silence(int frames) { silentFrames_ = frames; }
+    void setAnswerDelay(std::int64_t ms) { config_.answerDelayMs = ms; }
+    void repeatAnswers(int answers) { repeatAnswers_ = answers; }
+    void flood(const std::string& frame, int count);
     void holdHeartRate(std::optional<int> bpm);  // pins the pulse reading; nullopt returns to the model
 
     const std::vector<std::string>& framesReceived() const { return received_; }
@@ -129,6 +135,7 @@ class Console {
 
     void sync();  // brings the workout model up to the loop's time
     void integrate(std::int64_t ms, bool running);
+    void integrateModel(std::int64_t ms, bool running);
     void halt(ConsoleStatus next);
     void finish(std::int64_t at);
     void startWorkout();
@@ -154,6 +161,8 @@ class Console {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // answers on the loop hold it weakly
     std::vector<std::string> received_;
 
+    int silentFrames_ = 0;
+    int repeatAnswers_ = 0;
     ConsoleStatus status_ = ConsoleStatus::Idle;
     bool keyOut_ = false;
     bool metric_;

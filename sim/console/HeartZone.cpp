@@ -19,7 +19,7 @@ HeartZone::HeartZone(int upper, int lower) {
 bool HeartZone::due(std::int64_t ms) {
     sinceStep_ += ms;
     if (sinceStep_ < kStepMs) return false;
-    sinceStep_ %= kStepMs;
+    sinceStep_ = 0;
     return true;
 }
 

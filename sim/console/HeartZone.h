@@ -16,7 +16,9 @@ class HeartZone {
     int lower() const { return lower_; }
     int upper() const { return upper_; }
 
-    // Running time passed; true when a step is due and the set-point should be reconsidered.
+    // Running time until the set-point is next reconsidered.
+    std::int64_t untilStep() const { return kStepMs - sinceStep_; }
+    // Running time passed, at most untilStep(); true when the step is due now.
     bool due(std::int64_t ms);
     // The next set-point for the pulse, within [min, max]. Far from the band the steps are coarse;
     // while the pulse still moves towards the band by itself, the set-point is left alone.

@@ -49,6 +49,18 @@ bool assign(T& field, const PropValue& value) {
 
 }  // namespace
 
+double Motion::at(std::int64_t nowMs) const {
+    if (steps <= 0 || nowMs < firstMs) return from;
+    const std::int64_t done = std::min(steps, (nowMs - firstMs) / std::max<std::int64_t>(everyMs, 1) + 1);
+    return from + by * static_cast<double>(done);
+}
+
+NodeState NodeState::at(std::int64_t nowMs) const {
+    NodeState s = *this;
+    if (motion) s.set(motion->prop, motion->at(nowMs));
+    return s;
+}
+
 PropValue NodeState::get(Prop prop) const {
     switch (prop) {
         case Prop::Name:
@@ -177,9 +189,37 @@ Node::~Node() {
 }
 
 void Node::set(Prop prop, const PropValue& value, std::int64_t transitionMs) {
+    // A set ends a timed move of the property; the renderer is told even when the value equals
+    // where the move started, so that it stops there.
+    const bool moving = s_.motion && s_.motion->prop == prop;
+    if (moving) s_.motion.reset();
     // Text is the hot path (LED readouts several times a second): compare before building a copy.
-    if (!s_.set(prop, value)) return;
+    if (!s_.set(prop, value) && !moving) return;
     if (parent_ || this == &stage_->root()) stage_->nodeChanged(*this, prop, transitionMs);
+}
+
+double Node::now(Prop prop) const {
+    if (!s_.motion || s_.motion->prop != prop) return prop == Prop::X ? s_.x : s_.y;
+    return s_.motion->at(stage_->loop().nowMs());
+}
+
+void Node::move(Motion motion) {
+    if (motion.prop != Prop::X && motion.prop != Prop::Y) return;
+    const double from = now(motion.prop);
+    if (motion.steps <= 0) {
+        if (s_.motion) set(s_.motion->prop, now(s_.motion->prop));
+        return;
+    }
+    // One move at a time: a move of the other coordinate ends where it stands.
+    if (s_.motion && s_.motion->prop != motion.prop) stopMotion();
+    motion.from = from;
+    s_.set(motion.prop, from);
+    s_.motion = motion;
+    if (parent_ || this == &stage_->root()) stage_->nodeMoved(*this);
+}
+
+void Node::stopMotion() {
+    if (s_.motion) set(s_.motion->prop, now(s_.motion->prop));
 }
 
 void Node::setName(std::string_view name) {

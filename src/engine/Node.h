@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -61,6 +62,19 @@ enum class Prop : std::uint8_t {
 };
 using PropValue = std::variant<double, bool, std::string, Color, Align>;
 
+// A timed move: a position stepping at a steady pace, described once. `by` is added at `firstMs`
+// (loop time) and every `everyMs` after, `steps` times in all; until firstMs the value is `from`.
+// The model knows the value at any moment without a timer; a renderer draws the steps as one glide.
+struct Motion {
+    Prop prop = Prop::X;  // X or Y
+    double from = 0, by = 0;
+    std::int64_t firstMs = 0, everyMs = 10, steps = 0;
+
+    double at(std::int64_t nowMs) const;
+    double to() const { return from + by * static_cast<double>(steps); }
+    std::int64_t lastMs() const { return firstMs + everyMs * (steps - 1); }
+};
+
 const char* kindName(NodeKind kind);
 const char* propName(Prop prop);
 
@@ -90,8 +104,11 @@ struct NodeState {
     double frame = 1;             // sprites, 1-based
     bool playing = false;
     double room = 0;  // texts: the widest they may be drawn (0: only the screen limits them)
+    std::optional<Motion> motion;  // while set, its property's field holds the value it started from
 
     PropValue get(Prop prop) const;
+    // The state as it stands at nowMs: a moving property at its present value, the motion kept.
+    NodeState at(std::int64_t nowMs) const;
     // False when the value is of the wrong type for the property or equals the current one.
     bool set(Prop prop, const PropValue& value);
 };
@@ -109,8 +126,9 @@ class Node {
     Group* parent() const { return parent_; }
 
     const std::string& name() const { return s_.name; }
-    double x() const { return s_.x; }
-    double y() const { return s_.y; }
+    // Where the node is now, a timed move included.
+    double x() const { return s_.motion ? now(Prop::X) : s_.x; }
+    double y() const { return s_.motion ? now(Prop::Y) : s_.y; }
     double scaleX() const { return s_.scaleX; }
     double scaleY() const { return s_.scaleY; }
     double alpha() const { return s_.alpha; }
@@ -127,8 +145,16 @@ class Node {
     void setVisible(bool visible);
     void setGreyscale(bool greyscale);
     void setFill(Color fill);
-    // The one generic setter; the typed setters above and in the kinds go through it.
+    // The one generic setter; the typed setters above and in the kinds go through it. Setting the
+    // property of a timed move ends the move.
     void set(Prop prop, const PropValue& value, std::int64_t transitionMs = 0);
+
+    // Starts a timed move from the property's present value (motion.from is taken from it);
+    // steps <= 0 only ends a running one. stopMotion() leaves the property where the move has
+    // brought it by now.
+    void move(Motion motion);
+    void stopMotion();
+    const Motion* motion() const { return s_.motion ? &*s_.motion : nullptr; }
 
     // Moves the node above or below its siblings.
     void toFront();
@@ -158,6 +184,7 @@ class Node {
 
   private:
     friend class Group;
+    double now(Prop prop) const;
     Stage* stage_;
     Group* parent_ = nullptr;
     std::vector<std::pair<ListenerId, TouchListener>> touch_;

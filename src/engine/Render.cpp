@@ -82,7 +82,26 @@ void MemoryRenderer::nodeCreated(const NodeState& node, NodeId parent) {
 
 void MemoryRenderer::nodeChanged(NodeId id, Prop prop, const PropValue& value, std::int64_t) {
     ++changes_;
-    if (auto it = nodes_.find(id); it != nodes_.end()) it->second.state.set(prop, value);
+    const auto it = nodes_.find(id);
+    if (it == nodes_.end()) return;
+    NodeState& s = it->second.state;
+    if (s.motion && s.motion->prop == prop) s.motion.reset();
+    s.set(prop, value);
+}
+
+void MemoryRenderer::nodeMoved(NodeId id, const Motion& motion, std::int64_t nowMs) {
+    ++changes_;
+    toldMs_ = nowMs;
+    const auto it = nodes_.find(id);
+    if (it == nodes_.end()) return;
+    it->second.state.set(motion.prop, motion.from);
+    it->second.state.motion = motion;
+}
+
+std::optional<NodeState> MemoryRenderer::stateNow(NodeId id) const {
+    const Mirror* m = node(id);
+    if (!m) return std::nullopt;
+    return m->state.at(nowMs());
 }
 
 void MemoryRenderer::erase(NodeId id) {
@@ -193,7 +212,7 @@ bool widgetShown(const WidgetState& w) {
 void MemoryRenderer::dumpNode(std::string& out, NodeId id, int depth) const {
     const Mirror* m = node(id);
     if (!m) return;
-    const NodeState& s = m->state;
+    const NodeState s = m->state.at(nowMs());
     if (!s.visible || s.alpha <= 0) return;
     if (contents_.count(id)) return;  // printed under its widget
     std::string line(static_cast<std::size_t>(depth) * 2, ' ');

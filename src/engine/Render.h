@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
 #include <vector>
 
+#include "engine/Loop.h"
 #include "engine/Node.h"
 
 namespace engine {
@@ -60,6 +62,9 @@ class RenderObserver {
     virtual void nodeCreated(const NodeState& node, NodeId parent) = 0;
     // A timed change (transitionMs > 0) is already final in the model; the renderer animates to it.
     virtual void nodeChanged(NodeId id, Prop prop, const PropValue& value, std::int64_t transitionMs) = 0;
+    // A timed move of a position, told once at loop time nowMs; it runs until an untimed change
+    // of that property (which puts the node where the model has it) or the node's removal.
+    virtual void nodeMoved(NodeId id, const Motion& motion, std::int64_t nowMs) = 0;
     // The node and its whole subtree are gone.
     virtual void nodeRemoved(NodeId id) = 0;
     virtual void nodeReordered(NodeId id, std::size_t index) = 0;
@@ -72,8 +77,12 @@ class RenderObserver {
 // Number text for dumps: up to four decimals, no trailing zeros.
 std::string dumpNumber(double value);
 
+// Timed moves are evaluated at the time of the loop given (virtual time in tests and the headless
+// runner); without one, at the time they were told.
 class MemoryRenderer final : public RenderObserver {
   public:
+    explicit MemoryRenderer(const Loop* clock = nullptr) : clock_(clock) {}
+
     struct Mirror {
         NodeState state;
         NodeId parent = 0;
@@ -82,6 +91,7 @@ class MemoryRenderer final : public RenderObserver {
 
     void nodeCreated(const NodeState& node, NodeId parent) override;
     void nodeChanged(NodeId id, Prop prop, const PropValue& value, std::int64_t transitionMs) override;
+    void nodeMoved(NodeId id, const Motion& motion, std::int64_t nowMs) override;
     void nodeRemoved(NodeId id) override;
     void nodeReordered(NodeId id, std::size_t index) override;
     void widgetCreated(const WidgetState& widget) override;
@@ -90,6 +100,8 @@ class MemoryRenderer final : public RenderObserver {
     void sceneTransition(const SceneTransition& transition) override;
 
     const Mirror* node(NodeId id) const;
+    // A node's state as it stands now, timed moves included.
+    std::optional<NodeState> stateNow(NodeId id) const;
     const WidgetState* widget(const std::string& name) const;
     const std::vector<SceneTransition>& transitions() const { return transitions_; }
     std::size_t nodeCount() const { return nodes_.size(); }
@@ -101,6 +113,7 @@ class MemoryRenderer final : public RenderObserver {
     std::string dump() const;
 
   private:
+    std::int64_t nowMs() const { return clock_ ? clock_->nowMs() : toldMs_; }
     void erase(NodeId id);
     void dumpNode(std::string& out, NodeId id, int depth) const;
     void dumpWidget(std::string& out, const WidgetState& w, int depth) const;
@@ -112,6 +125,8 @@ class MemoryRenderer final : public RenderObserver {
     std::unordered_map<std::string, WidgetState> widgets_;
     std::vector<SceneTransition> transitions_;
     std::size_t changes_ = 0;
+    const Loop* clock_;
+    std::int64_t toldMs_ = 0;
     mutable std::unordered_set<NodeId> contents_;  // widgets' own content groups, during dump()
 };
 

@@ -34,6 +34,7 @@ Size Stage::imageSize(std::string_view path) const {
 
 void Stage::announce(const Node& node) {
     observer_->nodeCreated(node.state(), node.parent() ? node.parent()->id() : 0);
+    if (const Motion* m = node.motion()) observer_->nodeMoved(node.id(), *m, loop_.nowMs());
     if (node.kind() != NodeKind::Group) return;
     const auto& g = static_cast<const Group&>(node);
     for (std::size_t i = 0; i < g.size(); ++i) announce(g.child(i));
@@ -53,6 +54,23 @@ void Stage::nodeAttached(Node& node) {
 
 void Stage::nodeChanged(Node& node, Prop prop, std::int64_t transitionMs) {
     if (observer_) observer_->nodeChanged(node.id(), prop, node.state().get(prop), transitionMs);
+    if (watchers_.empty()) return;
+    if (const auto it = watchers_.find(node.id()); it != watchers_.end()) {
+        const auto fn = it->second;  // it may watch no more once called
+        fn(prop);
+    }
+}
+
+void Stage::nodeMoved(Node& node) {
+    if (observer_ && node.motion()) observer_->nodeMoved(node.id(), *node.motion(), loop_.nowMs());
+}
+
+void Stage::watch(Node& node, std::function<void(Prop)> fn) {
+    if (fn) {
+        watchers_[node.id()] = std::move(fn);
+    } else {
+        watchers_.erase(node.id());
+    }
 }
 
 void Stage::nodeReordered(Node& node, std::size_t index) {
@@ -67,6 +85,7 @@ void Stage::nodeGone(Node& node) {
     if (tearingDown_) return;
     const NodeId id = node.id();
     nodes_.erase(id);
+    watchers_.erase(id);
     // A touch whose focused node goes keeps its (dead) focus: the rest of it reaches no other node.
     if (auto it = transitions_.find(id); it != transitions_.end()) {
         for (TimerId t : it->second) loop_.cancel(t);

@@ -58,6 +58,10 @@ class Stage {
     void transition(Node& node, Transition t);
     void cancelTransitions(Node& node);
 
+    // Calls fn after each change of one of node's properties (one watcher a node; none ends it).
+    // For state that others change by hand, such as whether an overlay is shown.
+    void watch(Node& node, std::function<void(Prop)> fn);
+
     // Input in content coordinates. With touch focus, every later phase of that touch goes to the
     // focused node only; the focus ends by itself once the ended or cancelled phase was delivered.
     // Otherwise nodes under the point get it topmost first until one handles it, and the runtime
@@ -82,6 +86,7 @@ class Stage {
     ListenerId nextListenerId() { return nextListenerId_++; }
     void nodeAttached(Node& node);
     void nodeChanged(Node& node, Prop prop, std::int64_t transitionMs);
+    void nodeMoved(Node& node);
     void nodeReordered(Node& node, std::size_t index);
     void nodeRemoved(Node& node);  // before the subtree goes
     void nodeGone(Node& node);     // from each node's destructor
@@ -110,6 +115,7 @@ class Stage {
     std::vector<std::pair<ListenerId, TouchListener>> runtimeTouch_;
     std::vector<std::pair<ListenerId, TapListener>> runtimeTap_;
     std::unordered_map<NodeId, std::vector<TimerId>> transitions_;
+    std::unordered_map<NodeId, std::function<void(Prop)>> watchers_;
 };
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 // The set-point texts, the slider panel and its hand-over to the polling chain, and the heart chart.
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "App.h"
 #include "engine/Widgets.h"
@@ -196,40 +198,76 @@ void PlayDelegate::addHeartPoint(double heartRate) {
     point.setName("heartPoint");
     point.setScale(0.5, 0.5);
     point.setPosition(chartLeft_ + chartWidth_, chartBottom_ - 0.81 * (heartRate - 40));
-    // Each point keeps its own 10 ms beat from 100 ms after it was added; one ticker serves them
-    // all, so a long workout costs one timer per beat, not one per point.
     heartPoints_.push_back({point.id(), app_.loop().nowMs() + 100});
-    if (!heartTicking_) {
-        heartTicking_ = true;
-        later(100, [this] { heartTick(); });
-    }
+    heartMotion();
+    if (!heartStill_) glide(heartPoints_.back());
+    armHeartRemoval();
 }
 
-void PlayDelegate::heartTick() {
+// The points step left by 1 on their beats (every 10 ms from 100 ms after they were added) while
+// the workout runs. Each is one timed move that the renderer draws: no timer per beat.
+bool PlayDelegate::heartPointsStill() const {
     const auto& s = app_.state;
-    // After the end the points stay where they are and nothing runs on.
-    if (s.isEnd) {
-        heartTicking_ = false;
-        return;
-    }
-    const std::int64_t now = app_.loop().nowMs();
-    const bool still = s.isPause || ui.pauseGroup->visible();
-    std::erase_if(heartPoints_, [&](HeartPoint& p) {
+    return s.isEnd || s.isPause || ui.pauseGroup->visible();
+}
+
+// Looks again at what stops the points; they stand still or move on from where they are now.
+void PlayDelegate::heartMotion() {
+    if (!built() || heartPointsStill() == heartStill_) return;
+    heartStill_ = !heartStill_;
+    for (const HeartPoint& p : heartPoints_) {
         engine::Node* node = app_.stage.node(p.id);
-        if (!node) return true;
-        for (; p.nextDue <= now; p.nextDue += 10) {
-            if (still) continue;
-            node->setX(node->x() - 1);
-            if (node->x() < chartLeft_ + 40) {
-                node->removeSelf();
-                return true;
-            }
+        if (!node) continue;
+        if (heartStill_) {
+            node->stopMotion();
+        } else {
+            glide(p);
         }
-        return false;
-    });
-    if (heartPoints_.empty()) {
-        heartTicking_ = false;
-        return;
     }
-    later(10, [this] { heartTick(); });
+    armHeartRemoval();
+}
+
+// Moves a point from where it is on its next beat, to the step that takes it past the chart's
+// left edge + 40, where it is removed.
+void PlayDelegate::glide(const HeartPoint& p) {
+    engine::Node* node = app_.stage.node(p.id);
+    if (!node) return;
+    const std::int64_t now = app_.loop().nowMs();
+    const std::int64_t next = now < p.firstBeat ? p.firstBeat : p.firstBeat + ((now - p.firstBeat) / 10 + 1) * 10;
+    const double room = node->x() - (chartLeft_ + 40);
+    const auto steps = room < 0 ? std::int64_t{0} : static_cast<std::int64_t>(std::floor(room)) + 1;
+    node->move({.prop = engine::Prop::X, .by = -1, .firstMs = next, .everyMs = 10, .steps = steps});
+}
+
+// One timer for the next point to leave the chart; none while the points stand still.
+void PlayDelegate::armHeartRemoval() {
+    if (heartRemoval_) app_.loop().cancel(heartRemoval_);
+    heartRemoval_ = 0;
+    if (heartStill_) return;
+    const std::int64_t now = app_.loop().nowMs();
+    std::optional<std::int64_t> due;
+    for (const HeartPoint& p : heartPoints_) {
+        const engine::Node* node = app_.stage.node(p.id);
+        const engine::Motion* m = node ? node->motion() : nullptr;
+        const std::int64_t at = m ? m->lastMs() : now;
+        if (!due || at < *due) due = at;
+    }
+    if (!due) return;
+    heartRemoval_ = app_.loop().after(std::max<std::int64_t>(*due - now, 0), [this, alive = std::weak_ptr<bool>(screen_)] {
+        const auto a = alive.lock();
+        if (!a || !*a) return;
+        heartRemoval_ = 0;
+        heartMotion();  // a pause no event told of is taken at this beat
+        if (heartStill_) return;
+        const std::int64_t t = app_.loop().nowMs();
+        std::erase_if(heartPoints_, [&](const HeartPoint& p) {
+            engine::Node* node = app_.stage.node(p.id);
+            if (!node) return true;
+            const engine::Motion* m = node->motion();
+            if (m && m->lastMs() > t) return false;
+            node->removeSelf();
+            return true;
+        });
+        armHeartRemoval();
+    });
 }

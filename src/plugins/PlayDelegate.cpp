@@ -76,7 +76,9 @@ void PlayDelegate::createPlayUI(std::string_view programKey, engine::Group& view
     detailArmed_ = false;
     hideSliderTimer_ = 0;
     heartPoints_.clear();
-    heartTicking_ = false;
+    if (heartRemoval_) app_.loop().cancel(heartRemoval_);
+    heartRemoval_ = 0;
+    heartStill_ = true;  // the screen opens on the start panel
 
     buildLayers(view);
     installReadHandlers();
@@ -102,6 +104,10 @@ void PlayDelegate::buildLayers(engine::Group& view) {
     ui.counterGroup = &layer(view, "counterGroup");
     ui.safetykeyGroup = &layer(view, "safetykeyGroup");
     ui.pauseGroup = &layer(view, "pauseGroup");
+    // Program screens show and hide the pause overlay too; the chart's points stand still under it.
+    app_.stage.watch(*ui.pauseGroup, [this](engine::Prop p) {
+        if (p == engine::Prop::Visible) heartMotion();
+    });
     ui.navGroup = &layer(view, "navGroup");
 
     buildReadouts();
@@ -217,7 +223,8 @@ void PlayDelegate::playViewDestroy() {
     if (hideSliderTimer_) app_.loop().cancel(hideSliderTimer_);
     hideSliderTimer_ = 0;
     heartPoints_.clear();
-    heartTicking_ = false;
+    if (heartRemoval_) app_.loop().cancel(heartRemoval_);
+    heartRemoval_ = 0;
     ui = {};
     values = {};
 }
@@ -256,6 +263,7 @@ void PlayDelegate::leave(int which) {
 
 void PlayDelegate::countForStart() {
     app_.state.isPause = false;
+    heartMotion();
     if (!built()) return;
     ui.counterGroup->setVisible(true);
     ui.counterText->setText("3");
@@ -283,6 +291,7 @@ void PlayDelegate::pauseAction() {
 
 void PlayDelegate::delayPause() {
     app_.state.isPause = true;
+    heartMotion();
 }
 
 void PlayDelegate::stopGame() {
@@ -295,6 +304,7 @@ void PlayDelegate::stopGame() {
     }
     s.isEnd = true;
     s.isStart = false;
+    heartMotion();
 }
 
 void PlayDelegate::readStatus(const ByteList& b) {
@@ -330,6 +340,7 @@ void PlayDelegate::readStatus(const ByteList& b) {
         });
     }
     if (status == "03") s.canReadDatas = true;
+    heartMotion();
 }
 
 void PlayDelegate::startRefused() {

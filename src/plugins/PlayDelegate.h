@@ -103,6 +103,9 @@ class PlayDelegate {
     PlayValues values;
     // Heart chart points on the chart now.
     std::size_t heartPoints() const { return heartPoints_.size(); }
+    // Whatever may have paused, resumed or ended the workout was done: the chart's points stop or
+    // move on at this moment. The workout's own steps and every console answer call it.
+    void heartMotion();
     bool built() const { return screen_ && *screen_; }
 
   private:
@@ -115,7 +118,8 @@ class PlayDelegate {
     void buildHeartChart();
     void sliderChanged(SetPoint point, double v);
     void addHeartPoint(double heartRate);
-    void heartTick();
+    bool heartPointsStill() const;
+    void armHeartRemoval();
     void setSlider(const char* name, double v);
     void armPanelHide();
     // PlayDelegate.cpp
@@ -142,10 +146,11 @@ class PlayDelegate {
     engine::TimerId hideSliderTimer_ = 0;
     struct HeartPoint {
         engine::NodeId id = 0;
-        std::int64_t nextDue = 0;  // loop time of the point's next step
+        std::int64_t firstBeat = 0;  // loop time of the point's first step; then one every 10 ms
     };
+    void glide(const HeartPoint& p);
     std::vector<HeartPoint> heartPoints_;
-
-    bool heartTicking_ = false;
+    bool heartStill_ = false;  // the points stand still (paused, pause overlay shown, ended)
+    engine::TimerId heartRemoval_ = 0;
     double chartLeft_ = 0, chartWidth_ = 0, chartBottom_ = 0;
 };

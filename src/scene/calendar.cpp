@@ -187,30 +187,32 @@ void CalendarScene::showReply(std::string_view reply) {
 void CalendarScene::addRow(engine::Group& content, const calendar::PlannedWorkout& w, int index) {
     const auto& st = s_.state;
     const std::string key = w.program ? calendar::programKey(*w.program, st.device) : "quick";
-    auto& row = content.addGroup("calendarRow_" + engine::intText(index + 1));
+    // Every part named with its row's number, so that scripts reach each row's go image.
+    const std::string n = "_" + engine::intText(index + 1);
+    auto& row = content.addGroup("calendarRow" + n);
     // A tenth of the screen apart, but never so close that the go images overlap.
     row.setPosition(0, index * std::max(st.screenH / 10, kGoHeight + 2));
     const double cy = 20;
 
     auto& icon = row.addImage(w.program ? "images/program/icons/" + key + ".png" : "menu/quick.png");
-    icon.setName("rowIcon");
+    icon.setName("rowIcon" + n);
     icon.setSize(w.program ? 40 : 30, 30);
     icon.setPosition(36, cy);
 
     auto& name = row.addText({.text = str(key), .size = 16, .align = engine::Align::Left});
-    name.setName("rowName");
+    name.setName("rowName" + n);
     name.setAnchor(0, 0.5);
     name.setPosition(66, cy);
 
     // Ends clear of the go image, leaving the rest of the row to the name.
     auto& when = row.addText(
         {.text = w.date + "  " + w.minutes + "  mins", .size = 16, .align = engine::Align::Right});
-    when.setName("rowDate");
+    when.setName("rowDate" + n);
     when.setAnchor(1, 0.5);
     when.setPosition(st.screenW - 76, cy);
 
     auto& go = row.addImage("images/go.png");
-    go.setName("rowGo");
+    go.setName("rowGo" + n);
     go.setSize(50, kGoHeight);
     go.setPosition(st.screenW - 40, cy);
     go.addTap([this, w, key](const engine::TapEvent&) {

@@ -115,13 +115,17 @@ class HrcProgramScene final : public engine::Scene {
         buildTargetRow(hgt * 0.62);
 
         auto& main = *ui.mainGroup;
-        auto& average = main.addText(
-            {.text = app_.strings.str("aveHRC").value_or("aveHRC"), .size = 16, .align = engine::Align::Right});
+        // Under the set-points, where the heart chart leaves room on the right.
+        const double averageY = 190;
+        auto& average = main.addText({.text = app_.strings.str("aveHRC").value_or("aveHRC"),
+                                      .size = 16,
+                                      .align = engine::Align::Right,
+                                      .room = w * 0.3});
         average.setName("aveHRCLabel");
         average.setAnchor(1, 0.5);
-        average.setPosition(w - 64, 150);
+        average.setPosition(w - 70, averageY);
         // Written once: the target the screen was built with.
-        app_.play.ledFontString(main, toLedString(p.targetHR), w - 8, 150).setName("aveHRC");
+        app_.play.ledFontString(main, toLedString(p.targetHR), w - 8, averageY).setName("aveHRC");
 
         h.SLIDER_SPEED_OnChange = [](double) {};
         h.SLIDER_INCLINE_OnChange = [](double) {};

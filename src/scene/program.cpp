@@ -3,6 +3,7 @@
 
 #include "scene/program.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -43,6 +44,8 @@ constexpr const char* kTabBar = "tabBar";
 constexpr std::array<const char*, 5> kTabs = {"tabLoss", "tabHealth", "tabGame", "tabHeart", "tabCustom"};
 // A drag this long that starts on a button is the list's, not the button's.
 constexpr double kDragStart = 10;
+constexpr double kRowHeight = 110;
+constexpr double kMargin = 10;  // inside the list, top and bottom
 
 class ProgramScene final : public engine::Scene {
   public:
@@ -58,8 +61,8 @@ class ProgramScene final : public engine::Scene {
                                      .top = 40,
                                      .width = s.screenW,
                                      .height = s.screenH - 100,
-                                     .paddingTop = 10,
-                                     .paddingBottom = 10,
+                                     .paddingTop = kMargin,
+                                     .paddingBottom = kMargin,
                                      .horizontal = false,
                                      .host = &view});
         app_.ui.navbar(view, app_.strings.str("program").value_or("PROGRAMS"));
@@ -104,6 +107,7 @@ class ProgramScene final : public engine::Scene {
         content.clear();
         const auto entries = program::catalogue(tab, prefix());
         for (std::size_t p = 0; p < entries.size(); ++p) createButton(entries[p], static_cast<int>(p));
+        rows_ = static_cast<int>((entries.size() + 2) / 3);
         list_->scrollToTop();
     }
 
@@ -111,7 +115,7 @@ class ProgramScene final : public engine::Scene {
         const auto& s = app_.state;
         auto& content = list_->content();
         const double x = s.screenW / 2 + (position % 3 - 1) * s.screenW / 3;
-        const double y = 50 + (position / 3) * 110;
+        const double y = 50 + (position / 3) * kRowHeight;
 
         auto& frame = content.addImage("images/program/icons/programebtn.png");
         frame.setName(entry.name);
@@ -124,7 +128,10 @@ class ProgramScene final : public engine::Scene {
         icon.setSize(120, 80);
         icon.setPosition(x, y);
         auto& label =
-            content.addText({.text = app_.strings.str(entry.name).value_or(entry.name), .size = 12, .bold = true});
+            content.addText({.text = app_.strings.str(entry.name).value_or(entry.name),
+                             .size = 12,
+                             .bold = true,
+                             .room = s.screenW / 3 - 8});  // its column, whatever the language
         label.setName(entry.name + "Label");
         label.setPosition(x, y + 50);
 
@@ -148,7 +155,7 @@ class ProgramScene final : public engine::Scene {
             case engine::Phase::Moved:
                 if (std::abs(e.y - e.yStart) > kDragStart) {
                     frame.setScale(1, 1);
-                    if (list_) list_->scrollTo(dragFrom_ - (e.y - e.yStart));
+                    if (list_) list_->scrollTo(std::min(dragFrom_ - (e.y - e.yStart), lastScroll()));
                 }
                 return false;
             case engine::Phase::Ended:
@@ -159,6 +166,12 @@ class ProgramScene final : public engine::Scene {
         return false;
     }
 
+    // Far enough to show the last row with its label above the list's bottom margin.
+    double lastScroll() const {
+        const auto& s = app_.state;
+        return std::max(0.0, rows_ * kRowHeight - (s.screenH - 100 - 2 * kMargin));
+    }
+
     void choose(const program::Entry& entry) {
         if (!app_.state.canTouch) return;
         app_.state.programData = ProgramData{entry.name, entry.id};
@@ -167,6 +180,7 @@ class ProgramScene final : public engine::Scene {
 
     App& app_;
     engine::ScrollArea* list_ = nullptr;
+    int rows_ = 0;
     double dragFrom_ = 0;
 };
 

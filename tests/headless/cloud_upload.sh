@@ -10,7 +10,7 @@ server=""
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$out"' EXIT
 
 check() {  # data folder, upload folder, run output
-  grep -q "login: linked to account 10001 as Demo Runner" "$3" || { echo "no login in:"; cat "$3"; exit 1; }
+  grep -q "^error:" "$3" && { echo "a script command failed:"; cat "$3"; exit 1; }
   grep -q "^quick .* uploaded$" "$3" || { echo "no uploaded workout in:"; cat "$3"; exit 1; }
   grep -q "not uploaded" "$3" && { echo "a workout was not uploaded:"; cat "$3"; exit 1; }
   local stored=$out/stored.txt

@@ -103,28 +103,13 @@ class CalendarScreen : public ::testing::Test {
         while (r.find("calendarRow_" + std::to_string(n + 1))) ++n;
         return n;
     }
-    // The text of a row's node, rows counted from 1.
-    static std::string rowText(ScreenRig& r, int row, const char* node) {
-        auto* g = dynamic_cast<engine::Group*>(r.find("calendarRow_" + std::to_string(row)));
-        if (!g) return "<no row>";
-        for (std::size_t i = 0; i < g->size(); ++i)
-            if (g->child(i).name() == node) {
-                const auto& s = g->child(i).state();
-                return s.kind == engine::NodeKind::Image ? s.path : s.text;
-            }
-        return "<no " + std::string(node) + ">";
+    // The text or picture of a row's part, rows counted from 1.
+    static std::string rowText(ScreenRig& r, int row, const char* part) {
+        const engine::Node* n = r.find(part + ("_" + std::to_string(row)));
+        if (!n) return "<no " + std::string(part) + ">";
+        return n->kind() == engine::NodeKind::Image ? n->state().path : n->state().text;
     }
-    static void tapGo(ScreenRig& r, int row) {
-        auto* g = dynamic_cast<engine::Group*>(r.find("calendarRow_" + std::to_string(row)));
-        ASSERT_NE(g, nullptr);
-        for (std::size_t i = 0; i < g->size(); ++i)
-            if (g->child(i).name() == "rowGo") {
-                const auto p = engine::toContent(g->child(i));
-                r.app.stage.fingerTap(p.x, p.y);
-                return;
-            }
-        FAIL() << "no go image";
-    }
+    static void tapGo(ScreenRig& r, int row) { r.tap("rowGo_" + std::to_string(row)); }
 };
 
 TEST_F(CalendarScreen, WithoutAnAccountAsksToLogIn) {
@@ -200,21 +185,34 @@ TEST_F(CalendarScreen, RowsAndTheirHandOver) {
     }
 }
 
-TEST_F(CalendarScreen, TheWalkIsATimedQuickStart) {
-    ScreenRig r;
-    r.connect();
-    link(r);
-    r.http.script(FakeHttp::reply("3/10/2026,Walk,30"));
-    r.open("scene.calendar");
-    tapGo(r, 1);
-    r.advance(1500);
-    ASSERT_EQ(r.app.composer.currentKey(), "scene.quick");
-    const auto mark = r.mark();
-    r.tap("startBtn");
-    r.advance(1000);
-    const auto sent = r.framesFrom(mark);
-    EXPECT_NE(std::find(sent.begin(), sent.end(), "6207080001"), sent.end())
-        << "the console counts down 1800 s: " << testing::PrintToString(sent);
+TEST_F(CalendarScreen, ThePlannedDurationReachesTheConsole) {
+    struct Case {
+        const char* line;
+        const char* scene;
+        std::vector<const char*> frames;  // among what the start sends
+    };
+    const Case cases[] = {
+        {"3/10/2026,Walk,30", "scene.quick", {"6100000001", "6207080001"}},
+        {"3/9/2026,Sprint Intervals,25", "scene.normalProgram", {"6102000001", "6205DC0001"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScreenRig r;
+        r.connect();
+        link(r);
+        r.http.script(FakeHttp::reply(c.line));
+        r.open("scene.calendar");
+        tapGo(r, 1);
+        r.advance(1500);
+        ASSERT_EQ(r.app.composer.currentKey(), c.scene);
+        const auto mark = r.mark();
+        r.tap("startBtn");
+        r.advance(2500);
+        const auto sent = r.framesFrom(mark);
+        for (const char* frame : c.frames)
+            EXPECT_NE(std::find(sent.begin(), sent.end(), frame), sent.end())
+                << frame << " in " << testing::PrintToString(sent);
+    }
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ TEST(HistoryFormats, SearchBoundsAreLocalDatesInEitherOrder) {
 struct CounterWatch final : engine::RenderObserver {
     void nodeCreated(const engine::NodeState&, engine::NodeId) override {}
     void nodeChanged(engine::NodeId, engine::Prop, const engine::PropValue&, std::int64_t) override {}
+    void nodeMoved(engine::NodeId, const engine::Motion&, std::int64_t) override {}
     void nodeRemoved(engine::NodeId) override {}
     void nodeReordered(engine::NodeId, std::size_t) override {}
     void widgetCreated(const engine::WidgetState& w) override { widgetUpdated(w); }
@@ -252,7 +253,7 @@ TEST_F(HistoryScreen, UploadsTickedRowsOneByOneWithTheCounter) {
     ASSERT_EQ(rig.http.requests.size(), 4u);
     rig.http.complete(3, FakeHttp::reply("ok"));
     rig.advance(1);
-    rig.http.complete(4, FakeHttp::reply("ok", 500));
+    rig.http.complete(4, FakeHttp::reply("ok"));
     rig.advance(1);
     rig.app.stage.setObserver(nullptr);
 

@@ -157,7 +157,10 @@ TEST(ProgramChooser, PressFeedbackAndDragsThatScrollTheList) {
     stage.touch(at.x, at.y - 60, engine::Phase::Moved);
     EXPECT_DOUBLE_EQ(rig.list().scrollY(), 60) << "a drag that starts on a button scrolls the list";
     EXPECT_DOUBLE_EQ(frame->scaleY(), 1) << "and turns the frame back";
-    stage.touch(at.x, at.y - 60, engine::Phase::Ended);
+    stage.touch(at.x, at.y - 400, engine::Phase::Moved);
+    const double h = rig.state().screenH;
+    EXPECT_DOUBLE_EQ(rig.list().scrollY(), 3 * 110 - (h - 120)) << "no further than the last row";
+    stage.touch(at.x, at.y - 400, engine::Phase::Ended);
     EXPECT_DOUBLE_EQ(frame->scaleY(), 1);
     EXPECT_EQ(rig.app().composer.currentKey(), "scene.program") << "a drag chooses nothing";
 

@@ -37,26 +37,41 @@ struct Screen {
 };
 
 // The quick start running, with the longest values a console reports in its readouts.
-#define QUICK_RUNNING "tap quick\nwait 900\ntap quick\nwait 1500\ntap startBtn\nwait 5000\n"
+#define QUICK_RUNNING "tap quick\nwait 900\ntap quick\nwait 1500\ntap startBtn\nwait 5000\nlongest\n"
+#define CHOOSER "tap program\nwait 1500\n"
 
 // The route screen from the menu, its chooser shown.
 #define ROUTE_SCREEN "tap quick\nwait 900\ntap maps\nwait 900\ntap maps\nwait 1500\n"
 
+// A program from the chooser; "{p}" stands for the console's prefix of the name keys ("trea" on a
+// treadmill, "pro" on the others).
+#define HRC_OPEN CHOOSER "tap tabHeart\ntap {p}_hrc_interval\nwait 1500\n"
+#define CUSTOM_OPEN CHOOSER "tap tabCustom\ntap {p}_cus_4\nwait 1500\n"
+
+// "check NAME" looks at the screen as it is then (a state of the row's screen); every script ends
+// with a look at where it ends.
 const Screen kScreens[] = {
-    {"menu", "wait 200"},
-    {"menu, calendar in front", "tap calendar\nwait 800"},
-    {"menu, coming-soon alert", "tap game\nwait 800\ntap game\nwait 300"},
+    {"menu", "wait 200\ncheck\ntap calendar\nwait 800\ncheck calendar in front\ntap game\nwait 800\n"
+             "tap game\nwait 300\ncheck coming-soon alert"},
     // While connected, the connect button disconnects; the second tap opens the picker.
-    {"device picker", "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 300"},
-    {"device picker, network form", "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 300\npick 5\nwait 100\nwrongPort"},
-    {"quick start running", QUICK_RUNNING "longest"},
-    {"quick start, sliders", QUICK_RUNNING "tap background\nwait 100\nlongest"},
-    {"quick start, heart chart", QUICK_RUNNING "tap heartButton\nwait 100\nlongest"},
-    {"quick start paused", QUICK_RUNNING "longest\ntap pauseBtn\nwait 600"},
-    {"route screen, chooser", ROUTE_SCREEN "wait 100"},
-    {"route screen, route picked", ROUTE_SCREEN "route 3\nwait 300"},
-    {"route ride at its end", ROUTE_SCREEN "route 3\nwait 300\ntap startBtn\nwait 4100\nlongest"},
-    {"lost connection window", QUICK_RUNNING "longest\ndrop\nwait 600"},
+    {"device picker", "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 300\ncheck\npick 5\nwait 100\nwrongPort\n"
+                      "check network form"},
+    {"quick start", QUICK_RUNNING "check running\ntap background\nwait 100\nlongest\ncheck sliders\n"
+                    "wait 4000\ntap heartButton\nwait 100\nlongest\ncheck heart chart\ntap pauseBtn\nwait 600\n"
+                    "check paused\ndrop\nwait 600\ncheck lost connection window"},
+    {"program chooser", CHOOSER "check\ntap tabHeart\nwait 300\ncheck heart-rate programs\ntap tabCustom\nwait 300\n"
+                        "check user programs"},
+    {"preset program", CHOOSER "tap tabGame\nwait 300\ntap {p}_1\nwait 1500\ncheck\ntap startBtn\nwait 6000\n"
+                       "longest\ncheck running"},
+    {"heart-rate program", HRC_OPEN "check start panel\ntap startBtn\nwait 6000\nlongest\ncheck running"},
+    // A touch high in the first column draws the widest speed or level the console allows.
+    {"user program", CUSTOM_OPEN "touch 128 103 began\ntouch 128 103 ended\ncheck editor\ntap editorStartBtn\n"
+                     "wait 300\ncheck start panel\ntap startBtn\nwait 6000\nlongest\ncheck running\nended"},
+    {"settings", "tap setting\nwait 900\ntap setting\nwait 1500"},
+    {"history", "tap history\nwait 900\ntap history\nwait 1500"},
+    {"workout calendar", "tap calendar\nwait 900\ntap calendar\nwait 1500"},
+    {"route screen", ROUTE_SCREEN "check chooser\nroute 3\nwait 300\ncheck route picked\ntap startBtn\nwait 4100\n"
+                     "longest\ncheck at its end"},
 };
 
 struct Language {
@@ -149,9 +164,13 @@ class LayoutRig {
             if (w.find(name)->kind() == engine::WidgetKind::Window) w.pressButton(name, 1);
         picker.close();
         if (app.composer.currentKey() == "scene.menu") {
-            // The menu stays; its ring turns back to the first item.
-            runner->runLine("tap program");
-            wait(500);
+            // The menu stays; its ring turns back to the first item, unless it is there already (a tap
+            // on the item in front opens it).
+            const auto* centre = app.stage.find("centreLabel");
+            if (!centre || centre->state().text != app.strings.str("program").value_or("")) {
+                runner->runLine("tap program");
+                wait(500);
+            }
             return;
         }
         app.ui.backToMenuScene();
@@ -166,26 +185,47 @@ class LayoutRig {
     }
     int connectedDemo = -1;
 
-    // Runs a screen's script; false with the reason when a command failed.
-    bool run(const char* script, std::string& why) {
+    // Runs a screen's script, looking where it says "check NAME" and at its end; false with the
+    // reason when a command failed.
+    bool run(const char* script, const std::function<void(const QString&)>& look, std::string& why) {
         std::istringstream in(script);
-        std::string line;
+        std::string line, last;
         bool ok = true;
         for (int n = 1; std::getline(in, line); ++n) {
-            if (line == "longest") {
+            last = line;
+            if (line.rfind("check", 0) == 0) {
+                QCoreApplication::processEvents();
+                look(QString::fromStdString(line.substr(std::min<std::size_t>(line.size(), 6))));
+            } else if (line == "longest") {
                 longest();
+            } else if (line == "ended") {
+                ended();
             } else if (line == "drop") {
                 if (auto* demo = dynamic_cast<DemoLink*>(links.current())) demo->demo().drop();
             } else if (line == "wrongPort") {
                 picker.pickNetwork(QStringLiteral("127.0.0.1"), 0);
-            } else if (!runner->runLine(line, n)) {
+            } else if (!runner->runLine(withPrefix(line), n)) {
                 ok = false;
             }
         }
         QCoreApplication::processEvents();
+        if (last.rfind("check", 0) != 0) look({});
         why = out.str();
         out.str({});
         return ok;
+    }
+
+    // A user program's end: six time readings in its last segment, then its whole duration.
+    void ended() {
+        for (int i = 0; i < 6; ++i) callHook(app.hooks.readTime, bytes("A1AA001300"));
+        callHook(app.hooks.readTime, bytes("A1AA001400"));
+        QCoreApplication::processEvents();
+    }
+
+    std::string withPrefix(std::string line) const {
+        const auto at = line.find("{p}");
+        if (at != std::string::npos) line.replace(at, 3, app.state.device == "DEV_Treadmill" ? "trea" : "pro");
+        return line;
     }
 
     // The longest values the readouts and set-points show in a workout.
@@ -249,17 +289,38 @@ TEST(ShellLayout, EveryScreenOnEveryConsoleInEveryLanguage) {
                 // Screens before may have disconnected (the picker's button, a lost link).
                 if (!rig.app.state.isConnected || rig.connectedDemo != demo) rig.connect(demo);
                 rig.backToMenu();
+                // A fault names the screen (and its state), the language and the console.
+                auto where = [&](const QString& state) {
+                    return QStringLiteral("%1%2 / %3 / %4: ")
+                        .arg(QLatin1String(screen.name), state.isEmpty() ? QString() : QStringLiteral(", ") + state,
+                             QLatin1String(language.locale), QLatin1String(deviceName(demo)));
+                };
+                auto look = [&](const QString& state) {
+                    for (const QString& f : check.faults(rig.view->content())) faults << where(state) + f;
+                };
                 std::string why;
-                const QString where =
-                    QStringLiteral("%1 / %2 / %3: ").arg(screen.name, language.locale, deviceName(demo));
-                if (!rig.run(screen.script, why))
-                    faults << where + QStringLiteral("the script failed: ") + QString::fromStdString(why);
-                for (const QString& f : check.faults(rig.view->content())) faults << where + f;
+                if (!rig.run(screen.script, look, why))
+                    faults << where({}) + QStringLiteral("the script failed: ") + QString::fromStdString(why);
             }
         }
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join('\n').toStdString();
     EXPECT_TRUE(rig.view->errors().isEmpty()) << rig.view->errors().toStdString();
+}
+
+// On the menu's ring every item shows enough of itself to be told apart, the two at the back too.
+TEST(ShellLayout, EveryMenuItemShowsAPartOfItself) {
+    LayoutRig rig;
+    ASSERT_TRUE(rig.view->ok()) << rig.view->errors().toStdString();
+    const auto drawn = LayoutCheck{}.collect(rig.view->content());
+    for (const char* name : {"program", "game", "history", "calendar", "maps", "quick", "setting"}) {
+        const auto it = std::find_if(drawn.begin(), drawn.end(), [&](const Drawn& d) {
+            return d.kind == Drawn::Picture && d.who == QLatin1String(name);
+        });
+        ASSERT_NE(it, drawn.end()) << name;
+        const double shown = LayoutCheck::shownShare(drawn, std::size_t(it - drawn.begin()), rig.view->content());
+        EXPECT_GE(shown, 0.3) << name << " shows only " << shown * 100 << " % of itself";
+    }
 }
 
 // The check itself finds each kind of fault, and names the nodes.

@@ -208,6 +208,28 @@ TEST(ShellRender, TimedChangesAnimateTowardsTheFinalValue) {
     EXPECT_NEAR(item->x(), 15, 0.01);
 }
 
+// A timed move stands still until its first step is near, glides through its steps at their pace
+// (100 units a second here) and stops where the model puts the node when it ends early.
+TEST(ShellRender, ATimedMoveGlidesAndStopsWhereTheModelSays) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok());
+    auto& rect = rig.stage.sceneLayer().addRect(10, 10);
+    rect.setPosition(400, 100);
+    QQuickItem* item = rig.item(rect);
+    rect.move({.prop = engine::Prop::X, .by = -1, .firstMs = rig.loop.nowMs() + 300, .everyMs = 10, .steps = 300});
+    QTest::qWait(150);
+    EXPECT_NEAR(item->x() + 5, 400, 0.01) << "still before its first step";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item->x() + 5 < 395; }, 3000)) << "then it glides";
+    QTest::qWait(500);
+    const qreal moved = 400 - (item->x() + 5);
+    EXPECT_GT(moved, 30);
+    EXPECT_LT(moved, 100) << "at its pace, not at once";
+    rect.stopMotion();  // the virtual loop has not moved: the model still has it at 400
+    EXPECT_NEAR(item->x() + 5, 400, 0.01);
+    QTest::qWait(100);
+    EXPECT_NEAR(item->x() + 5, 400, 0.01) << "a stopped move stays stopped";
+}
+
 TEST(ShellRender, PicturesUseTheDisplaysVariantAndGreyscale) {
     ShellRig rig(1024, 640, "@2x");
     ASSERT_TRUE(rig.view->ok());
@@ -236,6 +258,28 @@ TEST(ShellRender, LedTextAndSpriteComeFromTheGeneratedSheets) {
     led.setText("12.55");
     EXPECT_EQ(ledItem->property("glyphs").toList().size(), 5);
     EXPECT_GT(ledItem->width(), width);
+
+    // The glyphs are drawn, and a new text redraws them.
+    led.setPosition(100, 100);
+    auto lit = [&] {
+        const QImage shot = rig.view->grab();
+        const QRect box = rig.contentRect(ledItem).toAlignedRect();
+        const QPoint a = rig.windowPoint(box.left(), box.top()), b = rig.windowPoint(box.right(), box.bottom());
+        int n = 0;
+        for (int y = a.y(); y <= b.y(); ++y)
+            for (int x = a.x(); x <= b.x(); ++x)
+                if (shot.valid(x, y) && qGray(shot.pixel(x, y)) > 96) ++n;
+        return n;
+    };
+    const int wide = lit();
+    led.setVisible(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lit() < wide; }, 2000)) << "the glyphs are drawn";
+    led.setVisible(true);
+    led.setText("8");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lit() < wide; }, 2000)) << "fewer glyphs, fewer lit pixels";
+    const int one = lit();
+    led.setText("88");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lit() > one * 3 / 2; }, 2000)) << "a glyph more is drawn: " << one << " " << lit();
 
     auto& rider = rig.stage.sceneLayer().addSprite("bikeanim", "left");
     QQuickItem* riderItem = rig.item(rider);

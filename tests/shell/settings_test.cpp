@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "LogFile.h"
 #include "Options.h"
@@ -133,21 +135,44 @@ TEST(ShellOptions, TheCommandLine) {
 TEST(ShellLogFile, RotatesAtItsSizeAndKeepsThreeFiles) {
     QTemporaryDir dir;
     const QString path = dir.filePath("trelvo.log");
-    LogFile log(path, 200, 3);
+    LogFile log(path, 200, 3, 50);
     const std::string line(60, 'x');
     for (int i = 0; i < 20; ++i) log.write(line + std::to_string(i));
     EXPECT_TRUE(QFile::exists(path + ".1"));
     EXPECT_TRUE(QFile::exists(path + ".2"));
     EXPECT_FALSE(QFile::exists(path + ".3"));
+    auto read = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // The newest line reaches the current file soon after, or, right after a rotation, is at the end
+    // of .1.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return read(path).contains("x19") || read(path + ".1").endsWith("x19\n"); }, 2000));
     for (const QString& f : {path, path + ".1", path + ".2"}) EXPECT_LT(QFileInfo(f).size(), 200 + 100);
-    QFile newest(path + ".1");
-    ASSERT_TRUE(newest.open(QIODevice::ReadOnly));
-    const QByteArray rotated = newest.readAll();
-    QFile current(path);
-    ASSERT_TRUE(current.open(QIODevice::ReadOnly));
-    const QByteArray text = current.readAll();
-    // The newest line is in the current file, or, right after a rotation, at the end of .1.
-    EXPECT_TRUE(text.contains("x19") || rotated.endsWith("x19\n"));
+    // Each line starts with the local time.
+    const QByteArray text = read(path).isEmpty() ? read(path + ".1") : read(path);
+    const QByteArray last = text.split('\n').first();
+    const QDateTime stamped = QDateTime::fromString(QString::fromUtf8(last.left(23)), Qt::ISODateWithMs);
+    ASSERT_TRUE(stamped.isValid()) << last.toStdString();
+    EXPECT_LT(std::abs(stamped.secsTo(QDateTime::currentDateTime())), 60) << last.toStdString();
+}
+
+TEST(ShellLogFile, LinesReachTheFileSoonAndAtTheEnd) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("trelvo.log");
+    auto size = [&] { return QFileInfo(path).size(); };
+    {
+        LogFile log(path, 1 << 20, 3, 100);
+        log.write("first");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return size() > 0; }, 2000)) << "flushed after a moment";
+        const qint64 one = size();
+        log.write("second");
+        EXPECT_EQ(size(), one) << "not at once";
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().endsWith(" second\n")) << "the last lines are written when the log closes";
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 struct RenderRig : ::testing::Test {
     engine::VirtualLoop loop;
     engine::Stage stage{loop, 480, 320};
-    engine::MemoryRenderer mirror;
+    engine::MemoryRenderer mirror{&loop};
 
     void SetUp() override {
         stage.setImageSizes([](std::string_view path) -> std::optional<engine::Size> {
@@ -176,6 +176,7 @@ TEST_F(RenderRig, TransitionsAreFinalAtOnceAndCompleteOnTheLoop) {
                          std::int64_t ms) override {
             changes.push_back({p, v, ms});
         }
+        void nodeMoved(engine::NodeId, const engine::Motion&, std::int64_t) override {}
         void nodeRemoved(engine::NodeId) override {}
         void nodeReordered(engine::NodeId, std::size_t) override {}
         void widgetCreated(const engine::WidgetState&) override {}
@@ -203,6 +204,80 @@ TEST_F(RenderRig, TransitionsAreFinalAtOnceAndCompleteOnTheLoop) {
     r.removeSelf();
     loop.advance(1000);
     EXPECT_EQ(done, 1);
+}
+
+TEST(Motion, StepsFallDueOnTheirBeats) {
+    const engine::Motion m{.from = 100, .by = -1, .firstMs = 1000, .everyMs = 10, .steps = 5};
+    const struct {
+        std::int64_t at;
+        double value;
+    } cases[] = {{0, 100}, {999, 100}, {1000, 99}, {1009, 99}, {1010, 98}, {1040, 95}, {1041, 95}, {99999, 95}};
+    for (const auto& c : cases) EXPECT_EQ(m.at(c.at), c.value) << "at " << c.at;
+    EXPECT_EQ(m.to(), 95);
+    EXPECT_EQ(m.lastMs(), 1040);
+    EXPECT_EQ((engine::Motion{.from = 7, .steps = 0}.at(5000)), 7) << "no steps, no move";
+}
+
+// A timed move is told once; the model and the mirror both know where the node is at any moment,
+// and whatever ends the move leaves the node where it was then, in both.
+TEST_F(RenderRig, ATimedMoveIsToldOnceAndKnownAtEveryMoment) {
+    engine::Image& dot = stage.sceneLayer().addImage("images/ovy.png");
+    dot.setPosition(300, 50);
+    const std::size_t before = mirror.changeCount();
+    const auto pending = loop.pending();
+    dot.move({.prop = engine::Prop::X, .by = -1, .firstMs = loop.nowMs() + 100, .everyMs = 10, .steps = 200});
+    EXPECT_EQ(mirror.changeCount(), before + 1);
+    EXPECT_EQ(loop.pending(), pending) << "no timer behind a move";
+    ASSERT_NE(dot.motion(), nullptr);
+    EXPECT_EQ(dot.motion()->from, 300) << "a move starts where the node is";
+    auto mirroredX = [&] { return mirror.stateNow(dot.id())->x; };
+    loop.advance(99);
+    EXPECT_EQ(dot.x(), 300);
+    loop.advance(1);
+    EXPECT_EQ(dot.x(), 299);
+    EXPECT_EQ(mirroredX(), 299);
+    loop.advance(250);
+    EXPECT_EQ(dot.x(), 274);
+    EXPECT_EQ(mirroredX(), 274);
+    EXPECT_NE(mirror.dump().find("Image 274,50"), std::string::npos) << mirror.dump();
+    EXPECT_EQ(mirror.changeCount(), before + 1) << "the steps themselves cost no changes";
+
+    dot.stopMotion();
+    EXPECT_EQ(dot.motion(), nullptr);
+    loop.advance(1000);
+    EXPECT_EQ(dot.x(), 274);
+    EXPECT_EQ(mirroredX(), 274);
+
+    // Stopped before its first step: the renderer is still told, or it would glide on.
+    dot.move({.prop = engine::Prop::X, .by = -1, .firstMs = loop.nowMs() + 100, .everyMs = 10, .steps = 5});
+    const std::size_t told = mirror.changeCount();
+    dot.stopMotion();
+    EXPECT_EQ(mirror.changeCount(), told + 1);
+    EXPECT_EQ(mirroredX(), 274);
+
+    // An untimed set ends a move too; a move to its end stays at its end.
+    dot.move({.prop = engine::Prop::Y, .by = 2, .firstMs = loop.nowMs(), .everyMs = 10, .steps = 3});
+    loop.advance(10);
+    dot.setY(10);
+    loop.advance(100);
+    EXPECT_EQ(dot.y(), 10);
+    EXPECT_EQ(mirror.stateNow(dot.id())->y, 10);
+    dot.move({.prop = engine::Prop::Y, .by = 2, .firstMs = loop.nowMs(), .everyMs = 10, .steps = 3});
+    loop.advance(1000);
+    EXPECT_EQ(dot.y(), 16);
+    EXPECT_EQ(mirror.stateNow(dot.id())->y, 16);
+}
+
+TEST_F(RenderRig, ALateObserverIsToldOfARunningMove) {
+    engine::Image& dot = stage.sceneLayer().addImage("images/ovy.png");
+    dot.setPosition(100, 10);
+    dot.move({.prop = engine::Prop::X, .by = -1, .firstMs = loop.nowMs(), .everyMs = 10, .steps = 50});
+    loop.advance(95);
+    engine::MemoryRenderer late(&loop);
+    stage.setObserver(&late);
+    loop.advance(100);
+    EXPECT_EQ(late.stateNow(dot.id())->x, 80);
+    EXPECT_EQ(dot.x(), 80);
 }
 
 }  // namespace

@@ -402,11 +402,54 @@ TEST_F(Play, HeartChartPoints) {
     rig->loop.advance(500);
     point = lastPoint();
     const double atEnd = point->x();
-    state().isEnd = true;
-    const auto timers = rig->loop.pending();
-    rig->loop.advance(1000);
+    play().stopGame();
+    rig->loop.advance(60'000);
     EXPECT_DOUBLE_EQ(point->x(), atEnd);
-    EXPECT_LT(rig->loop.pending(), timers) << "no point timer runs on after the end";
+    EXPECT_EQ(play().heartPoints(), 1u) << "after the end points stay where they are";
+    EXPECT_EQ(rig->loop.pending(), 0u) << "no point timer runs on after the end";
+}
+
+// Each point steps on its own beats (every 10 ms from 100 ms after it was added); a pause stops
+// every point after its last beat before the pause, and a resume moves it on at its next beat. The
+// model and what a renderer is told agree at every moment.
+TEST_F(Play, HeartPointsStopAndGoOnTheirOwnBeats) {
+    open();
+    engine::MemoryRenderer mirror(&rig->loop);
+    rig->app.stage.setObserver(&mirror);
+    run();
+    auto* chart = static_cast<engine::Group*>(rig->app.stage.find("heartChartGroup"));
+    play().readHeartrate(bytes("A1AA500000"));
+    engine::Node* a = &chart->child(chart->size() - 1);
+    rig->loop.advance(5);
+    play().readHeartrate(bytes("A1AA600000"));
+    engine::Node* b = &chart->child(chart->size() - 1);
+    const double a0 = a->x(), b0 = b->x();
+    auto steps = [&](engine::Node* n, double x0) { return x0 - n->x(); };
+    auto expectSteps = [&](double forA, double forB) {
+        EXPECT_EQ(steps(a, a0), forA);
+        EXPECT_EQ(steps(b, b0), forB);
+        EXPECT_EQ(a0 - mirror.stateNow(a->id())->x, forA) << "the renderer is told the same";
+        EXPECT_EQ(b0 - mirror.stateNow(b->id())->x, forB);
+    };
+    const std::int64_t t0 = rig->loop.nowMs() - 5;
+    auto at = [&](std::int64_t ms) { rig->loop.advance(t0 + ms - rig->loop.nowMs()); };
+
+    at(137);  // a's beats 100..130, b's 105..135
+    expectSteps(4, 4);
+    play().readStatus(bytes("A1AA050000"));  // the console paused
+    ASSERT_TRUE(state().isPause);
+    at(640);
+    expectSteps(4, 4);
+    play().readStatus(bytes("A1AA030000"));  // running again at 640
+    ASSERT_FALSE(state().isPause);
+    expectSteps(4, 4);
+    at(645);
+    expectSteps(4, 5);
+    at(650);
+    expectSteps(5, 5);
+    at(1000);
+    expectSteps(40, 40);
+    rig->app.stage.setObserver(nullptr);
 }
 
 TEST_F(Play, HeartButtonTogglesTheChartOnlyWhileRunning) {
