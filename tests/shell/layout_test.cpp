@@ -24,10 +24,13 @@
 #include "Script.h"
 #include "ShellRig.h"
 #include "ShellView.h"
+#include "cloud/CloudServer.h"
 #include "console/DemoBridge.h"
 #include "engine/Clock.h"
+#include "engine/NumberText.h"
 #include "engine/Widgets.h"
 #include "il18n/tables.h"
+#include "standin/InProcessHttp.h"
 
 namespace {
 
@@ -36,6 +39,10 @@ struct Screen {
     const char* script;  // from the menu, on a connected console
 };
 
+// The settings and the history as the menu opens them; an unknown console never ends the exchange
+// the settings start, so their lock window stays its four seconds.
+#define SETTINGS "open scene.setting\nwait 4500"
+#define HISTORY "open scene.history\nwait 1500"
 // The quick start running, with the longest values a console reports in its readouts.
 #define QUICK_RUNNING "tap quick\nwait 900\ntap quick\nwait 1500\ntap startBtn\nwait 5000\nlongest\n"
 #define CHOOSER "tap program\nwait 1500\n"
@@ -59,17 +66,29 @@ const Screen kScreens[] = {
     {"quick start", QUICK_RUNNING "check running\ntap background\nwait 100\nlongest\ncheck sliders\n"
                     "wait 4000\ntap heartButton\nwait 100\nlongest\ncheck heart chart\ntap pauseBtn\nwait 600\n"
                     "check paused\ndrop\nwait 600\ncheck lost connection window"},
-    {"program chooser", CHOOSER "check\ntap tabHeart\nwait 300\ncheck heart-rate programs\ntap tabCustom\nwait 300\n"
-                        "check user programs"},
-    {"preset program", CHOOSER "tap tabGame\nwait 300\ntap {p}_1\nwait 1500\ncheck\ntap startBtn\nwait 6000\n"
-                       "longest\ncheck running"},
+    {"program chooser", CHOOSER "check\ntap tabHealth\nwait 300\ncheck healthy living\ntap tabGame\nwait 300\n"
+                        "check sports training\ntap tabHeart\nwait 300\ncheck heart-rate programs\ntap tabCustom\n"
+                        "wait 300\ncheck user programs"},
+    // The program whose name is the longest in the language, through to its end.
+    {"preset program", CHOOSER "openLongestProgram\nwait 1500\ncheck\ntap startBtn\nwait 6000\nlongest\n"
+                       "check running\ntap background\nwait 100\nlongest\ncheck sliders\nwait 4000\nendRun\nwait 200"},
     {"heart-rate program", HRC_OPEN "check start panel\ntap startBtn\nwait 6000\nlongest\ncheck running"},
     // A touch high in the first column draws the widest speed or level the console allows.
     {"user program", CUSTOM_OPEN "touch 128 103 began\ntouch 128 103 ended\ncheck editor\ntap editorStartBtn\n"
                      "wait 300\ncheck start panel\ntap startBtn\nwait 6000\nlongest\ncheck running\nended"},
-    {"settings", "tap setting\nwait 900\ntap setting\nwait 1500"},
-    {"history", "tap history\nwait 900\ntap history\nwait 1500"},
-    {"workout calendar", "tap calendar\nwait 900\ntap calendar\nwait 1500"},
+    {"settings", SETTINGS},
+    {"settings, imperial", SETTINGS "\nchoose btnunitChanger 2\nwait 1500"},
+    {"settings, login form", SETTINGS "\ntap btnShowLoginForm\nwait 300"},
+    {"settings, login failed", SETTINGS "\ntap btnShowLoginForm\ntype TXT_LOGIN_NAME demo\n"
+                               "type TXT_LOGIN_PASSWORD wrong\ntap btnLogin\nwait 500"},
+    {"settings, user list", SETTINGS "\ntap userSelect\nwait 800"},
+    {"settings, delete question", SETTINGS "\ntap userDelete\nwait 700"},
+    {"settings, user added", SETTINGS "\ntap userAdd\nwait 1500"},
+    {"history", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300"},
+    {"history, date picker", HISTORY "\ntap BTN_START\nwait 300"},
+    {"history, delete question", HISTORY "\ntap deleteImage\nwait 700"},
+    {"history, uploading", "storeLongest\n" HISTORY "\ntap searchImage\ntap UPLOAD_CHK_ALL\ntap uploadImage\nwait 10"},
+    {"calendar", "open scene.calendar\nwait 1500"},
     {"route screen", ROUTE_SCREEN "check chooser\nroute 3\nwait 300\ncheck route picked\ntap startBtn\nwait 4100\n"
                      "longest\ncheck at its end"},
 };
@@ -110,16 +129,19 @@ class LayoutRig {
   public:
     LayoutRig()
         : platform(engine::PlatformInfo{.model = "Pixel", .pixelWidth = 1024, .pixelHeight = 640}),
-          app(AppEnv{loop, clock, log, platform, links, dir.path().toStdString(), {}}),
+          app(AppEnv{loop, clock, log, platform, links, dir.path().toStdString(), {.site = kCloudBase}, &http}),
           picker({loop, links, {}, [this] { return app.state.setting.isBLE != 0; },
                   [this](std::string_view key) { return app.strings.str(key); }}) {
+        // The cloud stand-in answers the calendar and the logins in this process.
+        if (const auto problem = cloud.load()) ADD_FAILURE() << *problem;
+        http.add(kCloudBase, [this](const sim::StandInRequest& r) { return cloud.handle(r); });
         links.onShowDeviceList = [this] { picker.show(); };
         links.onHideDeviceList = [this] { picker.close(); };
         app.start();
         app.applicationEvent("start");
         if (auto user = app.db.getCurrentUser()) {
             user->nickname = kLongNickname;
-            user->ovyUserId = "20002";
+            user->ovyUserId = "10001";  // the stand-in's demo account
             app.db.saveUser(*user);
         }
         view = std::make_unique<ShellView>(
@@ -200,8 +222,19 @@ class LayoutRig {
                 longest();
             } else if (line == "ended") {
                 ended();
+            } else if (line == "openLongestProgram") {
+                openLongestProgram();
+            } else if (line == "endRun") {
+                // The console's time has run out: readings of 0:00:00 until the preset run ends.
+                for (int i = 0; i < 6; ++i) callHook(app.hooks.readTime, bytes("A1AA000000"));
             } else if (line == "drop") {
                 if (auto* demo = dynamic_cast<DemoLink*>(links.current())) demo->demo().drop();
+            } else if (line.rfind("open ", 0) == 0) {
+                // What the menu does for its front item.
+                app.hooks.refreshBtnConnect = [] {};
+                app.ui.gotoScene(line.substr(5));
+            } else if (line == "storeLongest") {
+                storeLongest();
             } else if (line == "wrongPort") {
                 picker.pickNetwork(QStringLiteral("127.0.0.1"), 0);
             } else if (!runner->runLine(withPrefix(line), n)) {
@@ -213,6 +246,22 @@ class LayoutRig {
         why = out.str();
         out.str({});
         return ok;
+    }
+
+    // Opens the preset program whose name is the longest in the language, as the chooser does.
+    void openLongestProgram() {
+        const std::string prefix = app.state.device == "DEV_Treadmill" ? "trea_" : "pro_";
+        int best = 0;
+        qsizetype width = 0;
+        for (int id = 0; id < 17; ++id) {
+            const auto w = QString::fromStdString(app.strings.str(prefix + std::to_string(id)).value_or("")).size();
+            if (w > width) {
+                width = w;
+                best = id;
+            }
+        }
+        app.state.programData = ProgramData{prefix + std::to_string(best), best};
+        app.ui.gotoScene("scene.normalProgram");
     }
 
     // A user program's end: six time readings in its last segment, then its whole duration.
@@ -253,10 +302,29 @@ class LayoutRig {
         QCoreApplication::processEvents();
     }
 
+    // A stored workout with the longest realistic values and program name, not yet uploaded.
+    void storeLongest() {
+        History h;
+        h.programeName = app.state.device == "DEV_Treadmill" ? "trea_13" : "pro_15";
+        h.distance = "99.99";
+        h.time = "35999";
+        h.calories = "9999";
+        h.speed = "19.96";
+        h.step = "65535";
+        h.rpm = "199";
+        h.watt = "999";
+        h.heart = "199";
+        h.currentUserId = engine::intText(app.db.getCurrentUser().value_or(User{}).id);
+        app.db.insertHistory(h);
+    }
+
+    static constexpr const char* kCloudBase = "http://127.0.0.1/stand-in/cloud/";
     QTemporaryDir dir;
     engine::VirtualLoop loop;
     engine::LoopClock clock{loop, 1798000000, 0};
     engine::Log log;
+    sim::InProcessHttp http{loop};
+    sim::CloudServer cloud{dir.path().toStdString() + "/cloud", clock};
     engine::RecordingPlatform platform;
     ConsoleLinks links;
     App app;

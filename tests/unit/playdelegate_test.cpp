@@ -33,6 +33,7 @@ class Play : public ::testing::Test {
     // Start pressed and accepted; the countdown is over and the first status query is out.
     void run() {
         tap("startBtn");
+        rig->loop.advance(1);  // the start frame goes out; only then is an answer awaited
         rig->answer("E1AA000000", 4000);
         rig->takeSpoken();
     }
@@ -227,7 +228,9 @@ TEST_F(Play, ASpeedChangeWaitingForItsPushSurvivesASpeedAnswer) {
     auto& s = state();
     // Let the pushes of the start go out, then stop with the speed query pending.
     for (int i = 0; i < 20 && !(s.queryCmd == "82" && s.isSyncedSpeed && s.isSyncedIncline); ++i) {
-        rig->answer(s.queryCmd == "91" ? "A1AA030000" : "A1AA000000");
+        // A push is answered by its own code; the next frame goes out before the next answer.
+        const bool push = s.queryCmd[0] == 'D';
+        rig->answer(push ? s.queryCmd + "AA000000" : s.queryCmd == "91" ? "A1AA030000" : "A1AA000000", 1);
     }
     ASSERT_EQ(s.queryCmd, "82");
     rig->takeSpoken();
@@ -474,7 +477,8 @@ TEST_F(Play, AfterTheEndThePauseButtonDoesNothing) {
     rig->takeSpoken();
     tap("pauseBtn");
     rig->loop.advance(3000);
-    EXPECT_TRUE(rig->takeSpoken().empty());
+    // The unanswered end frame is followed by status queries; a pause frame would be the button's.
+    for (const auto& frame : rig->takeSpoken()) EXPECT_FALSE(tools::starts(frame, "E0")) << frame;
     EXPECT_FALSE(shown("pauseGroup"));
 }
 
