@@ -47,6 +47,9 @@ struct Screen {
 #define QUICK_RUNNING "tap quick\nwait 900\ntap quick\nwait 1500\ntap startBtn\nwait 5000\nlongest\n"
 #define CHOOSER "tap program\nwait 1500\n"
 
+// The route screen from the menu, its chooser shown.
+#define ROUTE_SCREEN "tap quick\nwait 900\ntap maps\nwait 900\ntap maps\nwait 1500\n"
+
 // A program from the chooser; "{p}" stands for the console's prefix of the name keys ("trea" on a
 // treadmill, "pro" on the others).
 #define HRC_OPEN CHOOSER "tap tabHeart\ntap {p}_hrc_interval\nwait 1500\n"
@@ -86,6 +89,8 @@ const Screen kScreens[] = {
     {"history, delete question", HISTORY "\ntap deleteImage\nwait 700"},
     {"history, uploading", "storeLongest\n" HISTORY "\ntap searchImage\ntap UPLOAD_CHK_ALL\ntap uploadImage\nwait 10"},
     {"calendar", "open scene.calendar\nwait 1500"},
+    {"route screen", ROUTE_SCREEN "check chooser\nroute 3\nwait 300\ncheck route picked\ntap startBtn\nwait 4100\n"
+                     "longest\ncheck at its end"},
 };
 
 struct Language {
@@ -149,7 +154,10 @@ class LayoutRig {
                                                                          picker.pick(i - 1);
                                                                          return true;
                                                                      },
-                                                                     {}},
+                                                                     {},
+                                                                     [this](const std::string& json) {
+                                                                         links.deliverMapData(json);
+                                                                     }},
                                                 out);
         wait(1500);
     }
