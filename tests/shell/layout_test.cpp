@@ -82,8 +82,11 @@ const Screen kScreens[] = {
     {"settings, login failed", SETTINGS "\ntap btnShowLoginForm\ntype TXT_LOGIN_NAME demo\n"
                                "type TXT_LOGIN_PASSWORD wrong\ntap btnLogin\nwait 500"},
     {"settings, user list", SETTINGS "\ntap userSelect\nwait 800"},
-    {"settings, delete question", SETTINGS "\ntap userDelete\nwait 700"},
-    {"settings, user added", SETTINGS "\ntap userAdd\nwait 1500"},
+    // Both leave the profiles as they were: the rows after them and the menu see the same users.
+    {"settings, delete question", SETTINGS "\ntap userDelete\nwait 700\ncheck\npress DEL_ALERT 2\nwait 100"},
+    {"settings, user added", SETTINGS "\ntap userAdd\nwait 1500\ncheck\npress ADD_ALERT 1\nwait 3000\n"
+                             "tap userDelete\nwait 700\npress DEL_ALERT 1\nwait 100\npress DEL_SUCCESS_ALERT 1\n"
+                             "wait 1500\ncheck"},
     {"history", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300"},
     {"history, date picker", HISTORY "\ntap BTN_START\nwait 300"},
     {"history, delete question", HISTORY "\ntap deleteImage\nwait 700"},
