@@ -21,7 +21,7 @@ test: build-test
 	@cd build/asan && ctest --output-on-failure -j $(JOBS)
 
 bench: build-release
-	@scripts/run-benches build/release
+	@bench/run build/release
 
 clean:
 	rm -rf build
