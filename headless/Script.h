@@ -18,6 +18,9 @@ public:
         std::function<void(std::int64_t ms)> wait;  // lets time pass: virtual or real
         std::function<bool(int index)> pick;        // picks a console from the device list (1-based)
         std::function<std::vector<std::string>()> deviceList;
+        // Waits for the window's next frame; false without a window or when none came. For the
+        // benchmarks' "timed" command.
+        std::function<bool()> nextFrame;
     };
 
     ScriptRunner(App& app, engine::MemoryRenderer* renderer, Driver driver, std::ostream& out)
