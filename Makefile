@@ -1,7 +1,7 @@
 # The two commands of the README: `make run` and `make test`. Each installs what is missing first.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test deps build-release build-test bench clean
+.PHONY: run test deps build-release build-test bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -19,6 +19,11 @@ run: build-release
 
 test: build-test
 	@cd build/asan && ctest --output-on-failure -j $(JOBS)
+	@JOBS=$(JOBS) scripts/run-fuzz
+
+# The fuzz targets alone, each for its share of FUZZ_BUDGET seconds.
+fuzz: deps
+	@JOBS=$(JOBS) scripts/run-fuzz
 
 bench: build-release
 	@bench/run build/release

@@ -1,5 +1,6 @@
 #include "Script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <fstream>
@@ -130,6 +131,11 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
         driver_.wait(ms);
         return true;
     }
+    if (cmd == "console") {
+        if (!driver_.console) return fail(n, "no console simulator to act on here");
+        if (auto error = driver_.console(head.size() == 2 ? head[1] : "")) return fail(n, "console: " + *error);
+        return true;
+    }
     if (cmd == "log") {
         for (const auto& l : app_.log().takeNew()) out_ << l << "\n";
         return true;
@@ -190,6 +196,35 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
         if (w.size() != 3) return fail(n, "usage: press NAME|alert BUTTON");
         return press(w[1], w[2]) || fail(n, "no window or alert '" + w[1] + "' with button '" + w[2] + "'");
     }
+    if (cmd == "choose") {
+        // An icon bar's entry or a list's row, counted from 1.
+        const auto w = words(line, 3);
+        int index = 0;
+        if (w.size() != 3 || !number(w[2], index)) return fail(n, "usage: choose NAME N");
+        return widgets.choose(w[1], index) || widgets.chooseRow(w[1], index) ||
+               fail(n, "no entry " + w[2] + " of '" + w[1] + "' to choose");
+    }
+    if (cmd == "drag") {
+        // A drag-to-change control moved to VALUE and let go, as a finger would.
+        const auto w = words(line, 3);
+        double value = 0;
+        if (w.size() != 3 || !number(w[2], value)) return fail(n, "usage: drag NAME VALUE");
+        auto* d = widgets.get<engine::DragValue>(w[1]);
+        return (d && d->sensitivity() > 0 && widgets.drag(w[1], (value - d->value()) / d->sensitivity()) &&
+                widgets.release(w[1])) ||
+               fail(n, "no drag control '" + w[1] + "'");
+    }
+    if (cmd == "pickday") {
+        const auto w = words(line, 3);
+        int y = 0, m = 0, d = 0;
+        const auto parts = w.size() == 3 ? w[2] : "";
+        const bool ok = parts.size() == 10 && parts[4] == '-' && parts[7] == '-' && number(parts.substr(0, 4), y) &&
+                        number(parts.substr(5, 2), m) && number(parts.substr(8, 2), d);
+        if (!ok) return fail(n, "usage: pickday NAME YYYY-MM-DD");
+        auto* p = widgets.get<engine::DatePicker>(w[1]);
+        return (p && widgets.page(w[1], (y - p->pageYear()) * 12 + m - p->pageMonth()) && widgets.pickDay(w[1], d)) ||
+               fail(n, "no date picker '" + w[1] + "' showing " + parts);
+    }
     if (cmd == "pick") {
         const auto w = words(line, 2);
         int index = 0;
@@ -221,6 +256,48 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
         out_ << (readouts.empty() ? "(no readouts on this screen)" : readouts) << "\n";
         return true;
     }
+    if (cmd == "login") {
+        const auto w = words(line, 3);
+        if (w.size() != 3) return fail(n, "usage: login USER PASSWORD");
+        // The outcome is printed when the exchange completes, during a later wait.
+        app_.cloud.login(w[1], w[2], [this](const LoginOutcome& o) {
+            switch (o.result) {
+                case LoginResult::Success:
+                    out_ << "login: linked to account " << o.accountId << " as "
+                         << (o.profile ? o.profile->nickname : std::string()) << "\n";
+                    break;
+                case LoginResult::Rejected:
+                    out_ << "login: rejected\n";
+                    break;
+                case LoginResult::EmptyProfile:
+                    out_ << "login: empty profile\n";
+                    break;
+                case LoginResult::TransportFailure:
+                    out_ << "login: no reply from the service\n";
+                    break;
+            }
+        });
+        return true;
+    }
+    if (cmd == "history") {
+        // The current user's stored workouts, newest first, without their dates, one a line.
+        const auto user = app_.db.getCurrentUser();
+        const auto rows = app_.db.searchHistory(user ? user->id : app_.state.user.id, "0000-01-01 00:00:00",
+                                                "9999-12-31 23:59:59");
+        if (rows.empty()) out_ << "(no workouts stored)\n";
+        for (const auto& r : rows)
+            out_ << r.programeName << " time=" << r.time << " distance=" << r.distance << " calories=" << r.calories
+                 << " speed=" << r.speed << " heart=" << r.heart
+                 << " detail lines=" << std::count(r.detail.begin(), r.detail.end(), '\n')
+                 << (r.isUploaded ? " uploaded" : " not uploaded") << "\n";
+        return true;
+    }
+    if (cmd == "screenshot") {
+        const auto w = words(line, 2);
+        if (w.size() != 2) return fail(n, "usage: screenshot FILE");
+        if (!driver_.screenshot) return fail(n, "no window to take a screenshot of");
+        return driver_.screenshot(w[1]) || fail(n, "cannot save the screenshot " + w[1]);
+    }
     if (cmd == "scene") {
         out_ << app_.composer.currentKey() << "\n";
         return true;
@@ -235,7 +312,17 @@ bool ScriptRunner::tap(std::string_view name) {
         return widgets.press(name) && widgets.release(name);
     }
     const auto* node = app_.stage.find(name);
-    if (!node) return false;
+    if (!node) {
+        // A tab or segment by the string key of its label.
+        for (const auto& barName : widgets.names()) {
+            const auto* bar = widgets.get<engine::IconBar>(barName);
+            if (!bar) continue;
+            const auto& entries = bar->entries();
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].key == name) return widgets.choose(barName, static_cast<int>(i) + 1);
+        }
+        return false;
+    }
     // Where the user sees it; a node wholly covered is tapped where it lies.
     const auto p = engine::visiblePoint(app_.stage.root(), *node).value_or(engine::toContent(*node));
     app_.stage.fingerTap(p.x, p.y);

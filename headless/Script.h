@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,9 @@ public:
         std::function<void(std::int64_t ms)> wait;  // lets time pass: virtual or real
         std::function<bool(int index)> pick;        // picks a console from the device list (1-based)
         std::function<std::vector<std::string>()> deviceList;
+        std::function<bool(const std::string& file)> screenshot;  // saves what the window shows
+        // A fault at the console simulator ("console ..."); an error text, or absent when done.
+        std::function<std::optional<std::string>(std::string_view line)> console;
         // Waits for the window's next frame; false without a window or when none came. For the
         // benchmarks' "timed" command.
         std::function<bool()> nextFrame;

@@ -11,7 +11,9 @@
 
 #include "App.h"
 #include "Script.h"
+#include "StandIns.h"
 #include "console/DemoBridge.h"
+#include "console/Faults.h"
 #include "engine/Clock.h"
 #include "engine/Render.h"
 
@@ -20,6 +22,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "QtHttp.h"
 #include "QtLoop.h"
 #include "TcpConsoleLink.h"
 #endif
@@ -34,12 +37,14 @@ struct Options {
     std::string script;
     engine::PlatformInfo platform;
     bool verbose = false;
+    bool standIns = false;
 };
 
 const char* kUsage =
     "usage: trelvo-headless [--console sim:treadmill|bike|elliptical|unknown|tcp:HOST:PORT] [--data DIR]\n"
     "                       [--config FILE] [--time virtual|real] [--environment simulator]\n"
-    "                       [--locale ll_RR] [--model TEXT] [--screen WxH] [--verbose] [SCRIPT]\n";
+    "                       [--locale ll_RR] [--model TEXT] [--screen WxH] [--stand-ins] [--verbose]\n"
+    "                       [SCRIPT]\n";
 
 std::optional<Options> parse(int argc, char** argv) {
     Options o;
@@ -68,6 +73,8 @@ std::optional<Options> parse(int argc, char** argv) {
             if (std::sscanf(screen.c_str(), "%dx%d", &o.platform.pixelWidth, &o.platform.pixelHeight) != 2) return {};
         } else if (a == "--verbose") {
             o.verbose = true;
+        } else if (a == "--stand-ins") {
+            o.standIns = true;
         } else if (a == "--help" || a == "-h" || (a.rfind("--", 0) == 0)) {
             return {};
         } else {
@@ -101,12 +108,12 @@ std::vector<std::string> demoNames() {
 }
 
 // Runs the script against an App on the given loop and bridge.
-int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine::Clock& clock,
+int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine::Clock& clock, engine::Http* http,
            engine::NativeBridge& bridge, ScriptRunner::Driver driver, const std::function<void()>& connectAtStart) {
     engine::Log log;
     if (o.verbose) log.setSink([](std::string_view line) { std::cerr << line << "\n"; });
     engine::RecordingPlatform platform(o.platform);
-    App app(AppEnv{loop, clock, log, platform, bridge, o.data, config});
+    App app(AppEnv{loop, clock, log, platform, bridge, o.data, config, http});
     engine::MemoryRenderer renderer(&loop);
     app.stage.setObserver(&renderer);
     app.start();
@@ -137,7 +144,7 @@ std::optional<sim::ConsoleConfig> simConsole(const std::string& console) {
 }
 
 int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, engine::Clock& clock,
-                std::function<void(std::int64_t)> wait) {
+                engine::Http* http, std::function<void(std::int64_t)> wait) {
     const auto console = simConsole(o.console);
     if (!console) {
         std::cerr << "trelvo-headless: unknown console '" << o.console << "'\n" << kUsage;
@@ -157,10 +164,19 @@ int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, e
                                     bridge.connectTo(static_cast<std::size_t>(index - 1));
                                     return true;
                                 },
-                                demoNames};
+                                demoNames,
+                                {},  // no window to take pictures of
+                                [&bridge](std::string_view line) {
+                                    return sim::applyFault(line, bridge.console(), bridge.streamFaults(), &bridge);
+                                }};
     std::function<void()> connect;
     if (!o.console.empty()) connect = [&bridge] { bridge.connect(); };
-    return runApp(o, config, loop, clock, bridge, std::move(driver), connect);
+    return runApp(o, config, loop, clock, http, bridge, std::move(driver), connect);
+}
+
+sim::CloudServer::LogFn standInLog(const Options& o) {
+    if (!o.verbose) return {};
+    return [](std::string_view line) { std::cerr << "stand-in: " << line << "\n"; };
 }
 
 }  // namespace
@@ -171,7 +187,7 @@ int main(int argc, char** argv) {
         std::cerr << kUsage;
         return 2;
     }
-    const auto config = loadConfig(options->config);
+    auto config = loadConfig(options->config);
     if (!config) return 2;
 
     if (options->time == "virtual") {
@@ -183,13 +199,31 @@ int main(int argc, char** argv) {
         engine::SystemClock system;
         const auto now = system.epochSeconds();
         engine::LoopClock clock(loop, now, system.utcOffsetSeconds(now));
-        return runWithDemo(*options, *config, loop, clock, [&loop](std::int64_t ms) { loop.advance(ms); });
+        sim::InProcessHttp http(loop);
+        std::optional<StandIns> standIns;
+        if (options->standIns) {
+            standIns.emplace(options->data, clock, standInLog(*options));
+            if (const auto problem = standIns->serveInProcess(http, *config)) {
+                std::cerr << "trelvo-headless: " << *problem << "\n";
+                return 1;
+            }
+        }
+        return runWithDemo(*options, *config, loop, clock, &http, [&loop](std::int64_t ms) { loop.advance(ms); });
     }
 
 #ifdef TRELVO_HAVE_IO
     QCoreApplication qapp(argc, argv);
     QtLoop loop;
     engine::SystemClock clock;
+    QtHttp http;
+    std::optional<StandIns> standIns;
+    if (options->standIns) {
+        standIns.emplace(options->data, clock, standInLog(*options));
+        if (const auto problem = standIns->serveOnLoopback(*config)) {
+            std::cerr << "trelvo-headless: " << *problem << "\n";
+            return 1;
+        }
+    }
     auto wait = [](std::int64_t ms) {
         QEventLoop pause;
         QTimer::singleShot(static_cast<int>(ms), &pause, &QEventLoop::quit);
@@ -205,11 +239,11 @@ int main(int argc, char** argv) {
         }
         TcpConsoleLink link(loop);
         ScriptRunner::Driver driver{wait, {}, {}};
-        return runApp(*options, *config, loop, clock, link, driver, [&] {
+        return runApp(*options, *config, loop, clock, &http, link, driver, [&] {
             link.open(QString::fromStdString(target.substr(0, colon)), static_cast<quint16>(port));
         });
     }
-    return runWithDemo(*options, *config, loop, clock, wait);
+    return runWithDemo(*options, *config, loop, clock, &http, wait);
 #else
     std::cerr << "trelvo-headless: this build has no real-time loop (built without Qt)\n";
     return 2;

@@ -1,7 +1,8 @@
 #include "TcpConsoleLink.h"
 
 TcpConsoleLink::TcpConsoleLink(engine::Loop& loop)
-    : splitter_(loop, [this](const std::string& frame) { deliverFrame(frame); }) {
+    : splitter_(
+          loop, [this](const std::string& frame) { deliverFrame(frame); }, engine::looksLikeAnswer) {
     socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     QObject::connect(&socket_, &QTcpSocket::connected, [this] {
         up_ = true;

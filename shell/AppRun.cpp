@@ -1,6 +1,8 @@
 #include "AppRun.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTimer>
@@ -85,6 +87,15 @@ void scheduleJob(App& app, ShellView& view, DevicePicker& picker, engine::Memory
                                                 names.push_back(e.toStdString());
                                             return names;
                                         },
+                                        // A relative name goes beside the final screenshot.
+                                        [&view, job](const std::string& file) {
+                                            const QString name = QString::fromStdString(file);
+                                            const QDir dir = QFileInfo(job.screenshot).absoluteDir();
+                                            return saveShot(view, QDir::isAbsolutePath(name) || job.screenshot.isEmpty()
+                                                                      ? name
+                                                                      : dir.filePath(name));
+                                        },
+                                        {},  // no console faults from the window
                                         [&view] { return nextFrame(view); }};
             ScriptRunner runner(app, &mirror, driver, std::cout);
             code = runner.run(in) ? 0 : 1;

@@ -25,7 +25,9 @@ QSize desktopWindowSize(const QScreen* screen, double contentW, double contentH)
 
 engine::PlatformInfo platformInfo(const QScreen* screen, const std::string& environment) {
     engine::PlatformInfo info;
-#if defined(Q_OS_ANDROID) || defined(Q_OS_IOS)
+#if defined(Q_OS_IOS)
+    info.model = iosDeviceModel();
+#elif defined(Q_OS_ANDROID)
     info.model = QSysInfo::prettyProductName().toStdString();
 #else
     info.model = "Desktop";

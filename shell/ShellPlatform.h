@@ -3,6 +3,7 @@
 // the idle timer as the window can switch them.
 
 #include <QSize>
+#include <string>
 
 #include "engine/Platform.h"
 
@@ -10,11 +11,16 @@ class QScreen;
 
 bool runsOnPhone();
 
+#if defined(Q_OS_IOS)
+// UIDevice's model (platform/ios/DeviceModel.mm): "iPhone", "iPad" or "iPod touch", never the OS name.
+std::string iosDeviceModel();
+#endif
+
 // The desktop window: the content area at the largest whole scale that fills at most 80 % of the screen.
 QSize desktopWindowSize(const QScreen* screen, double contentW, double contentH);
 
-// "Desktop" on desktop systems, the product name on phones and tablets; the pixels of the screen on
-// phones, of the window on desktops.
+// "Desktop" on desktop systems, the device kind on iOS, the product name on Android; the pixels of
+// the screen on phones, of the window on desktops.
 engine::PlatformInfo platformInfo(const QScreen* screen, const std::string& environment);
 
 class ShellPlatform final : public engine::Platform {

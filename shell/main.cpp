@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     QtHttp http;
     App app(AppEnv{loop, clock, log, platform, links, dataDir.toStdString(), settings.app, &http});
 
-    DevicePicker picker({loop, links, settings.bleServices, [&app] { return app.state.setting.isBLE != 0; }});
+    DevicePicker picker({loop, links, settings.bleServices, [&app] { return app.state.setting.isBLE != 0; },
+                         [&app](std::string_view key) { return app.strings.str(key); }});
     links.onShowDeviceList = [&picker] { picker.show(); };
     links.onHideDeviceList = [&picker] { picker.close(); };
 
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
     const auto& marker = app.ui.touchMarker;
     ShellView view(app.stage, {findAssetsDir(options->assetsDir), app.display.imageSuffix, &picker,
                                window.width(), window.height(), &mirror, marker.size,
-                               QColor::fromRgbF(marker.color.r, marker.color.g, marker.color.b)});
+                               QColor::fromRgbF(marker.color.r, marker.color.g, marker.color.b),
+                               std::string(app.strings.table().name)});
     if (!view.ok()) {
         std::cerr << "trelvo: the window could not be built\n" << view.errors().toStdString() << "\n";
         return 1;

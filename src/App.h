@@ -45,6 +45,8 @@ public:
 
     // The start-up sequence; runs once.
     void start();
+    // Shows the database's sentence about storage that went wrong, when there is one.
+    void reportStorageProblem();
 
     // Hardware keys: true when the key was handled (after start-up, every key is).
     bool keyEvent(std::string_view phase, std::string_view key);
@@ -82,7 +84,6 @@ public:
 private:
     void setStartValues();
     void registerCallbacks();
-    void reportStorageProblem();
     void showDisconnectedWindow();
 
     AppEnv env_;

@@ -11,12 +11,46 @@ namespace {
 
 constexpr int kScanMs = 10000;
 
-QString deviceText(const QBluetoothDeviceInfo& info) {
-    const QString name = info.name().isEmpty() ? QStringLiteral("(no name)") : info.name();
-    return name + QStringLiteral("  ") + info.address().toString();
+// The picker's texts in English, for a picker without the app's string table.
+const std::pair<const char*, const char*> kEnglish[] = {
+    {"pickerTitle", "Choose a console"},
+    {"pickerScan", "Scan"},
+    {"pickerClose", "Close"},
+    {"pickerDemo", "%1 (demo)"},
+    {"pickerNetwork", "Console on the network"},
+    {"pickerHost", "Host"},
+    {"pickerPort", "Port"},
+    {"pickerConnect", "Connect"},
+    {"pickerPortRange", "Give a host and a port from 1 to 65535."},
+    {"pickerNoName", "(no name)"},
+    {"pickerNoBluetooth", "No Bluetooth adapter is available. The other entries still work."},
+    {"pickerBluetoothOff", "Bluetooth is switched off."},
+    {"DEV_Treadmill", "Treadmill"},
+    {"DEV_Bike", "Bike"},
+    {"DEV_Elliptical", "Elliptical"},
+    {"pickerUnknown", "Unknown console"},
+};
+
+// The string key of the type a demo console reports.
+const char* deviceKey(const std::string& type) {
+    return type == "11" ? "DEV_Treadmill" : type == "22" ? "DEV_Bike" : type == "44" ? "DEV_Elliptical" : "pickerUnknown";
 }
 
 }  // namespace
+
+QString DevicePicker::text(const QString& key) const {
+    const std::string k = key.toStdString();
+    if (d_.text)
+        if (const auto t = d_.text(k)) return QString::fromStdString(*t);
+    for (const auto& [name, english] : kEnglish)
+        if (k == name) return QString::fromUtf8(english);
+    return key;
+}
+
+QString DevicePicker::deviceText(const QBluetoothDeviceInfo& info) const {
+    const QString name = info.name().isEmpty() ? text(QStringLiteral("pickerNoName")) : info.name();
+    return name + QStringLiteral("  ") + info.address().toString();
+}
 
 DevicePicker::DevicePicker(Deps deps, QObject* parent) : QObject(parent), d_(std::move(deps)) {}
 
@@ -26,7 +60,9 @@ DevicePicker::~DevicePicker() {
 
 QStringList DevicePicker::entries() const {
     QStringList out;
-    for (const auto& demo : sim::demoConsoles()) out << QString::fromStdString(demo.name);
+    for (const auto& demo : sim::demoConsoles())
+        out << text(QStringLiteral("pickerDemo"))
+                   .arg(text(QLatin1String(deviceKey(demo.config.deviceType))));
     for (const auto& info : devices_) out << deviceText(info);
     out << networkEntry();
     return out;
@@ -75,7 +111,7 @@ void DevicePicker::scan() {
     });
     connect(agent_, &QBluetoothDeviceDiscoveryAgent::errorOccurred, this, [this] {
         // Bluetooth missing or switched off: say so, and the other entries still work.
-        status_ = agent_->errorString();
+        status_ = bluetoothProblem();
         busy_ = false;
         emit changed();
     });
@@ -84,7 +120,7 @@ void DevicePicker::scan() {
     agent_->start(ble() ? QBluetoothDeviceDiscoveryAgent::LowEnergyMethod
                         : QBluetoothDeviceDiscoveryAgent::ClassicMethod);
     if (agent_ && agent_->error() != QBluetoothDeviceDiscoveryAgent::NoError) {
-        status_ = agent_->errorString();
+        status_ = bluetoothProblem();
         busy_ = false;
         emit changed();
     }
@@ -123,10 +159,16 @@ void DevicePicker::pick(int index) {
 
 void DevicePicker::pickNetwork(const QString& host, int port) {
     if (host.trimmed().isEmpty() || port <= 0 || port > 65535) {
-        status_ = QStringLiteral("Give a host and a port from 1 to 65535.");
+        status_ = text(QStringLiteral("pickerPortRange"));
         emit changed();
         return;
     }
     close();
     d_.links.use(std::make_unique<TcpLink>(d_.loop, host.trimmed(), quint16(port)));
+}
+
+QString DevicePicker::bluetoothProblem() const {
+    if (agent_ && agent_->error() == QBluetoothDeviceDiscoveryAgent::PoweredOffError)
+        return text(QStringLiteral("pickerBluetoothOff"));
+    return text(QStringLiteral("pickerNoBluetooth"));
 }

@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "BleConsoleLink.h"
@@ -29,6 +32,8 @@ class DevicePicker final : public QObject {
         ConsoleLinks& links;
         std::vector<BleServiceChoice> bleServices;
         std::function<bool()> useBle;  // the stored isBLE setting, when the App gave none
+        // The app's string table; without one the picker speaks English.
+        std::function<std::optional<std::string>(std::string_view key)> text;
     };
     explicit DevicePicker(Deps deps, QObject* parent = nullptr);
     ~DevicePicker() override;
@@ -46,13 +51,17 @@ class DevicePicker final : public QObject {
     Q_INVOKABLE void pick(int index);
     Q_INVOKABLE void pickNetwork(const QString& host, int port);
 
-    static QString networkEntry() { return QStringLiteral("Console on the network"); }
+    // A text of the app's string table, or the English one when there is none.
+    Q_INVOKABLE QString text(const QString& key) const;
+    QString networkEntry() const { return text(QStringLiteral("pickerNetwork")); }
 
   signals:
     void changed();
 
   private:
     bool ble() const;
+    QString deviceText(const QBluetoothDeviceInfo& info) const;
+    QString bluetoothProblem() const;
     void stopScan();
     void found(const QBluetoothDeviceInfo& info);
 

@@ -1,7 +1,5 @@
-// The platform's native alert: shown only while it is the alert in front.
+// The platform's native alert, in the app's look: shown only while it is the alert in front.
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
 
 WidgetItem {
     id: w
@@ -15,26 +13,17 @@ WidgetItem {
     Rectangle { anchors.fill: parent; color: "#80000000" }
     MouseArea { anchors.fill: parent }
 
-    Pane {
+    ThemePanel {
         anchors.centerIn: parent
         width: Math.min(parent.width * 0.6, 300)
-        ColumnLayout {
-            width: parent.width
-            Label { Layout.fillWidth: true; text: w.props.title; font.bold: true; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap }
-            Label { Layout.fillWidth: true; text: w.props.message; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap }
-            RowLayout {
-                Layout.fillWidth: true
-                Repeater {
-                    model: w.props.buttons
-                    Button {
-                        required property int index
-                        required property string modelData
-                        Layout.fillWidth: true
-                        text: modelData
-                        onClicked: w.ui.pressButton(w.name, index + 1)
-                    }
-                }
-            }
+        height: body.implicitHeight + 32
+        WindowBody {
+            id: body
+            ui: w.ui
+            name: w.name
+            title: w.props.title
+            message: w.props.message
+            buttons: w.props.buttons
         }
     }
 }

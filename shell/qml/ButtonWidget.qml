@@ -1,4 +1,4 @@
-// A button in its theme's picture. Built on the Controls templates: the full style would cost the
+// A button in its theme's picture, its caption kept to its width (FitText.qml). Built on the Controls templates: the full style would cost the
 // menu's first frame a large share of its start-up time.
 import QtQuick
 import QtQuick.Templates as T
@@ -31,12 +31,12 @@ WidgetItem {
                 fillMode: Image.PreserveAspectFit
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
+            FitText {
                 id: label
                 text: button.text
-                font: button.font
+                size: w.props.fontSize
+                room: width
                 color: "white"
-                elide: Text.ElideRight
                 width: button.availableWidth - (w.props.icon ? height + 6 : 0)
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

@@ -1,58 +1,143 @@
-// The device picker of the native layer: demo consoles, Bluetooth devices found while scanning,
-// and a console on the network by host and port.
+// The device picker of the native layer, in the app's look: demo consoles, Bluetooth devices found
+// while scanning, and a console on the network by host and port. Its texts come from the app's
+// string table through the picker.
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 
 Item {
     id: root
     required property QtObject picker
+    required property QtObject ui
     visible: picker.open
 
     Rectangle { anchors.fill: parent; color: "#a0000000" }
     MouseArea { anchors.fill: parent }
 
-    Pane {
+    ThemePanel {
         anchors.centerIn: parent
         width: parent.width * 0.8
         height: parent.height * 0.86
-        ColumnLayout {
-            anchors.fill: parent
-            RowLayout {
-                Layout.fillWidth: true
-                Label { text: "Choose a console"; font.bold: true; Layout.fillWidth: true }
-                BusyIndicator { running: root.picker.busy; visible: running; implicitWidth: 24; implicitHeight: 24 }
-                Button { text: "Scan"; enabled: !root.picker.busy; onClicked: root.picker.scan() }
-                Button { text: "Close"; onClicked: root.picker.close() }
+
+        Item {
+            id: head
+            x: 16
+            y: 14
+            width: parent.width - 32
+            height: 36
+            ThemeText {
+                objectName: "pickerTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - buttons.width - 8
+                text: root.picker.text("pickerTitle")
+                color: "#ffa478"
+                font.bold: true
+                font.pixelSize: 18
+                elide: Text.ElideRight
             }
-            Label {
-                Layout.fillWidth: true
-                visible: text.length > 0
-                text: root.picker.status
-                color: "#c04020"
-                wrapMode: Text.Wrap
-            }
-            ListView {
-                id: list
-                objectName: "deviceList"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                clip: true
-                model: root.picker.entries
-                delegate: ItemDelegate {
-                    required property int index
-                    required property string modelData
-                    width: list.width
-                    text: modelData
-                    onClicked: root.picker.pick(index)
+            Row {
+                id: buttons
+                anchors.right: parent.right
+                spacing: 8
+                Spinner { running: root.picker.busy; visible: running; anchors.verticalCenter: parent.verticalCenter }
+                ThemeButton {
+                    objectName: "pickerScan"
+                    ui: root.ui
+                    text: root.picker.text("pickerScan")
+                    enabled: !root.picker.busy
+                    onClicked: root.picker.scan()
+                }
+                ThemeButton {
+                    objectName: "pickerClose"
+                    ui: root.ui
+                    theme: "theme_3"
+                    text: root.picker.text("pickerClose")
+                    onClicked: root.picker.close()
                 }
             }
-            RowLayout {
-                Layout.fillWidth: true
-                visible: root.picker.askingHost
-                TextField { id: host; Layout.fillWidth: true; text: "127.0.0.1"; placeholderText: "host" }
-                TextField { id: port; implicitWidth: 80; placeholderText: "port"; inputMethodHints: Qt.ImhDigitsOnly }
-                Button { text: "Connect"; onClicked: root.picker.pickNetwork(host.text, parseInt(port.text)) }
+        }
+        ThemeText {
+            id: status
+            objectName: "pickerStatus"
+            x: 16
+            anchors.top: head.bottom
+            anchors.topMargin: 6
+            width: parent.width - 32
+            visible: text.length > 0
+            text: root.picker.status
+            color: "#ff7a3d"
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+        }
+        ListView {
+            id: list
+            objectName: "deviceList"
+            x: 16
+            anchors.top: status.visible ? status.bottom : head.bottom
+            anchors.topMargin: 8
+            anchors.bottom: form.visible ? form.top : parent.bottom
+            anchors.bottomMargin: 12
+            width: parent.width - 32
+            clip: true
+            spacing: 3
+            model: root.picker.entries
+            delegate: Rectangle {
+                required property int index
+                required property string modelData
+                objectName: "pickerEntry" + (index + 1)
+                width: list.width
+                height: 30
+                radius: 6
+                color: tap.pressed ? "#3b4b5e" : "#222c3a"
+                ThemeText {
+                    x: 12
+                    width: parent.width - 24
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: parent.modelData
+                    font.pixelSize: 15
+                    elide: Text.ElideRight
+                }
+                MouseArea { id: tap; anchors.fill: parent; onClicked: root.picker.pick(parent.index) }
+            }
+        }
+        Row {
+            id: form
+            objectName: "networkForm"
+            x: 16
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 14
+            width: parent.width - 32
+            height: 36
+            spacing: 8
+            visible: root.picker.askingHost
+            TextField {
+                id: host
+                width: form.width - port.width - connect.width - 2 * form.spacing
+                height: parent.height
+                text: "127.0.0.1"
+                placeholderText: root.picker.text("pickerHost")
+                color: "#e9eef4"
+                placeholderTextColor: "#8190a3"
+                font.family: languageFont.length > 0 ? languageFont : Qt.application.font.family
+                background: Rectangle { color: "#0b0f15"; border.color: host.activeFocus ? "#ff7a3d" : "#3b4b5e"; radius: 6 }
+            }
+            TextField {
+                id: port
+                width: 110
+                height: parent.height
+                placeholderText: root.picker.text("pickerPort")
+                inputMethodHints: Qt.ImhDigitsOnly
+                color: "#e9eef4"
+                placeholderTextColor: "#8190a3"
+                font.family: languageFont.length > 0 ? languageFont : Qt.application.font.family
+                background: Rectangle { color: "#0b0f15"; border.color: port.activeFocus ? "#ff7a3d" : "#3b4b5e"; radius: 6 }
+            }
+            ThemeButton {
+                id: connect
+                ui: root.ui
+                theme: "theme_3"
+                height: parent.height
+                text: root.picker.text("pickerConnect")
+                onClicked: root.picker.pickNetwork(host.text, parseInt(port.text))
             }
         }
     }

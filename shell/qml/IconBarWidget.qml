@@ -16,6 +16,8 @@ WidgetItem {
                 height: w.height
                 icon.source: w.props.images[index] ? w.ui.image(w.props.images[index]) : ""
                 icon.color: "transparent"
+                // A tab bar's entries carry pictures, each with its label underneath.
+                display: w.props.images[index] ? AbstractButton.TextUnderIcon : AbstractButton.TextBesideIcon
                 onClicked: w.ui.choose(w.name, index + 1)
             }
         }

@@ -1,6 +1,5 @@
-// A full-screen lock with its label; only code removes it.
+// A full-screen lock with its label on the app's panel; only code removes it.
 import QtQuick
-import QtQuick.Controls
 
 WidgetItem {
     id: w
@@ -11,10 +10,20 @@ WidgetItem {
 
     Rectangle { anchors.fill: parent; color: "#a0000000" }
     MouseArea { anchors.fill: parent }
-    Column {
+    ThemePanel {
         anchors.centerIn: parent
-        spacing: 8
-        BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: w.visible }
-        Label { text: w.props.label; color: "white" }
+        width: Math.min(parent.width * 0.8, Math.max(160, label.implicitWidth + 48))
+        height: 96
+        Spinner { anchors.horizontalCenter: parent.horizontalCenter; y: 16; running: w.visible }
+        ThemeText {
+            id: label
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 60
+            width: Math.min(implicitWidth, parent.width - 24)
+            text: w.props.label
+            color: "#e9eef4"
+            font.pixelSize: 15
+            elide: Text.ElideRight
+        }
     }
 }

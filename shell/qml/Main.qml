@@ -67,7 +67,7 @@ Window {
             anchors.fill: parent
             z: 100
             active: window.picker !== null && window.picker.open
-            onActiveChanged: if (active) setSource("DevicePicker.qml", { picker: window.picker })
+            onActiveChanged: if (active) setSource("DevicePicker.qml", { picker: window.picker, ui: window.ui })
         }
     }
 }

@@ -1,4 +1,5 @@
-// A text of one line, or wrapped in its box when it has a width.
+// A text of one line, or wrapped in its box when it has a width. One line keeps to its room (see
+// FitText.qml): the room the core gave, narrowed by the renderer to what the screen leaves it.
 import QtQuick
 import Trelvo
 
@@ -12,16 +13,20 @@ NodeItem {
     required property color fill
     required property real boxW
     required property real boxH
-    width: boxW > 0 ? boxW : label.implicitWidth
+    property real room: 0
+    readonly property real lineRoom: boxW > 0 ? 0 : room
+    width: boxW > 0 ? boxW : lineRoom > 0 ? Math.min(label.implicitWidth, lineRoom) : label.implicitWidth
     height: boxH > 0 ? boxH : label.implicitHeight
 
-    Text {
+    FitText {
         id: label
         anchors.fill: parent
         text: node.text
         color: node.fill
-        font.family: node.fontFamily.length > 0 ? node.fontFamily : Qt.application.font.family
-        font.pixelSize: Math.max(1, node.fontSize)
+        family: node.fontFamily.length > 0 ? node.fontFamily
+                : languageFont.length > 0 ? languageFont : Qt.application.font.family
+        size: Math.max(1, node.fontSize)
+        room: node.lineRoom
         font.bold: node.bold
         wrapMode: node.boxW > 0 ? Text.Wrap : Text.NoWrap
         horizontalAlignment: node.align === 0 ? Text.AlignLeft : node.align === 2 ? Text.AlignRight : Text.AlignHCenter

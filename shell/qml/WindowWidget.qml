@@ -1,7 +1,6 @@
-// The modal confirmation window: a title, a text and one or two buttons, over a dimmed screen.
+// The modal confirmation window: a title, a text and one or two buttons, on the app's panel over a
+// dimmed screen.
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
 
 WidgetItem {
     id: w
@@ -14,43 +13,22 @@ WidgetItem {
     Rectangle { anchors.fill: parent; color: "#80000000" }
     MouseArea { anchors.fill: parent }  // nothing beneath is reachable
 
-    Pane {
+    ThemePanel {
         id: pane
         width: w.props.width
+        height: body.implicitHeight + 32
         x: w.props.x - width / 2
         y: w.props.y - height / 2
         opacity: 0
         Component.onCompleted: opacity = 1
         Behavior on opacity { NumberAnimation { duration: w.props.fadeInMs } }
-        ColumnLayout {
-            width: parent.width
-            Label {
-                Layout.fillWidth: true
-                visible: text.length > 0
-                text: w.props.title
-                font.bold: true
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-            }
-            Label {
-                Layout.fillWidth: true
-                text: w.props.text
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                Repeater {
-                    model: w.props.buttons
-                    Button {
-                        required property int index
-                        required property string modelData
-                        Layout.fillWidth: true
-                        text: modelData
-                        onClicked: w.ui.pressButton(w.name, index + 1)
-                    }
-                }
-            }
+        WindowBody {
+            id: body
+            ui: w.ui
+            name: w.name
+            title: w.props.title
+            message: w.props.text
+            buttons: w.props.buttons
         }
     }
 }

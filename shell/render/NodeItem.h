@@ -105,6 +105,7 @@ class PictureItem final : public NodeItem {
 
     QUrl source() const { return source_; }
     QSize sourceSize() const { return picture_.size(); }
+    const QImage& picture() const { return picture_; }
     qreal boxW() const { return boxW_; }
     qreal boxH() const { return boxH_; }
     void setSource(const QUrl& source);

@@ -144,6 +144,9 @@ void nodeProperties(QVariantMap& out, const engine::NodeState& s, Prop prop, Ass
         case Prop::Playing:
             out["playing"] = s.playing;
             break;
+        case Prop::Room:
+            // The renderer adds the screen's own limit (QuickRenderer::textRoom).
+            break;
     }
 }
 

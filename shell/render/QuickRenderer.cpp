@@ -131,6 +131,7 @@ void QuickRenderer::nodeCreated(const engine::NodeState& node, engine::NodeId pa
     e.state = node;
     e.parent = parent;
     if (parentItem) e.item = makeNode(node, parentItem);
+    fitText(node.id);
 }
 
 void QuickRenderer::nodeChanged(engine::NodeId id, engine::Prop prop, const engine::PropValue& value,
@@ -146,6 +147,7 @@ void QuickRenderer::nodeChanged(engine::NodeId id, engine::Prop prop, const engi
     QVariantMap props;
     nodeProperties(props, e.state, prop, assets_);
     for (auto p = props.begin(); p != props.end(); ++p) e.item->setProperty(p.key().toUtf8(), p.value());
+    fitAfterChange(e, prop);
 }
 
 // One glide through the steps: it passes each step's value as the step falls due.
@@ -166,6 +168,7 @@ void QuickRenderer::forget(engine::NodeId id) {
     if (it == nodes_.end()) return;
     const std::vector<engine::NodeId> children = std::move(it->second.children);
     nodes_.erase(it);
+    contents_.erase(id);
     for (engine::NodeId c : children) forget(c);
 }
 
@@ -231,6 +234,8 @@ void QuickRenderer::adoptContent(const engine::WidgetState& w, QQuickItem* item)
     if (it == nodes_.end() || !it->second.item || !host) return;
     // Drawn inside the widget, so the widget clips it; its QObject parent stays its node's parent.
     it->second.item->setParentItem(host);
+    contents_.insert(*content);
+    fitTexts(*content);
 }
 
 void QuickRenderer::widgetUpdated(const engine::WidgetState& w) {
@@ -300,4 +305,52 @@ QQuickItem* QuickRenderer::item(engine::NodeId id) const {
 QQuickItem* QuickRenderer::widget(const std::string& name) const {
     const auto it = widgets_.find(name);
     return it == widgets_.end() ? nullptr : it->second.data();
+}
+
+// --- Text fitting -----------------------------------------------------------------------------
+
+namespace {
+// The screen's margins for texts: the readouts' labels keep 10 from the left side, and the right
+// column ends 4 short of the right side.
+constexpr double kTextLeft = 10, kTextRight = 4;
+}  // namespace
+
+void QuickRenderer::fitText(engine::NodeId id) {
+    const auto it = nodes_.find(id);
+    if (it == nodes_.end() || !it->second.item || it->second.state.kind != engine::NodeKind::Text) return;
+    const engine::NodeState& s = it->second.state;
+    double x = s.x, scale = s.scaleX;
+    bool onScreen = layers_.nodes != nullptr;
+    for (engine::NodeId p = it->second.parent; p != 0 && onScreen;) {
+        const auto up = nodes_.find(p);
+        if (up == nodes_.end()) break;
+        if (contents_.count(p)) onScreen = false;
+        x = up->second.state.x + x * up->second.state.scaleX;
+        scale *= up->second.state.scaleX;
+        p = up->second.parent;
+    }
+    double room = s.room;
+    if (onScreen && scale != 0) {
+        const double w = layers_.nodes->width(), a = s.anchorX;
+        double screen = w;
+        if (a > 0) screen = std::min(screen, (x - kTextLeft) / a);
+        if (a < 1) screen = std::min(screen, (w - kTextRight - x) / (1 - a));
+        screen = std::max(1.0, screen / std::abs(scale));
+        room = room > 0 ? std::min(room, screen) : screen;
+    }
+    it->second.item->setProperty("room", room);
+}
+
+void QuickRenderer::fitTexts(engine::NodeId subtree) {
+    const auto it = nodes_.find(subtree);
+    if (it == nodes_.end()) return;
+    if (it->second.state.kind == engine::NodeKind::Text) return fitText(subtree);
+    for (engine::NodeId c : it->second.children) fitTexts(c);
+}
+
+void QuickRenderer::fitAfterChange(const Entry& e, engine::Prop prop) {
+    using P = engine::Prop;
+    const bool placement = prop == P::X || prop == P::ScaleX || prop == P::AnchorX;
+    if (e.state.kind == engine::NodeKind::Text && (placement || prop == P::Room)) fitText(e.state.id);
+    if (e.state.kind == engine::NodeKind::Group && placement) fitTexts(e.state.id);
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/Render.h"
@@ -67,6 +68,11 @@ class QuickRenderer final : public engine::RenderObserver {
     void forget(engine::NodeId id);
     void adoptContent(const engine::WidgetState& widget, QQuickItem* item);
     void animate(QQuickItem* item, const char* property, qreal from, qreal to, std::int64_t ms);
+    // Text fitting: a one-line text's room is what the screen leaves it from its anchor point,
+    // narrowed to the room the core gave it; texts inside a widget keep the core's room only.
+    void fitText(engine::NodeId id);
+    void fitTexts(engine::NodeId subtree);
+    void fitAfterChange(const Entry& e, engine::Prop prop);
 
     QQmlEngine& engine_;
     Layers layers_;
@@ -75,6 +81,7 @@ class QuickRenderer final : public engine::RenderObserver {
     std::map<QString, std::unique_ptr<QQmlComponent>> components_;
     std::vector<std::unique_ptr<QQmlComponent>> preloads_;
     std::unordered_map<engine::NodeId, Entry> nodes_;
+    std::unordered_set<engine::NodeId> contents_;  // widgets' own content groups
     std::unordered_map<std::string, QPointer<QQuickItem>> widgets_;
     QHash<QUrl, QImage> pictures_;
     QStringList errors_;

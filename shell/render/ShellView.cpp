@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include "AssetStore.h"
+#include "Fonts.h"
 #include "NodeProps.h"
 #include "Pictures.h"
 #include "QuickRenderer.h"
@@ -109,6 +111,7 @@ ShellView::ShellView(engine::Stage& stage, Options options) : stage_(stage) {
     init.insert(QStringLiteral("markerSize"), options.touchMarkerSize);
     init.insert(QStringLiteral("markerColor"), options.touchMarkerColor);
     engine_->setInitialProperties(init);
+    useLanguage(options.language);
     engine_->load(QUrl(QStringLiteral("qrc:/trelvo/qml/Main.qml")));
     if (engine_->rootObjects().isEmpty()) return;
     auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
@@ -158,6 +161,11 @@ bool ShellView::centreOf(const QString& nodeName, double& x, double& y) const {
     x = p.x();
     y = p.y();
     return true;
+}
+
+void ShellView::useLanguage(std::string_view table) {
+    useLanguageFont(table);
+    engine_->rootContext()->setContextProperty(QStringLiteral("languageFont"), languageFontFamily(table));
 }
 
 QImage ShellView::grab() const {

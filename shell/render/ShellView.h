@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "engine/Render.h"
 
@@ -35,6 +37,7 @@ class ShellView {
         // no marker when the size is 0.
         double touchMarkerSize = 0;
         QColor touchMarkerColor;
+        std::string language;  // the string table in use: its language picks the texts' face
     };
     ShellView(engine::Stage& stage, Options options);
     ~ShellView();
@@ -49,6 +52,8 @@ class ShellView {
     // The content point at the centre of a node's item, in content coordinates.
     bool centreOf(const QString& nodeName, double& x, double& y) const;
     QImage grab() const;
+    // Texts built from now on are drawn in the face of this string table's language (Fonts.h).
+    void useLanguage(std::string_view table);
 
   private:
     class Tee;

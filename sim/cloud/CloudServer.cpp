@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "cloud/PasswordHash.h"
+#include "engine/NumberText.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -34,11 +34,8 @@ std::string_view queryOf(const httplib::Request& req) {
     return q == std::string_view::npos ? std::string_view{} : target.substr(q + 1);
 }
 
-std::string text(double n) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.14g", n);
-    return buf;
-}
+// Runs inside the app's process too (in-process stand-in), where the locale may write a comma.
+std::string text(double n) { return engine::numText(n); }
 
 // A field of the reply line must not carry the separator.
 std::string noCommas(std::string s) {
@@ -151,23 +148,54 @@ std::optional<std::string> CloudServer::load() {
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("accounts") || !doc["accounts"].is_array())
         return file.string() + " is not an accounts file";
     std::vector<CloudAccount> loaded;
+    int index = 0;
     for (const json& a : doc["accounts"]) {
-        if (!a.is_object()) return file.string() + ": an account is not an object";
+        ++index;
+        const std::string where = file.string() + ": account " + std::to_string(index);
+        if (!a.is_object()) return where + " is not an object";
+        // Every field is checked for its kind before it is read: a wrong one is a message, not an abort.
+        std::string why;
+        const auto text = [&](const char* key, std::string& out) {
+            if (!a.contains(key)) return;
+            if (!a[key].is_string()) {
+                if (why.empty()) why = "\"" + std::string(key) + "\" must be a text";
+                return;
+            }
+            out = a[key].get<std::string>();
+        };
+        const auto number = [&](const char* key, double lo, double hi, bool whole) -> std::optional<double> {
+            if (!a.contains(key) || (key == std::string("weightLb") && a[key].is_null())) return std::nullopt;
+            const json& v = a[key];
+            const bool ok = whole ? v.is_number_integer() : v.is_number();
+            const double d = ok ? v.get<double>() : 0;
+            if (!ok || !(d >= lo && d <= hi)) {
+                if (why.empty())
+                    why = "\"" + std::string(key) + "\" must be a " + (whole ? "whole " : "") + "number from " +
+                          std::to_string(static_cast<long long>(lo)) + " to " +
+                          std::to_string(static_cast<long long>(hi));
+                return std::nullopt;
+            }
+            return d;
+        };
         CloudAccount acc;
-        acc.id = a.value("id", "");
-        acc.username = a.value("username", "");
-        acc.salt = a.value("salt", "");
-        acc.iterations = a.value("iterations", 0u);
-        acc.passwordHash = a.value("passwordHash", "");
-        acc.nickname = a.value("nickname", acc.username);
-        acc.age = a.value("age", 35);
-        acc.sex = a.value("sex", "male");
-        if (a.contains("weightLb") && a["weightLb"].is_number()) acc.weightLb = a["weightLb"].get<double>();
-        acc.heightIn = a.value("heightIn", 67.0);
-        if (!validId(acc.id) || acc.username.empty() || acc.passwordHash.empty() || acc.iterations == 0)
+        text("id", acc.id);
+        text("username", acc.username);
+        text("salt", acc.salt);
+        text("passwordHash", acc.passwordHash);
+        acc.nickname = acc.username;
+        text("nickname", acc.nickname);
+        text("sex", acc.sex);
+        // A hash of a million rounds already takes a while; more would hold a worker for good.
+        const auto iterations = number("iterations", 1, 1'000'000, true);
+        acc.iterations = iterations ? static_cast<std::uint32_t>(*iterations) : 0;
+        if (const auto age = number("age", 1, 150, true)) acc.age = static_cast<int>(*age);
+        acc.weightLb = number("weightLb", 1, 2000, false);
+        if (const auto height = number("heightIn", 1, 120, false)) acc.heightIn = *height;
+        if (!why.empty()) return where + ": " + why;
+        if (!validId(acc.id) || acc.username.empty() || acc.passwordHash.empty() || !iterations)
             return file.string() + ": account \"" + acc.id +
-                   "\" needs an id of letters and digits, a username "
-                   "and a password hash";
+                   "\" needs an id of letters and digits, a username, "
+                   "a password hash and its iterations";
         loaded.push_back(std::move(acc));
     }
     accounts_ = std::move(loaded);
@@ -225,6 +253,12 @@ std::optional<int> CloudServer::start(int port) {
     stop();
     server_ = std::make_unique<httplib::Server>();
     server_->set_keep_alive_timeout(0);
+    // A detail log is a few hundred kilobytes at most; a bigger body is refused before it is read.
+    server_->set_payload_max_length(kMaxBodyBytes);
+    // Each wait for a line of the request is short, so a client that trickles holds a worker briefly.
+    server_->set_read_timeout(1, 0);
+    // More workers than a handful of slow clients can hold.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     // Every connection ends with its reply, and says so: a client must not send its next request
     // on a connection this server is about to close.
     server_->set_post_routing_handler(
@@ -256,12 +290,44 @@ void CloudServer::stop() {
     server_.reset();
 }
 
+const CloudServer::Route CloudServer::kRoutes[] = {
+    {"GET", "/login.asp", &CloudServer::onLogin},           {"POST", "/ovyuser.asp", &CloudServer::onProfile},
+    {"POST", "/server_upload.php", &CloudServer::onUpload}, {"GET", "/process.asp", &CloudServer::onProcess},
+    {"GET", "/workout.asp", &CloudServer::onCalendar},
+};
+
 void CloudServer::routes() {
-    server_->Get("/login.asp", [this](const auto& req, auto& res) { onLogin(req, res); });
-    server_->Post("/ovyuser.asp", [this](const auto& req, auto& res) { onProfile(req, res); });
-    server_->Post("/server_upload.php", [this](const auto& req, auto& res) { onUpload(req, res); });
-    server_->Get("/process.asp", [this](const auto& req, auto& res) { onProcess(req, res); });
-    server_->Get("/workout.asp", [this](const auto& req, auto& res) { onCalendar(req, res); });
+    for (const Route& r : kRoutes) {
+        auto handler = [this, fn = r.handler](const httplib::Request& req, httplib::Response& res) {
+            (this->*fn)(req, res);
+        };
+        if (std::string_view(r.method) == "GET") {
+            server_->Get(r.path, handler);
+        } else {
+            server_->Post(r.path, handler);
+        }
+    }
+}
+
+StandInReply CloudServer::handle(const StandInRequest& request) {
+    const std::string path = request.path();
+    for (const Route& r : kRoutes) {
+        if (request.method != r.method || path != r.path) continue;
+        // The request as the socket server would have parsed it, so both ways share every handler.
+        httplib::Request req;
+        req.method = request.method;
+        req.target = request.target;
+        req.path = path;
+        req.body = request.body;
+        for (const auto& [name, value] : request.headers) req.headers.emplace(name, value);
+        for (auto& [name, part] : multipartParts(request.header("Content-Type"), request.body))
+            req.files.emplace(name, httplib::MultipartFormData{name, part.content, part.filename, "text/plain"});
+        if (!req.files.empty()) req.body.clear();  // as httplib leaves a multipart request
+        httplib::Response res;
+        (this->*r.handler)(req, res);
+        return {res.status, res.body, res.get_header_value("Content-Type")};
+    }
+    return {404, "", "text/plain"};
 }
 
 void CloudServer::onLogin(const httplib::Request& req, httplib::Response& res) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/Clock.h"
+#include "standin/StandIn.h"
 
 namespace httplib {
 class Server;
@@ -45,6 +46,8 @@ CloudAccount demoAccount();
 
 class CloudServer {
   public:
+    static constexpr std::size_t kMaxBodyBytes = 4 << 20;
+    static constexpr std::size_t kWorkers = 64;
     // Never receives passwords or query strings.
     using LogFn = std::function<void(std::string_view line)>;
 
@@ -62,12 +65,21 @@ class CloudServer {
     // Binds 127.0.0.1:port (0 picks a free port) and serves on a thread of its own; the port, or absent.
     std::optional<int> start(int port);
     void stop();
+    // One request handed over in this process (no socket), answered as the server answers it.
+    StandInReply handle(const StandInRequest& request);
 
     // The workout calendar of an account, as the service sends it.
     std::string calendarText() const;
     std::string uploadFolder(std::string_view accountId) const;
 
   private:
+    using Handler = void (CloudServer::*)(const httplib::Request&, httplib::Response&);
+    struct Route {
+        const char* method;
+        const char* path;
+        Handler handler;
+    };
+    static const Route kRoutes[];
     void routes();
     const CloudAccount* account(std::string_view id) const;
     void onLogin(const httplib::Request& req, httplib::Response& res);

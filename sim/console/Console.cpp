@@ -137,7 +137,15 @@ void Console::receive(std::string_view text) {
 std::optional<std::string> Console::handle(const Frame& f) {
     const std::string& c = f.code;
     const std::string ok = c + "AA000000", refused = c + "FF000000";
-    if (c == "04" || c == "C2" || c == "EC" || c == "66" || c == "67") return ok;
+    if (c == "04" || c == "C2" || c == "EC") return ok;
+    if (c == "66") {
+        programKind_ = f.b[2];
+        return ok;
+    }
+    if (c == "67") {
+        programLevel_ = f.b[2];
+        return ok;
+    }
     if (c == "02") return "02AA" + upper(config_.deviceType) + upper(config_.modelId) + "00";
     if (c == "05") {
         disconnectRequested_ = true;
@@ -183,22 +191,33 @@ std::optional<std::string> Console::handle(const Frame& f) {
         halt(ConsoleStatus::Idle);
         pendingSeconds_ = 0;
         program_.reset();
+        preset_.reset();
         heartZone_.reset();
+        heartProgram_.reset();
         return ok;
     }
     if (c == "D0") {
         if (config_.kind() != DeviceKind::Treadmill || f.b[3] > 99) return refused;
         const SpeedRange r = speedLimits();
         speedSetPoint_ = std::clamp(f.b[2] + f.b[3] / 100.0, r.min, std::max(r.min, r.max));
+        if (preset_) preset_->speedOffset = speedSetPoint_ - preset_->profiles.speed[preset_->segment];
         return ok;
     }
     if (c == "D2") {
         if (hasIncline()) {
             const int v = f.b[3] == 1 ? -f.b[2] : f.b[2];
             incline_ = std::clamp(v, config_.minIncline, std::max(config_.minIncline, config_.maxIncline));
+            if (preset_) preset_->inclineOffset = incline_ - preset_->profiles.incline[preset_->segment];
         } else {
             resistance_ = std::clamp(f.b[2], config_.minResistance,
                                      std::max(config_.minResistance, config_.maxResistance));
+            // The bike's levels travel on the incline channel, and so does its profile.
+            if (preset_) {
+                const bool bike = config_.kind() == DeviceKind::Bike;
+                const auto& profile = bike ? preset_->profiles.incline : preset_->profiles.resistance;
+                (bike ? preset_->inclineOffset : preset_->resistanceOffset) =
+                    resistance_ - profile[preset_->segment];
+            }
         }
         return ok;
     }
@@ -206,6 +225,7 @@ std::optional<std::string> Console::handle(const Frame& f) {
         if (config_.maxResistance <= 0) return refused;
         resistance_ =
             std::clamp(f.b[2], config_.minResistance, std::max(config_.minResistance, config_.maxResistance));
+        if (preset_) preset_->resistanceOffset = resistance_ - preset_->profiles.resistance[preset_->segment];
         return ok;
     }
     if (c == "A1") return query(hex2(f.b[2]));
@@ -249,10 +269,27 @@ std::string Console::query(std::string_view code) {
 }
 
 void Console::answer(std::string frame) {
-    loop_.after(config_.answerDelayMs, [alive = std::weak_ptr<bool>(alive_), this, frame = std::move(frame)] {
-        const auto a = alive.lock();
-        if (a && answerFn_) answerFn_(frame);
-    });
+    if (silentFrames_ > 0) {
+        --silentFrames_;
+        return;
+    }
+    const int copies = repeatAnswers_ > 0 ? 2 : 1;
+    if (repeatAnswers_ > 0) --repeatAnswers_;
+    for (int i = 0; i < copies; ++i) {
+        loop_.after(config_.answerDelayMs, [alive = std::weak_ptr<bool>(alive_), this, frame] {
+            const auto a = alive.lock();
+            if (a && answerFn_) answerFn_(frame);
+        });
+    }
+}
+
+void Console::flood(const std::string& frame, int count) {
+    for (int i = 0; i < count; ++i) {
+        loop_.after(i / 10, [alive = std::weak_ptr<bool>(alive_), this, frame] {  // ten a millisecond
+            const auto a = alive.lock();
+            if (a && answerFn_) answerFn_(frame);
+        });
+    }
 }
 
 void Console::pullSafetyKey() {
@@ -317,23 +354,45 @@ bool Console::motorStopping() const {
 
 void Console::sync() {
     const std::int64_t now = loop_.nowMs();
-    const std::int64_t dt = now - lastSync_;
+    std::int64_t dt = now - lastSync_;
     if (dt <= 0) return;
     lastSync_ = now;
-    const bool running = status_ == ConsoleStatus::Run && !keyOut_;
-    if (running && plannedSeconds_ > 0) {
-        const std::int64_t left = std::int64_t{plannedSeconds_} * 1000 - elapsedMs_;
-        if (dt >= left) {
-            integrate(left, true);
-            finish(now - dt + left);
-            integrate(dt - left, false);
+    // In steps that end where the planned time runs out and, in a preset program, at each segment's end.
+    while (dt > 0) {
+        const bool running = status_ == ConsoleStatus::Run && !keyOut_;
+        if (!running || plannedSeconds_ <= 0) {
+            integrate(dt, running);
             return;
         }
+        const std::int64_t planned = std::int64_t{plannedSeconds_} * 1000;
+        std::int64_t step = std::min(dt, planned - elapsedMs_);
+        if (preset_) step = std::min(step, segmentEndMs() - elapsedMs_);
+        integrate(step, true);
+        dt -= step;
+        if (elapsedMs_ >= planned) {
+            finish(now - dt);
+            integrate(dt, false);
+            return;
+        }
+        if (preset_ && elapsedMs_ >= segmentEndMs()) applySegment(preset_->segment + 1);
     }
-    integrate(dt, running);
 }
 
+// A heart-rate program reconsiders its set-point every few seconds of running, however rarely the
+// console is asked for anything.
 void Console::integrate(std::int64_t ms, bool running) {
+    while (running && heartProgram_ && ms >= heartProgram_->untilStep()) {
+        const std::int64_t step = heartProgram_->untilStep();
+        integrateModel(step, running);
+        heartProgram_->due(step);
+        steerHeartRate();
+        ms -= step;
+    }
+    integrateModel(ms, running);
+    if (running && heartProgram_) heartProgram_->due(ms);
+}
+
+void Console::integrateModel(std::int64_t ms, bool running) {
     if (ms <= 0) return;
     const double minutes = static_cast<double>(ms) / 60000.0;
     double target = config_.restingHeartRate;
@@ -358,6 +417,19 @@ void Console::integrate(std::int64_t ms, bool running) {
     pulse_ = target + (pulse_ - target) * std::exp(-static_cast<double>(ms) / 20000.0);
 }
 
+void Console::steerHeartRate() {
+    const double pulse = heldPulse_ ? *heldPulse_ : pulse_;
+    if (config_.kind() == DeviceKind::Treadmill && programKind_ == 2) {
+        const SpeedRange r = speedLimits();
+        speedSetPoint_ = heartProgram_->steer(pulse, speedSetPoint_, r.min, r.max, 0.1, 0.5);
+    } else if (config_.kind() == DeviceKind::Treadmill) {
+        incline_ = static_cast<int>(heartProgram_->steer(pulse, incline_, config_.minIncline, config_.maxIncline, 1, 2));
+    } else if (config_.maxResistance > 0) {
+        resistance_ = static_cast<int>(
+            heartProgram_->steer(pulse, resistance_, config_.minResistance, config_.maxResistance, 1, 2));
+    }
+}
+
 void Console::halt(ConsoleStatus next) {
     if (status_ == ConsoleStatus::Run) motorStopUntil_ = loop_.nowMs() + config_.motorStopMs;
     status_ = next;
@@ -365,6 +437,7 @@ void Console::halt(ConsoleStatus next) {
 
 void Console::finish(std::int64_t at) {
     status_ = ConsoleStatus::Idle;
+    preset_.reset();
     motorStopUntil_ = at + config_.motorStopMs;
 }
 
@@ -374,6 +447,76 @@ void Console::startWorkout() {
     plannedSeconds_ = pendingSeconds_;
     // A belt always starts at its slowest speed.
     speedSetPoint_ = speedLimits().min;
+    preset_.reset();
+    heartProgram_.reset();
+    if (program_ && (*program_ == 0x14 || *program_ == 0x15) && heartZone_) {
+        heartProgram_.emplace(heartZone_->first, heartZone_->second);
+    } else if (plannedSeconds_ > 0 && program_ && profiles::validProgram(*program_ - 1)) {
+        startPreset();
+    }
+}
+
+void Console::startPreset() {
+    const DeviceKind kind = config_.kind();
+    const char* device = kind == DeviceKind::Treadmill    ? "DEV_Treadmill"
+                         : kind == DeviceKind::Bike       ? "DEV_Bike"
+                         : kind == DeviceKind::Elliptical ? "DEV_Elliptical"
+                                                          : "DEV_Unknow";
+    Preset p;
+    // "66" 02 is the treadmill's speed program; an elliptical is told 01 whatever is run, so it runs
+    // its resistance program.
+    profiles::lookup(p.profiles, {.device = device,
+                                  .id = *program_ - 1,
+                                  .level = programLevel_,
+                                  .levelType = kind == DeviceKind::Treadmill && programKind_ != 2 ? 2 : 1,
+                                  .metric = metric_,
+                                  .minSpeed = speedLimits().min,
+                                  .minResistance = static_cast<double>(config_.minResistance)});
+    preset_ = p;
+    applySegment(0);
+}
+
+std::optional<int> Console::presetSegment() {
+    sync();
+    if (!preset_) return std::nullopt;
+    return preset_->segment;
+}
+
+std::int64_t Console::segmentEndMs() const {
+    const int next = std::min(preset_->segment + 1, profiles::kSegments);
+    return std::int64_t{plannedSeconds_} * 1000 * next / profiles::kSegments;
+}
+
+void Console::applySegment(int segment) {
+    auto& p = *preset_;
+    p.segment = std::min(segment, profiles::kSegments - 1);
+    const auto at = static_cast<std::size_t>(p.segment);
+    const auto level = [&](double v) {
+        return std::clamp(static_cast<int>(std::lround(v)), config_.minResistance,
+                          std::max(config_.minResistance, config_.maxResistance));
+    };
+    const auto incline = [&](double v) {
+        return std::clamp(static_cast<int>(std::lround(v)), config_.minIncline,
+                          std::max(config_.minIncline, config_.maxIncline));
+    };
+    switch (config_.kind()) {
+        case DeviceKind::Treadmill: {
+            const SpeedRange r = speedLimits();
+            speedSetPoint_ = std::clamp(p.profiles.speed[at] + p.speedOffset, r.min, std::max(r.min, r.max));
+            incline_ = incline(p.profiles.incline[at] + p.inclineOffset);
+            break;
+        }
+        case DeviceKind::Bike:
+            resistance_ = level(p.profiles.incline[at] + p.inclineOffset);
+            break;
+        case DeviceKind::Elliptical:
+            resistance_ = level(p.profiles.resistance[at] + p.resistanceOffset);
+            incline_ = incline(p.profiles.incline[at] + p.inclineOffset);
+            break;
+        case DeviceKind::Unknown:
+            resistance_ = level(p.profiles.resistance[at] + p.resistanceOffset);
+            break;
+    }
 }
 
 void Console::switchUnits(bool metric) {
@@ -426,7 +569,11 @@ double Console::oxygenUse() const {
     const double kmh = metric_ ? speedSetPoint_ : speedSetPoint_ * kKmPerMile;
     const double v = kmh * 1000 / 60;  // m/min
     const double grade = std::max(incline_, 0) / 100.0;
-    return kmh <= 8 ? 3.5 + 0.1 * v + 1.8 * v * grade : 3.5 + 0.2 * v + 0.9 * v * grade;
+    const double walking = 3.5 + 0.1 * v + 1.8 * v * grade, running = 3.5 + 0.2 * v + 0.9 * v * grade;
+    // Between a brisk walk and a run the gait changes over a few km/h, not at one speed, so the
+    // pulse can be held anywhere in between.
+    const double t = std::clamp((kmh - 8) / 2, 0.0, 1.0);
+    return walking + t * (running - walking);
 }
 
 double Console::weightKg() const {

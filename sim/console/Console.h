@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "console/HeartZone.h"
 #include "engine/Loop.h"
+#include "plugins/profiles.h"
 
 namespace sim {
 
@@ -87,6 +89,12 @@ class Console {
     void setCadence(double rpm);
     // Answers still on their way are never delivered (their link is gone).
     void dropPendingAnswers();
+    // Faults on demand: the next n frames go unanswered; answers take ms; the next n answers are
+    // sent twice; count copies of frame are sent unasked, one after another.
+    void silence(int frames) { silentFrames_ = frames; }
+    void setAnswerDelay(std::int64_t ms) { config_.answerDelayMs = ms; }
+    void repeatAnswers(int answers) { repeatAnswers_ = answers; }
+    void flood(const std::string& frame, int count);
     void holdHeartRate(std::optional<int> bpm);  // pins the pulse reading; nullopt returns to the model
 
     const std::vector<std::string>& framesReceived() const { return received_; }
@@ -94,14 +102,28 @@ class Console {
     ConsoleStatus status();
     Readings readings();
     bool metric() const { return metric_; }
-    double speedSetPoint() const { return speedSetPoint_; }
-    int incline() const { return incline_; }
-    int resistance() const { return resistance_; }
+    // Set-points as they are now: a preset program moves them at its boundaries.
+    double speedSetPoint() {
+        sync();
+        return speedSetPoint_;
+    }
+    int incline() {
+        sync();
+        return incline_;
+    }
+    int resistance() {
+        sync();
+        return resistance_;
+    }
     std::optional<int> weight() const { return weight_; }  // as sent: kg or lb
     std::optional<int> age() const { return age_; }
     std::optional<int> program() const { return program_; }
+    // The preset program under way: its segment (0 to 19), absent outside one.
+    std::optional<int> presetSegment();
     int plannedSeconds() const { return plannedSeconds_; }
     std::optional<std::pair<int, int>> heartZone() const { return heartZone_; }  // upper, lower
+    // A heart-rate program (61 with 14 or 15, then 65) is steering the pulse into its band.
+    bool heartProgramRunning() const { return heartProgram_.has_value(); }
     bool disconnectRequested() const { return disconnectRequested_; }
     bool motorStopping() const;
 
@@ -113,10 +135,16 @@ class Console {
 
     void sync();  // brings the workout model up to the loop's time
     void integrate(std::int64_t ms, bool running);
+    void integrateModel(std::int64_t ms, bool running);
     void halt(ConsoleStatus next);
     void finish(std::int64_t at);
     void startWorkout();
     void switchUnits(bool metric);
+    void steerHeartRate();
+    // A preset program: its profiles at the start, each segment's set-points at its boundary.
+    void startPreset();
+    void applySegment(int segment);
+    std::int64_t segmentEndMs() const;
 
     SpeedRange speedLimits() const { return metric_ ? config_.metricSpeed : config_.imperialSpeed; }
     bool hasIncline() const;
@@ -133,6 +161,8 @@ class Console {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // answers on the loop hold it weakly
     std::vector<std::string> received_;
 
+    int silentFrames_ = 0;
+    int repeatAnswers_ = 0;
     ConsoleStatus status_ = ConsoleStatus::Idle;
     bool keyOut_ = false;
     bool metric_;
@@ -141,10 +171,19 @@ class Console {
     int resistance_;
     double cadence_;
     std::optional<int> weight_, age_, program_;
+    int programKind_ = 1, programLevel_ = 1;  // from "66" and "67"
+    struct Preset {
+        profiles::Profiles profiles;
+        int segment = 0;
+        // What the user shifted the running program by, kept across the boundaries.
+        double speedOffset = 0, inclineOffset = 0, resistanceOffset = 0;
+    };
+    std::optional<Preset> preset_;
     bool weightMetric_ = true;  // the unit the weight was sent in
     int pendingSeconds_ = 0;    // from "62", used by the next start from idle
     int plannedSeconds_ = 0;    // of the workout under way
     std::optional<std::pair<int, int>> heartZone_;
+    std::optional<HeartZone> heartProgram_;
     std::optional<int> heldPulse_;
     bool disconnectRequested_ = false;
 

@@ -12,14 +12,29 @@ const std::vector<DemoConsole>& demoConsoles() {
     return list;
 }
 
-DemoBridge::DemoBridge(engine::Loop& loop, ConsoleConfig config) : loop_(loop) {
+DemoBridge::DemoBridge(engine::Loop& loop, ConsoleConfig config)
+    : loop_(loop),
+      splitter_(
+          loop, [this](const std::string& frame) { if (up_) deliverFrame(frame); }, engine::looksLikeAnswer) {
     makeConsole(std::move(config));
 }
 
 void DemoBridge::makeConsole(ConsoleConfig config) {
     console_ = std::make_unique<Console>(loop_, std::move(config), [this](std::string frame) {
-        if (up_) deliverFrame(frame);
+        if (up_) deliverAnswer(frame);
     });
+}
+
+void DemoBridge::deliverAnswer(const std::string& frame) {
+    if (!stream_.armed() && splitter_.buffered() == 0) {
+        deliverFrame(frame);
+        return;
+    }
+    for (auto& [ms, bytes] : stream_.pieces(engine::frameToBytes(frame))) {
+        later(ms, [this, link = link_, bytes = std::move(bytes)] {
+            if (link == link_ && up_) splitter_.feed(bytes);
+        });
+    }
 }
 
 void DemoBridge::speakString(const std::string& frame) {
@@ -52,6 +67,7 @@ void DemoBridge::drop() {
     ++link_;  // also forgets a connect still on its way
     if (!up_) return;
     up_ = false;
+    splitter_.reset();
     console_->dropPendingAnswers();
     later(0, [this] { deliverDisconnecting(); });
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "console/Console.h"
+#include "console/Faults.h"
+#include "engine/FrameSplitter.h"
 #include "engine/Loop.h"
 #include "engine/NativeBridge.h"
 
@@ -41,6 +43,8 @@ class DemoBridge final : public engine::CallbackBridge {
     bool isUp() const { return up_; }
 
     Console& console() { return *console_; }
+    // Faults of a stream link: armed, the answers travel as bytes through the app's frame splitter.
+    StreamFaults& streamFaults() { return stream_; }
     // Called when the app asks for the device picker; the shell's picker hooks in here.
     std::function<void()> onShowDeviceList;
 
@@ -48,8 +52,12 @@ class DemoBridge final : public engine::CallbackBridge {
     void makeConsole(ConsoleConfig config);
     void later(std::int64_t ms, std::function<void()> fn);
 
+    void deliverAnswer(const std::string& frame);
+
     engine::Loop& loop_;
     std::unique_ptr<Console> console_;
+    StreamFaults stream_;
+    engine::FrameSplitter splitter_;
     bool up_ = false;
     std::uint64_t link_ = 0;  // which link a pending connect belongs to
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -29,7 +29,8 @@ public:
     virtual HttpId get(const std::string& url, const Headers& headers, HttpDone done) = 0;
     virtual HttpId post(const std::string& url, const Headers& headers, const std::string& body,
                         HttpDone done) = 0;
-    // Saves the body into path; a download that takes longer than timeoutMs fails.
+    // Saves the body into path (the reply's body stays empty then); a download that takes longer than
+    // timeoutMs fails.
     virtual HttpId download(const std::string& url, const std::string& path, std::int64_t timeoutMs,
                             HttpDone done) = 0;
     // A cancelled request never completes.

@@ -1,20 +1,20 @@
 #include "engine/LedFont.h"
 
 #include <algorithm>
-#include <charconv>
+#include <climits>
 #include <nlohmann/json.hpp>
 
 #include "engine/JsonRead.h"
+#include "engine/NumberText.h"
 
 namespace engine {
 
 namespace {
 
 std::optional<int> codeOf(const std::string& text) {
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    const auto value = parseInt(text);
+    if (!value || *value < INT_MIN || *value > INT_MAX) return std::nullopt;
+    return static_cast<int>(*value);
 }
 
 }  // namespace

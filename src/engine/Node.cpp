@@ -32,8 +32,8 @@ const char* propName(Prop prop) {
     static const char* const names[] = {
         "name",    "x",         "y",    "anchorX", "anchorY",  "scaleX", "scaleY", "rotation", "alpha",
         "visible", "greyscale", "fill", "width",   "height",   "radius", "text",   "font",     "fontSize",
-        "bold",    "align",     "path", "sheet",   "sequence", "frame",  "playing"};
-    static_assert(std::size(names) == static_cast<std::size_t>(Prop::Playing) + 1);
+        "bold",    "align",     "path", "sheet",   "sequence", "frame",  "playing", "room"};
+    static_assert(std::size(names) == static_cast<std::size_t>(Prop::Room) + 1);
     return names[static_cast<std::size_t>(prop)];
 }
 
@@ -113,6 +113,8 @@ PropValue NodeState::get(Prop prop) const {
             return frame;
         case Prop::Playing:
             return playing;
+        case Prop::Room:
+            return room;
     }
     return 0.0;
 }
@@ -169,6 +171,8 @@ bool NodeState::set(Prop prop, const PropValue& value) {
             return assign(frame, value);
         case Prop::Playing:
             return assign(playing, value);
+        case Prop::Room:
+            return assign(room, value);
     }
     return false;
 }
@@ -437,6 +441,7 @@ Text::Text(Stage& stage, TextSpec desc) : Node(stage, NodeKind::Text) {
     s_.fontSize = desc.size;
     s_.bold = desc.bold;
     s_.align = desc.align;
+    s_.room = desc.room;
     s_.width = desc.width;  // texts are white by default, legible on the dark backgrounds
 }
 
@@ -454,6 +459,9 @@ void Text::setBold(bool bold) {
 }
 void Text::setAlign(Align align) {
     set(Prop::Align, align);
+}
+void Text::setRoom(double room) {
+    set(Prop::Room, room);
 }
 
 Rect::Rect(Stage& stage, double width, double height) : Node(stage, NodeKind::Rect) {

@@ -58,6 +58,7 @@ enum class Prop : std::uint8_t {
     Sequence,
     Frame,
     Playing,
+    Room,
 };
 using PropValue = std::variant<double, bool, std::string, Color, Align>;
 
@@ -102,6 +103,7 @@ struct NodeState {
     std::string sheet, sequence;  // sprites
     double frame = 1;             // sprites, 1-based
     bool playing = false;
+    double room = 0;  // texts: the widest they may be drawn (0: only the screen limits them)
     std::optional<Motion> motion;  // while set, its property's field holds the value it started from
 
     PropValue get(Prop prop) const;
@@ -203,6 +205,7 @@ struct TextSpec {
     bool bold = false;
     Align align = Align::Center;
     double width = 0;  // a box to wrap in; 0 for one line of natural width
+    double room = 0;   // one line at most this wide (see Text::setRoom)
 };
 
 class Group final : public Node {
@@ -254,6 +257,9 @@ class Text final : public Node {
     void setFontSize(double size);
     void setBold(bool bold);
     void setAlign(Align align);
+    // The widest the line may be drawn, when a neighbour leaves less than the screen does. A wider
+    // text is drawn smaller, down to a floor, and cut short only below it (the renderer's rule).
+    void setRoom(double room);
 
   private:
     friend class Group;

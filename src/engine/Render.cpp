@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "engine/NumberText.h"
 
 namespace engine {
 
@@ -59,9 +60,7 @@ const char* effectName(Effect effect) {
 std::string dumpNumber(double value) {
     double rounded = std::round(value * 10000) / 10000;
     if (rounded == 0) rounded = 0;  // no "-0"
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.4f", rounded);
-    std::string s = buf;
+    std::string s = fixedText(rounded, 4);
     while (s.back() == '0') s.pop_back();
     if (s.back() == '.') s.pop_back();
     return s;

@@ -2,20 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "engine/NumberText.h"
 #include "engine/Stage.h"
 #include "engine/Widgets.h"
 
 namespace engine {
 
 namespace {
-
-std::string numberText(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14g", v);
-    return buf;
-}
 
 // Callbacks are called from a copy: a callback may destroy or replace its own widget.
 template <class F, class... A>
@@ -160,7 +154,7 @@ void Slider::describe(WidgetState& out) const {
     out.props["ticks"] = spec_.tickEvery;
     out.props["bubble"] = spec_.bubble;
     if (spec_.bubble)
-        out.props["bubbleText"] = spec_.bubbleText ? spec_.bubbleText(value_) : numberText(value_);
+        out.props["bubbleText"] = spec_.bubbleText ? spec_.bubbleText(value_) : numText(value_);
 }
 
 // --- Checkbox ---------------------------------------------------------------------------------
@@ -382,6 +376,12 @@ void ProgressBar::setValue(double value) {
     changed();
 }
 
+void ProgressBar::setValueText(std::string_view text) {
+    if (spec_.valueText == text) return;
+    spec_.valueText = text;
+    changed();
+}
+
 void ProgressBar::userPress() {
     call(spec_.onPress);
 }
@@ -389,6 +389,7 @@ void ProgressBar::userPress() {
 void ProgressBar::describe(WidgetState& out) const {
     out.props["value"] = value_;
     out.props["vertical"] = spec_.vertical;
+    out.props["valueText"] = spec_.valueText;
 }
 
 }  // namespace engine

@@ -146,6 +146,7 @@ class Checkbox final : public Widget {
 struct IconBarEntry {
     std::string label;
     std::string image;
+    std::string key;  // the string key of the label, by which scripts press the entry
 };
 
 // A tab bar or segmented control with one marked entry.
@@ -163,6 +164,7 @@ class IconBar final : public Widget {
     IconBar(Widgets& owner, IconBarSpec desc);
     int selected() const { return selected_; }
     std::size_t size() const { return spec_.entries.size(); }
+    const std::vector<IconBarEntry>& entries() const { return spec_.entries; }
     void setSelected(int index);  // from code: no callback
     // Marks the entry, then calls onPress; false for an entry that does not exist.
     bool userPress(int index);
@@ -187,6 +189,7 @@ class DragValue final : public Widget {
   public:
     DragValue(Widgets& owner, DragValueSpec desc);
     double value() const { return value_; }
+    double sensitivity() const { return spec_.sensitivity; }
     void setValue(double value);  // from code: clamped, no callback
     // Finger travel since the last drag event; the value moves in whole steps and keeps the rest.
     void userDrag(double distance);
@@ -286,6 +289,7 @@ struct ProgressBarSpec {
     double x = 0, y = 0, width = 10, height = 100;
     double value = 0;       // 0 to 1
     bool vertical = false;  // grows upwards from its base
+    std::string valueText;  // what the fill stands for, e.g. "10.4"; not drawn, for screen readers and dumps
     Group* host = nullptr;
     std::function<void()> onPress;
 };
@@ -295,6 +299,8 @@ class ProgressBar final : public Widget {
     ProgressBar(Widgets& owner, ProgressBarSpec desc);
     double value() const { return value_; }
     void setValue(double value);  // clamped to 0..1
+    const std::string& valueText() const { return spec_.valueText; }
+    void setValueText(std::string_view text);
     void userPress();
 
   private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/NumberText.h"
 #include "engine/Stage.h"
 
 namespace engine {
@@ -91,7 +92,7 @@ LockWindow& Widgets::lockWindow(LockWindowSpec desc) {
 }
 
 std::string Widgets::alert(AlertSpec desc) {
-    std::string name = "alert." + std::to_string(++alertCount_);
+    std::string name = "alert." + intText(++alertCount_);
     auto a = std::make_unique<Alert>(*this, name, std::move(desc));
     if (!shownAlert()) a->setShown(true);
     add(std::move(a));

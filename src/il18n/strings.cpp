@@ -121,6 +121,20 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "User Program 3"},
     {"pro_cus_7", "User Program 4"},
     {"trea_cus_7", "User Program 4"},
+    // The device picker, and the name of a console of unknown type.
+    {"pickerUnknown", "Unknown console"},
+    {"pickerTitle", "Choose a console"},
+    {"pickerScan", "Scan"},
+    {"pickerClose", "Close"},
+    {"pickerDemo", "%1 (demo)"},
+    {"pickerNetwork", "Console on the network"},
+    {"pickerHost", "Host"},
+    {"pickerPort", "Port"},
+    {"pickerConnect", "Connect"},
+    {"pickerPortRange", "Give a host and a port from 1 to 65535."},
+    {"pickerNoName", "(no name)"},
+    {"pickerNoBluetooth", "No Bluetooth adapter is available. The other entries still work."},
+    {"pickerBluetoothOff", "Bluetooth is switched off."},
 };
 
 }  // namespace

@@ -121,6 +121,20 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "برنامج المستخدم 3"},
     {"pro_cus_7", "برنامج المستخدم 4"},
     {"trea_cus_7", "برنامج المستخدم 4"},
+    // The device picker, and the name of a console of unknown type.
+    {"pickerUnknown", "جهاز غير معروف"},
+    {"pickerTitle", "اختر الجهاز"},
+    {"pickerScan", "بحث"},
+    {"pickerClose", "إغلاق"},
+    {"pickerDemo", "%1 (تجريبي)"},
+    {"pickerNetwork", "جهاز على الشبكة"},
+    {"pickerHost", "المضيف"},
+    {"pickerPort", "المنفذ"},
+    {"pickerConnect", "اتصال"},
+    {"pickerPortRange", "أدخل المضيف ومنفذًا من 1 إلى 65535."},
+    {"pickerNoName", "(بلا اسم)"},
+    {"pickerNoBluetooth", "لا يوجد محول بلوتوث. تعمل الخيارات الأخرى كالمعتاد."},
+    {"pickerBluetoothOff", "البلوتوث متوقف."},
 };
 
 }  // namespace

@@ -121,6 +121,20 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "Benutzerprogramm 3"},
     {"pro_cus_7", "Benutzerprogramm 4"},
     {"trea_cus_7", "Benutzerprogramm 4"},
+    // The device picker, and the name of a console of unknown type.
+    {"pickerUnknown", "Unbekannte Konsole"},
+    {"pickerTitle", "Konsole wählen"},
+    {"pickerScan", "Suchen"},
+    {"pickerClose", "Schließen"},
+    {"pickerDemo", "%1 (Demo)"},
+    {"pickerNetwork", "Konsole im Netzwerk"},
+    {"pickerHost", "Rechner"},
+    {"pickerPort", "Portnummer"},
+    {"pickerConnect", "Verbinden"},
+    {"pickerPortRange", "Bitte einen Rechner und einen Port von 1 bis 65535 angeben."},
+    {"pickerNoName", "(ohne Namen)"},
+    {"pickerNoBluetooth", "Kein Bluetooth-Adapter verfügbar. Die anderen Einträge funktionieren trotzdem."},
+    {"pickerBluetoothOff", "Bluetooth ist ausgeschaltet."},
 };
 
 }  // namespace

@@ -122,6 +122,20 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "Programa de usuario 3"},
     {"pro_cus_7", "Programa de usuario 4"},
     {"trea_cus_7", "Programa de usuario 4"},
+    // The device picker, and the name of a console of unknown type.
+    {"pickerUnknown", "Consola desconocida"},
+    {"pickerTitle", "Elige una consola"},
+    {"pickerScan", "Buscar"},
+    {"pickerClose", "Cerrar"},
+    {"pickerDemo", "%1 (demostración)"},
+    {"pickerNetwork", "Consola en la red"},
+    {"pickerHost", "Servidor"},
+    {"pickerPort", "Puerto"},
+    {"pickerConnect", "Conectar"},
+    {"pickerPortRange", "Indica un servidor y un puerto del 1 al 65535."},
+    {"pickerNoName", "(sin nombre)"},
+    {"pickerNoBluetooth", "No hay ningún adaptador Bluetooth. Las demás entradas siguen funcionando."},
+    {"pickerBluetoothOff", "El Bluetooth está desactivado."},
 };
 
 }  // namespace

@@ -122,6 +122,20 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "Programme utilisateur 3"},
     {"pro_cus_7", "Programme utilisateur 4"},
     {"trea_cus_7", "Programme utilisateur 4"},
+    // The device picker, and the name of a console of unknown type.
+    {"pickerUnknown", "Console inconnue"},
+    {"pickerTitle", "Choisir une console"},
+    {"pickerScan", "Rechercher"},
+    {"pickerClose", "Fermer"},
+    {"pickerDemo", "%1 (démo)"},
+    {"pickerNetwork", "Console sur le réseau"},
+    {"pickerHost", "Hôte"},
+    {"pickerPort", "N° de port"},
+    {"pickerConnect", "Connecter"},
+    {"pickerPortRange", "Indiquez un hôte et un port de 1 à 65535."},
+    {"pickerNoName", "(sans nom)"},
+    {"pickerNoBluetooth", "Aucun adaptateur Bluetooth disponible. Les autres entrées fonctionnent toujours."},
+    {"pickerBluetoothOff", "Le Bluetooth est désactivé."},
 };
 
 }  // namespace

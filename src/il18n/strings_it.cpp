@@ -122,6 +122,20 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "Programma utente 3"},
     {"pro_cus_7", "Programma utente 4"},
     {"trea_cus_7", "Programma utente 4"},
+    // The device picker, and the name of a console of unknown type.
+    {"pickerUnknown", "Console sconosciuta"},
+    {"pickerTitle", "Scegli una console"},
+    {"pickerScan", "Cerca"},
+    {"pickerClose", "Chiudi"},
+    {"pickerDemo", "%1 (dimostrativo)"},
+    {"pickerNetwork", "Console in rete"},
+    {"pickerHost", "Indirizzo"},
+    {"pickerPort", "Porta"},
+    {"pickerConnect", "Connetti"},
+    {"pickerPortRange", "Indica un indirizzo e una porta da 1 a 65535."},
+    {"pickerNoName", "(senza nome)"},
+    {"pickerNoBluetooth", "Nessun adattatore Bluetooth disponibile. Le altre voci funzionano comunque."},
+    {"pickerBluetoothOff", "Il Bluetooth è spento."},
 };
 
 }  // namespace

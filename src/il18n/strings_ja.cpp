@@ -121,6 +121,20 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "ユーザープログラム 3"},
     {"pro_cus_7", "ユーザープログラム 4"},
     {"trea_cus_7", "ユーザープログラム 4"},
+    // The device picker, and the name of a console of unknown type.
+    {"pickerUnknown", "種類不明のコンソール"},
+    {"pickerTitle", "コンソールを選択"},
+    {"pickerScan", "スキャン"},
+    {"pickerClose", "閉じる"},
+    {"pickerDemo", "%1（デモ）"},
+    {"pickerNetwork", "ネットワーク上のコンソール"},
+    {"pickerHost", "ホスト"},
+    {"pickerPort", "ポート"},
+    {"pickerConnect", "接続"},
+    {"pickerPortRange", "ホストと 1〜65535 のポートを入力してください。"},
+    {"pickerNoName", "（名前なし）"},
+    {"pickerNoBluetooth", "Bluetooth アダプターがありません。他の項目は使えます。"},
+    {"pickerBluetoothOff", "Bluetooth がオフです。"},
 };
 
 }  // namespace

@@ -121,6 +121,20 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "사용자 프로그램 3"},
     {"pro_cus_7", "사용자 프로그램 4"},
     {"trea_cus_7", "사용자 프로그램 4"},
+    // The device picker, and the name of a console of unknown type.
+    {"pickerUnknown", "알 수 없는 콘솔"},
+    {"pickerTitle", "콘솔 선택"},
+    {"pickerScan", "검색"},
+    {"pickerClose", "닫기"},
+    {"pickerDemo", "%1 (데모)"},
+    {"pickerNetwork", "네트워크의 콘솔"},
+    {"pickerHost", "호스트"},
+    {"pickerPort", "포트"},
+    {"pickerConnect", "연결"},
+    {"pickerPortRange", "호스트와 1~65535 사이의 포트를 입력하세요."},
+    {"pickerNoName", "(이름 없음)"},
+    {"pickerNoBluetooth", "블루투스 어댑터가 없습니다. 다른 항목은 사용할 수 있습니다."},
+    {"pickerBluetoothOff", "블루투스가 꺼져 있습니다."},
 };
 
 }  // namespace

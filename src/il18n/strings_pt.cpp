@@ -122,6 +122,20 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "Programa do usuário 3"},
     {"pro_cus_7", "Programa do usuário 4"},
     {"trea_cus_7", "Programa do usuário 4"},
+    // The device picker, and the name of a console of unknown type.
+    {"pickerUnknown", "Consola desconhecida"},
+    {"pickerTitle", "Escolha uma consola"},
+    {"pickerScan", "Procurar"},
+    {"pickerClose", "Fechar"},
+    {"pickerDemo", "%1 (demonstração)"},
+    {"pickerNetwork", "Consola na rede"},
+    {"pickerHost", "Servidor"},
+    {"pickerPort", "Porta"},
+    {"pickerConnect", "Ligar"},
+    {"pickerPortRange", "Indique um servidor e uma porta de 1 a 65535."},
+    {"pickerNoName", "(sem nome)"},
+    {"pickerNoBluetooth", "Nenhum adaptador Bluetooth disponível. As outras entradas continuam a funcionar."},
+    {"pickerBluetoothOff", "O Bluetooth está desligado."},
 };
 
 }  // namespace

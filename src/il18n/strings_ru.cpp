@@ -122,6 +122,20 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "Программа пользователя 3"},
     {"pro_cus_7", "Программа пользователя 4"},
     {"trea_cus_7", "Программа пользователя 4"},
+    // The device picker, and the name of a console of unknown type.
+    {"pickerUnknown", "Неизвестная консоль"},
+    {"pickerTitle", "Выберите консоль"},
+    {"pickerScan", "Поиск"},
+    {"pickerClose", "Закрыть"},
+    {"pickerDemo", "%1 (демо)"},
+    {"pickerNetwork", "Консоль в сети"},
+    {"pickerHost", "Хост"},
+    {"pickerPort", "Порт"},
+    {"pickerConnect", "Подключить"},
+    {"pickerPortRange", "Укажите хост и порт от 1 до 65535."},
+    {"pickerNoName", "(без имени)"},
+    {"pickerNoBluetooth", "Адаптер Bluetooth не найден. Остальные пункты работают."},
+    {"pickerBluetoothOff", "Bluetooth выключен."},
 };
 
 }  // namespace

@@ -121,6 +121,20 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "用户程序 3"},
     {"pro_cus_7", "用户程序 4"},
     {"trea_cus_7", "用户程序 4"},
+    // The device picker, and the name of a console of unknown type.
+    {"pickerUnknown", "未知控制台"},
+    {"pickerTitle", "选择控制台"},
+    {"pickerScan", "扫描"},
+    {"pickerClose", "关闭"},
+    {"pickerDemo", "%1（演示）"},
+    {"pickerNetwork", "网络上的控制台"},
+    {"pickerHost", "主机"},
+    {"pickerPort", "端口"},
+    {"pickerConnect", "连接"},
+    {"pickerPortRange", "请输入主机和 1 到 65535 之间的端口。"},
+    {"pickerNoName", "（无名称）"},
+    {"pickerNoBluetooth", "没有可用的蓝牙适配器。其他项目仍可使用。"},
+    {"pickerBluetoothOff", "蓝牙已关闭。"},
 };
 
 }  // namespace

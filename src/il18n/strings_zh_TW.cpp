@@ -121,6 +121,20 @@ constexpr Entry kEntries[] = {
     {"trea_cus_6", "使用者程式 3"},
     {"pro_cus_7", "使用者程式 4"},
     {"trea_cus_7", "使用者程式 4"},
+    // The device picker, and the name of a console of unknown type.
+    {"pickerUnknown", "未知控制台"},
+    {"pickerTitle", "選擇控制台"},
+    {"pickerScan", "掃描"},
+    {"pickerClose", "關閉"},
+    {"pickerDemo", "%1（示範）"},
+    {"pickerNetwork", "網路上的控制台"},
+    {"pickerHost", "主機"},
+    {"pickerPort", "連接埠"},
+    {"pickerConnect", "連線"},
+    {"pickerPortRange", "請輸入主機和 1 到 65535 之間的連接埠。"},
+    {"pickerNoName", "（無名稱）"},
+    {"pickerNoBluetooth", "沒有可用的藍牙介面卡。其他項目仍可使用。"},
+    {"pickerBluetoothOff", "藍牙已關閉。"},
 };
 
 }  // namespace

@@ -13,28 +13,36 @@ namespace {
 constexpr std::int64_t kPanelMs = 4000;
 }  // namespace
 
+namespace {
+// The set-points' centres, a fifth of the screen apart so that a label as long as the German
+// "Geschwindigkeit" keeps apart from its neighbour; a bike's one set-point takes the first place.
+constexpr double kSetPointAt[] = {0.15, 0.38, 0.61};
+constexpr double kSetPointGap = 8;
+}  // namespace
+
 void PlayDelegate::buildSetPoints() {
     const auto& s = app_.state;
     const double w = s.screenW;
     const std::string& d = s.device;
+    const double room = (kSetPointAt[1] - kSetPointAt[0]) * w - kSetPointGap;
     auto group = [&](const char* name, const char* labelKey, const std::string& start, double x,
                      engine::Text*& text) {
         auto& g = ui.mainGroup->addGroup(name);
-        auto& label = g.addText({.text = app_.strings.str(labelKey).value_or(labelKey), .size = 20});
+        auto& label = g.addText({.text = app_.strings.str(labelKey).value_or(labelKey), .size = 20, .room = room});
         label.setName(std::string(name) + "Label");
         label.setPosition(x, 122);
-        text = &g.addText({.text = start, .font = kLcdFace, .size = 24});
+        text = &g.addText({.text = start, .font = kLcdFace, .size = 24, .room = room});
         text->setPosition(x, 150);
         return &g;
     };
     values.cmdSpeedGroup =
-        group("cmdSpeedGroup", "cmdSpeed", tools::numText(s.minSpeed), w * 0.12, values.cmdSpeed);
+        group("cmdSpeedGroup", "cmdSpeed", tools::numText(s.minSpeed), w * kSetPointAt[0], values.cmdSpeed);
     values.cmdSpeed->setName("cmdSpeed");
     values.cmdInclineGroup = group("cmdInclineGroup", d == "DEV_Bike" ? "resistance" : "cmdIncline", "0",
-                                   d == "DEV_Bike" ? w * 0.12 : w * 0.29, values.cmdIncline);
+                                   w * kSetPointAt[d == "DEV_Bike" ? 0 : 1], values.cmdIncline);
     values.cmdIncline->setName("cmdIncline");
     values.cmdResistanceGroup = group("cmdResistanceGroup", "cmdResistance", tools::numText(s.minResistance),
-                                      w * 0.46, values.cmdResistance);
+                                      w * kSetPointAt[2], values.cmdResistance);
     values.cmdResistance->setName("cmdResistance");
 
     values.cmdSpeedGroup->setVisible(d == "DEV_Treadmill");
@@ -47,10 +55,28 @@ void PlayDelegate::buildSliders() {
     const double w = s.screenW, h = s.screenH;
     const std::string& d = s.device;
     auto& panel = *ui.controllerGroup;
+    // A translucent panel behind the sliders keeps the value under the finger readable over the
+    // readouts and the track.
+    const double top = h * 0.42 - 40, bottom = h * 0.74 + 22;
+    auto& backdrop = panel.addRect(w * 0.8, bottom - top);
+    backdrop.setName("sliderBackdrop");
+    backdrop.setFill({0.043f, 0.059f, 0.082f, 0.78f});
+    backdrop.setPosition(w / 2, (top + bottom) / 2);
     ui.speedSlidersGroup = &panel.addGroup("speedSlidersGroup");
     ui.inclineSlidersGroup = &panel.addGroup("inclineSlidersGroup");
     ui.resisLevelSlidersGroup = &panel.addGroup("resisLevelSlidersGroup");
     ui.otherSlidersGroup = &panel.addGroup("otherSlidersGroup");
+    // Each slider says which set-point it moves, over its left end.
+    auto name = [&](engine::Group& group, const char* key, double y) {
+        auto& t = group.addText(
+            {.text = app_.strings.str(key).value_or(key), .size = 15, .align = engine::Align::Left, .room = w * 0.7});
+        t.setName(std::string(group.name()) + "Label");
+        t.setAnchor(0, 0.5);
+        t.setPosition(w * 0.15, y - 22);
+    };
+    name(*ui.speedSlidersGroup, "cmdSpeed", h * 0.42);
+    name(*ui.inclineSlidersGroup, d == "DEV_Bike" ? "resistance" : "cmdIncline", h * 0.58);
+    name(*ui.resisLevelSlidersGroup, "cmdResistance", h * 0.74);
 
     auto& widgets = app_.stage.widgets();
     widgets.slider({.name = "SLIDER_SPEED",

@@ -2,9 +2,9 @@
 
 #include "plugins/PlayDelegate.h"
 
-#include <cstdlib>
 
 #include "App.h"
+#include "engine/NumberText.h"
 #include "engine/Widgets.h"
 
 namespace {
@@ -94,9 +94,11 @@ void PlayDelegate::buildLayers(engine::Group& view) {
         return true;
     });
 
+    // Pictures behind the readouts: a screen's backdrop (the track, a map) and the heart chart.
+    ui.backdropGroup = &layer(view, "backdropGroup");
+    ui.heartChartGroup = &layer(view, "heartChartGroup");
     ui.mainGroup = &layer(view, "mainGroup");
     ui.programBarsGroup = &layer(view, "programBarsGroup");
-    ui.heartChartGroup = &layer(view, "heartChartGroup");
     ui.controllerGroup = &layer(view, "controllerGroup");
     ui.heartButtonGroup = &layer(view, "heartButtonGroup");
     ui.counterGroup = &layer(view, "counterGroup");
@@ -369,7 +371,5 @@ double PlayDelegate::shownSetPoint(SetPoint point) const {
     for (char c : text->text())
         if (c != ' ') digits += c;
     if (digits.empty()) return fallback;
-    char* end = nullptr;
-    const double v = std::strtod(digits.c_str(), &end);
-    return end && *end == '\0' ? v : fallback;
+    return engine::parseNumber(digits).value_or(fallback);
 }

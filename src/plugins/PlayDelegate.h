@@ -20,10 +20,13 @@
 
 class App;
 
-// The screen's layers from the bottom up, and the objects other code reaches.
+// The screen's layers from the bottom up, and the objects other code reaches. Pictures a screen
+// shows behind the readouts (the quick start's track) go into backdropGroup; the heart chart lies
+// under the readouts too, so neither hides a text.
 struct PlayUI {
-    engine::Group *bgGroup = nullptr, *mainGroup = nullptr, *programBarsGroup = nullptr,
-                  *heartChartGroup = nullptr, *controllerGroup = nullptr, *heartButtonGroup = nullptr,
+    engine::Group *bgGroup = nullptr, *backdropGroup = nullptr, *heartChartGroup = nullptr,
+                  *mainGroup = nullptr, *programBarsGroup = nullptr, *controllerGroup = nullptr,
+                  *heartButtonGroup = nullptr,
                   *counterGroup = nullptr, *safetykeyGroup = nullptr, *pauseGroup = nullptr,
                   *navGroup = nullptr;
     engine::Group *speedSlidersGroup = nullptr, *inclineSlidersGroup = nullptr,

@@ -63,6 +63,26 @@ void PlayDelegate::showValue(engine::LedText* node, std::string_view text) {
     if (node && built()) setLedText(*node, text);
 }
 
+namespace {
+// Widest value each readout shows: a 16-bit count, hours below ten, 99.99 km.
+constexpr const char* kWidestTime = "00:00:00";
+constexpr const char* kWidestDistance = "00.00";
+constexpr const char* kWidestCalories = "0000";
+constexpr const char* kWidestSpeed = "00.0";
+constexpr const char* kWidestHeart = "000";
+constexpr const char* kWidestStep = "00000";
+constexpr const char* kWidestWatt = "000";
+constexpr const char* kWidestRpm = "000";
+constexpr double kGap = 8;       // between a readout (with its unit) and the next
+constexpr double kUnitGap = 4;   // between a readout and its unit
+constexpr double kUnitSize = 14;
+// The core has no font metrics: a short Latin unit is about 0.55 of its size per letter, a little
+// more in bold faces; the units are the system's own, the same in every language.
+double unitWidth(std::string_view unit) {
+    return 0.6 * kUnitSize * static_cast<double>(unit.size());
+}
+}  // namespace
+
 void PlayDelegate::buildReadouts() {
     const auto& s = app_.state;
     const double w = s.screenW, h = s.screenH;
@@ -75,45 +95,92 @@ void PlayDelegate::buildReadouts() {
         t.setPosition(x, y);
         return &t;
     };
-    auto unit = [&](const char* name, const char* text, double x, double y) {
-        auto& t = main.addText({.text = text, .size = 14, .align = engine::Align::Left});
+    // A unit keeps to its room, the estimate of its width being rough.
+    auto unit = [&](const char* name, const char* text, double x, double y, double room) {
+        auto& t = main.addText({.text = text, .size = kUnitSize, .align = engine::Align::Left, .room = room});
         t.setName(name);
         t.setAnchor(0, 0.5);
         t.setPosition(x, y);
         return &t;
     };
-    // A right-aligned readout with its label above, starting at the readout's left edge.
-    auto readout = [&](const char* key, const char* start, double right, double y) {
+    // A right-aligned readout with its label above, starting where its widest value would (but
+    // never closer than 10 to the screen's side), so that the label stays put as the value grows;
+    // the label keeps short of labelEnd.
+    auto readout = [&](const char* key, const char* start, const char* widest, double right, double y,
+                       double labelEnd) {
         auto& r = ledFontString(main, toLedString(start), right, y);
         r.setName(key);
-        label(key, std::max(10.0, right - ledWidth(toLedString(start))), y - 26);
+        auto* l = label(key, std::max(10.0, right - ledWidth(toLedString(widest))), y - 26);
+        l->setRoom(std::max(1.0, labelEnd - l->x()));
         return &r;
     };
 
+    // The top row from its widest values: time at the left, the heart rate's "bpm" at the right
+    // edge, the three between spread over what is left. Every slot is a readout and its unit.
+    struct Slot {
+        const char* key;
+        const char* start;
+        const char* widest;
+        const char* unit;  // null: none
+        const char* unitName;
+        double width = 0, right = 0;
+    };
+    Slot row[] = {{"time", "00:00:00", kWidestTime, nullptr, nullptr},
+                  {"distance", "0.00", kWidestDistance, metric ? "km" : "mile", "distanceUnit"},
+                  {"calories", "0", kWidestCalories, "cal", "caloriesUnit"},
+                  {"speed", "0.0", kWidestSpeed, metric ? "km/h" : "mph", "speedUnit"},
+                  {"heart", "0", kWidestHeart, "bpm", "heartUnit"}};
+    const double left = 12, right = w - 4;
+    double needed = 0;
+    for (auto& slot : row) {
+        slot.width = ledWidth(toLedString(slot.widest)) + (slot.unit ? kUnitGap + unitWidth(slot.unit) : 0);
+        needed += slot.width;
+    }
+    const double spare = std::max(0.0, (right - left - needed) / double(std::size(row) - 1));
+    double x = left;
+    for (auto& slot : row) {
+        slot.right = x + ledWidth(toLedString(slot.widest));
+        x += slot.width + spare;
+    }
     const double top = 88;
-    values.time = readout("time", "00:00:00", 12 + ledWidth("00:00:00"), top);
-    values.distance = readout("distance", "0.00", w * 0.42, top);
-    unit("distanceUnit", metric ? "km" : "mile", w * 0.42 + 4, top + 6);
-    values.calories = readout("calories", "0", w * 0.60, top);
-    unit("caloriesUnit", "cal", w * 0.60 + 4, top + 6);
-    values.speed = readout("speed", "0.0", w * 0.80, top);
-    unit("speedUnit", metric ? "km/h" : "mph", w * 0.80 + 4, top + 6);
-    auto& bpm = main.addText({.text = "bpm", .size = 14, .align = engine::Align::Right});
-    bpm.setName("heartUnit");
-    bpm.setAnchor(1, 0.5);
-    bpm.setPosition(w - 4, top + 6);
-    values.heart = readout("heart", "0", w - 32, top);
+    engine::LedText* made[std::size(row)] = {};
+    for (std::size_t i = 0; i < std::size(row); ++i) {
+        const auto& slot = row[i];
+        // The label ends where the next slot's widest value would begin.
+        const double next = i + 1 < std::size(row) ? row[i + 1].right - ledWidth(toLedString(row[i + 1].widest))
+                                                    : right + kGap / 2;
+        made[i] = readout(slot.key, slot.start, slot.widest, slot.right, top, next - kGap);
+        if (slot.unit)
+            unit(slot.unitName, slot.unit, slot.right + kUnitGap, top + 6, next - kGap / 2 - slot.right - kUnitGap);
+    }
+    values.time = made[0];
+    values.distance = made[1];
+    values.calories = made[2];
+    values.speed = made[3];
+    values.heart = made[4];
+    if (auto* bpm = app_.stage.find("heartUnit")) {
+        // "bpm" at the right edge of the screen.
+        bpm->setAnchor(1, 0.5);
+        bpm->setX(right);
+    }
 
+
+    // The bottom row: steps with their label on the line, then watts and RPM. Where the steps are
+    // shown beside the watts (a console of unknown type), the watts start after the widest steps.
+    const std::string& d = s.device;
     const double bottom = h - 24;
     auto* stepLabel = label("step", 64, bottom, engine::Align::Right);
     values.step = &ledFontString(main, toLedString("0"), 70, bottom, engine::Align::Left);
     values.step->setName("step");
-    values.watt = readout("watt", "0", 110, bottom);
-    values.rpm = readout("rpm", "0", 210, bottom);
+    const double wattRight =
+        d == "DEV_Unknow" ? 70 + ledWidth(toLedString(kWidestStep)) + kGap + ledWidth(toLedString(kWidestWatt)) : 110;
+    const double rpmRight = wattRight + 100;
+    values.watt = readout("watt", "0", kWidestWatt, wattRight, bottom,
+                          rpmRight - ledWidth(toLedString(kWidestRpm)) - kGap);
+    values.rpm = readout("rpm", "0", kWidestRpm, rpmRight, bottom, w * 0.8);
     engine::Node* wattLabel = app_.stage.find("wattLabel");
     engine::Node* rpmLabel = app_.stage.find("rpmLabel");
 
-    const std::string& d = s.device;
     if (d == "DEV_Treadmill") {
         values.watt->setVisible(false);
         values.rpm->setVisible(false);

@@ -1,9 +1,9 @@
 // The workout's record: the five-second detail log and the history row stored when it ends.
 
 #include <cmath>
-#include <cstdio>
 
 #include "App.h"
+#include "engine/NumberText.h"
 #include "plugins/PlayDelegate.h"
 #include "plugins/tools.h"
 
@@ -19,11 +19,7 @@ std::string tenthsField(double v) {
     return (v < 10 ? "0" : "") + tools::numText(tenths);
 }
 
-std::string twoDigits(int v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d", v);
-    return buf;
-}
+std::string twoDigits(int v) { return engine::paddedInt(v, 2); }
 
 }  // namespace
 
@@ -47,7 +43,7 @@ void PlayDelegate::addCurrentStatusToDetailString() {
     const char* type = d == "DEV_Bike" ? "B" : d == "DEV_Stepper" ? "S" : d == "DEV_Elliptical" ? "E" : "T";
     std::string line;
     line.reserve(64);
-    line += twoDigits(now.month) + "/" + twoDigits(now.day) + "/" + std::to_string(now.year);
+    line += twoDigits(now.month) + "/" + twoDigits(now.day) + "/" + engine::intText(now.year);
     line += "," + twoDigits(now.hour) + ":" + twoDigits(now.minute) + ":" + twoDigits(now.second);
     line += ",";
     line += type;
@@ -85,7 +81,8 @@ void PlayDelegate::saveGameData() {
     row.watt = tools::numText(s.watt.value_or(0));
     row.heart = tools::numText(s.heart.value_or(0));
     row.detail = s.detail;
-    row.currentUserId = std::to_string(user ? user->id : s.user.id);
+    row.currentUserId = engine::intText(user ? user->id : s.user.id);
     const auto id = app_.db.insertHistory(row);
+    if (!id) app_.reportStorageProblem();  // the workout is kept for the next start
     if (id && user && !user->ovyUserId.empty()) callHook(app_.hooks.uploadAfterWorkout, *id);
 }

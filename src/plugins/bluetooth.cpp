@@ -1,5 +1,8 @@
 #include "plugins/bluetooth.h"
 
+#include <algorithm>
+
+#include "engine/NumberText.h"
 #include "plugins/database.h"
 #include "plugins/frames.h"
 #include "plugins/tools.h"
@@ -10,9 +13,13 @@ void Bluetooth::load() {
     d_.state.queryCmd = "04";
 }
 
-void Bluetooth::speak(std::string frame, std::int64_t delayMs) {
-    d_.loop.after(delayMs, [this, frame = std::move(frame)] {
+void Bluetooth::speak(std::string frame, std::int64_t delayMs, bool again) {
+    d_.loop.after(delayMs, [this, again, frame = std::move(frame)] {
         d_.log.write("speak:" + frame);
+        // The simulator run environment has no console: nothing reaches the native layer there.
+        if (d_.simulator) return;
+        // A frame sent again stands for one still unanswered: it is awaited once, whatever came between.
+        if (d_.state.isConnected) unanswered_ = again ? std::max(unanswered_, 1) : unanswered_ + 1;
         d_.bridge.speakString(frame);
     });
 }
@@ -22,35 +29,55 @@ std::string Bluetooth::getFullCommand(std::string_view code) {
     return frames::fullFrame(code);
 }
 
+void Bluetooth::step(std::string frame, std::int64_t delayMs) {
+    speak(frame, delayMs);
+    // A step left unanswered goes again: the handshake moves only on answers.
+    handshakeWait_.sent(
+        delayMs,
+        [this, frame, code = d_.state.queryCmd] {
+            if (!d_.state.isConnected || d_.state.isEndDeviceStatusQuery) return handshakeWait_.cancel();
+            d_.log.write("resend:" + frame);
+            d_.state.queryCmd = code;
+            speak(frame, 0, true);
+        },
+        [this] {
+            if (!d_.state.isConnected || d_.state.isEndDeviceStatusQuery) return;
+            d_.log.write("no answer after " + engine::intText(AnswerWait::kResends) + " resends: link lost");
+            disconnecting();
+        });
+}
+
 void Bluetooth::connecting() {
     auto& s = d_.state;
     s.isEndDeviceStatusQuery = false;
     s.isConnected = true;
     s.canTouch = false;
+    unanswered_ = 0;
     refreshBtnConnect();
-    sendCommand("04", 1000);
+    step(getFullCommand("04"), 1000);
 }
 
 void Bluetooth::disconnecting() {
     d_.log.write("disconnecting");
+    handshakeWait_.cancel();
     d_.state.isEndDeviceStatusQuery = false;
     d_.state.isConnected = false;
+    unanswered_ = 0;
     refreshBtnConnect();
     if (d_.showDisconnectedWindow) d_.showDisconnectedWindow();
 }
 
 void Bluetooth::readMessage(const std::string& frame) {
     d_.log.write(d_.state.queryCmd + ":RRRRRR:" + frame);
-    // A console always answers with five whole bytes; anything else is line noise.
-    if (!frames::isWellFormed(frame)) {
-        d_.log.write("ignored frame:" + frame);
-        return;
-    }
+    // Answers are told apart by their first digits; a reader looks at the bytes it needs only when
+    // they are there, so a short or garbled frame can neither crash a row nor stall a workout.
     const ByteList bytes = tools::toArray(frame);
     if (d_.state.isEndDeviceStatusQuery) {
         callHook(d_.hooks.workoutBranch, frame, bytes);
         return;
     }
+    takeAnswer();
+    handshakeWait_.cancel();  // any answer, a refusal too, ends the wait for this step
     readHandshake(frame, bytes);
 }
 
@@ -58,10 +85,10 @@ void Bluetooth::readHandshake(std::string_view frame, const ByteList& bytes) {
     using tools::starts;
     auto& s = d_.state;
     if (starts(frame, "04AA")) {
-        sendCommand("C2");
+        step(getFullCommand("C2"));
     } else if (starts(frame, "C2AA")) {
-        sendCommand("02");
-    } else if (starts(frame, "02AA")) {
+        step(getFullCommand("02"));
+    } else if (starts(frame, "02AA") && frames::hasBytes(bytes, 4)) {
         s.modelId = bytes[3];
         const std::string& type = bytes[2];
         s.device = type == "11"   ? "DEV_Treadmill"
@@ -69,17 +96,17 @@ void Bluetooth::readHandshake(std::string_view frame, const ByteList& bytes) {
                    : type == "44" ? "DEV_Elliptical"
                                   : "DEV_Unknow";
         d_.log.write(std::string(31, '-') + s.device + " " + s.modelId);
-        sendCommand("E2");
+        step(getFullCommand("E2"));
     } else if (starts(frame, "E2AA")) {
         s.isStart = false;
         s.isEnd = true;
         s.isPause = false;
         s.isCanLoopAskBT = false;
-        speak(frames::unitSystem(s.setting.isMetric == 1));
+        step(frames::unitSystem(s.setting.isMetric == 1));
     } else if (starts(frame, "E9")) {
-        sendCommand("81");
+        step(getFullCommand("81"));
     } else if (starts(frame, "E4")) {
-        speak(frames::userAge(s.user.age));
+        step(frames::userAge(s.user.age));
     } else if (starts(frame, "E6")) {
         s.isEndDeviceStatusQuery = true;
         s.canTouch = true;
@@ -93,15 +120,21 @@ void Bluetooth::readHandshake(std::string_view frame, const ByteList& bytes) {
 void Bluetooth::readLimit(const ByteList& bytes) {
     auto& s = d_.state;
     const std::string& q = s.queryCmd;
+    if (!frames::hasBytes(bytes, 2)) return;
     const bool accepted = bytes[1] == "AA";
+    // The bytes each answer is read from; a shorter answer is ignored like any unexpected one.
+    const std::size_t needed = q == "81" || q == "75" || (q == "74" && accepted) ? 3
+                               : q == "71" || q == "76" || (q == "72" && accepted) ? 4
+                                                                                    : 2;
+    if (!frames::hasBytes(bytes, needed)) return;
     if (q == "81") {
         s.setting.isMetric = bytes[2] == "AA" ? 1 : 2;
         if (s.device == "DEV_Treadmill") {
-            sendCommand("72");
+            step(getFullCommand("72"));
         } else if (s.device == "DEV_Bike") {
-            sendCommand("75");
+            step(getFullCommand("75"));
         } else if (s.device == "DEV_Elliptical") {
-            sendCommand("74");
+            step(getFullCommand("74"));
         }
     } else if (q == "72") {
         if (accepted) {
@@ -112,16 +145,16 @@ void Bluetooth::readLimit(const ByteList& bytes) {
             s.minSpeed = slowModel ? (metric ? 1 : 0.6) : (metric ? 0.8 : 0.5);
             d_.log.write("now min speed is " + tools::numText(s.minSpeed));
         }
-        sendCommand("71");
+        step(getFullCommand("71"));
     } else if (q == "71") {
         s.maxSpeed = frames::wholeDotDigits(bytes).value_or(s.maxSpeed);
-        sendCommand("75");
+        step(getFullCommand("75"));
     } else if (q == "74") {
         s.maxResistance = accepted ? frames::byteValue(bytes, 3).value_or(16) : 16;
-        sendCommand("75");
+        step(getFullCommand("75"));
     } else if (q == "75") {
         s.maxIncline = frames::byteValue(bytes, 3).value_or(s.maxIncline);
-        sendCommand("76");
+        step(getFullCommand("76"));
     } else if (q == "76") {
         s.minIncline = frames::signedByte(bytes).value_or(s.minIncline);
         sendUserData();
@@ -132,11 +165,11 @@ void Bluetooth::sendUserData() {
     auto& s = d_.state;
     if (auto user = d_.db.getCurrentUser()) s.user = *user;
     if (auto setting = d_.db.getSetting()) s.setting = *setting;
-    speak(frames::userWeight(s.setting.isMetric == 1 ? s.user.mweight : s.user.imweight));
+    step(frames::userWeight(s.setting.isMetric == 1 ? s.user.mweight : s.user.imweight));
 }
 
 void Bluetooth::resendUserAndSettingToDevice() {
     if (!d_.state.isConnected) return;
     d_.state.isEndDeviceStatusQuery = false;
-    sendCommand("E2");
+    step(getFullCommand("E2"));
 }

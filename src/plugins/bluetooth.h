@@ -10,6 +10,7 @@
 #include "engine/Loop.h"
 #include "engine/NativeBridge.h"
 #include "hooks.h"
+#include "plugins/AnswerWait.h"
 #include "state.h"
 
 class Database;
@@ -25,15 +26,17 @@ public:
         Database& db;
         // Shows the "WIN_DIS_ALERT" window after a lost link.
         std::function<void()> showDisconnectedWindow;
+        // The development simulator's run environment: frames are logged, never handed on.
+        bool simulator = false;
     };
 
-    explicit Bluetooth(Deps deps) : d_(std::move(deps)) {}
+    explicit Bluetooth(Deps deps) : d_(std::move(deps)), handshakeWait_(d_.loop) {}
 
     // Loading the console link: installs readMessage, link Disconnected, pending query "04".
     void load();
 
-    // Sends frame after delayMs on a one-shot timer.
-    void speak(std::string frame, std::int64_t delayMs = 0);
+    // Sends frame after delayMs on a one-shot timer. A frame sent again is awaited once, as before.
+    void speak(std::string frame, std::int64_t delayMs = 0, bool again = false);
     // Builds the frame for code and makes code the pending query.
     std::string getFullCommand(std::string_view code);
     void sendCommand(std::string_view code, std::int64_t delayMs = 0) { speak(getFullCommand(code), delayMs); }
@@ -41,13 +44,23 @@ public:
     void connecting();
     void disconnecting();
     void readMessage(const std::string& frame);
+    // Whether some frame sent on this link still waits for its answer; takeAnswer() counts one in.
+    // The workout branch takes an answer itself; the handshake takes every frame that came in time.
+    bool awaitingAnswer() const { return unanswered_ > 0; }
+    void takeAnswer() {
+        if (unanswered_ > 0) --unanswered_;
+    }
     void sendUserData();
     void resendUserAndSettingToDevice();
 
 private:
+    // Sends a handshake step and waits for its answer.
+    void step(std::string frame, std::int64_t delayMs = 0);
     void readHandshake(std::string_view frame, const ByteList& bytes);
     void readLimit(const ByteList& bytes);
     void refreshBtnConnect() { callHook(d_.hooks.refreshBtnConnect); }
 
     Deps d_;
+    AnswerWait handshakeWait_;
+    int unanswered_ = 0;  // frames sent on this link and not answered yet
 };

@@ -1,10 +1,11 @@
 #include "plugins/cloud.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cctype>
 #include <cmath>
 #include <utility>
 
+#include "engine/NumberText.h"
 #include "plugins/database.h"
 #include "plugins/tools.h"
 #include "state.h"
@@ -24,11 +25,7 @@ std::string_view trimmed(std::string_view s) {
 // A plain decimal number ("154", "154.5", "-3"); no exponent, no words.
 std::optional<double> decimal(std::string_view text) {
     const std::string_view s = trimmed(text);
-    if (s.empty()) return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
+    return engine::parsePlainDecimal(s);
 }
 
 // A number the profile can hold as a whole number.
@@ -140,14 +137,68 @@ std::string encoded(const std::string& text) {
     return tools::urlEncode(text).value_or("");
 }
 
-// Only a plain-http service on this machine (the stand-in) may see a password without TLS.
-bool safeForPassword(std::string_view site) {
-    if (tools::starts(site, "https://")) return true;
-    for (const std::string_view local : {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:",
-                                         "http://localhost/", "http://[::1]:", "http://[::1]/"}) {
-        if (tools::starts(site, local)) return true;
+// An account id in a URL: RFC 3986's unreserved characters stand as they are, every other byte is
+// escaped, so the service gets the id back whatever it holds.
+std::string encodedId(std::string_view id) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(id.size());
+    for (const char ch : id) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x80 && std::isalnum(c)) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += ch;
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
     }
-    return false;
+    return out;
+}
+
+// Only a plain-http service on this machine (the stand-in) may see a password without TLS.
+// The password may go over TLS anywhere, in the clear only to this machine. The URL is taken apart
+// as the HTTP client will: "http://127.0.0.1:1@elsewhere/" is a visit to elsewhere.
+bool safeForPassword(std::string_view site) {
+    const auto sep = site.find("://");
+    if (sep == std::string_view::npos) return false;
+    std::string scheme(site.substr(0, sep));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme == "https") return true;
+    if (scheme != "http") return false;
+    const std::string_view rest = site.substr(sep + 3);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    // Only what a host and port are made of: no user-info, no escapes, no backslash or blank that one
+    // parser reads as part of the host and another as its end.
+    const bool plain = std::all_of(authority.begin(), authority.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' ||
+               c == ']';
+    });
+    if (!plain) return false;
+    std::string_view host = authority, port;
+    if (tools::starts(authority, "[")) {
+        const auto close = authority.find(']');
+        if (close == std::string_view::npos) return false;
+        host = authority.substr(0, close + 1);
+        port = authority.substr(close + 1);
+    } else if (const auto colon = authority.find(':'); colon != std::string_view::npos) {
+        host = authority.substr(0, colon);
+        port = authority.substr(colon);
+    }
+    if (!port.empty()) {
+        const std::string_view digits = port.substr(1);
+        if (port[0] != ':' || digits.empty() || digits.size() > 5 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+    }
+    std::string lowered(host);
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered == "127.0.0.1" || lowered == "localhost" || lowered == "[::1]";
+}
+
+// Only a 2xx reply is the service's answer; an error page or a redirect that was not followed is not.
+bool answered(const engine::HttpReply& reply) {
+    return reply.ok && reply.status / 100 == 2;
 }
 
 }  // namespace
@@ -193,7 +244,7 @@ void Cloud::login(const std::string& userName, const std::string& password, Logi
     std::weak_ptr<bool> alive = alive_;
     http_.get(url("login.asp", query), {}, [this, alive, exchange](const engine::HttpReply& reply) {
         if (alive.expired()) return;
-        if (!reply.ok) {
+        if (!answered(reply)) {
             log_.write("error");
             exchange->finish({LoginResult::TransportFailure, {}, {}});
             return;
@@ -213,11 +264,11 @@ void Cloud::loginStep2(std::shared_ptr<LoginExchange> exchange, std::string acco
                                      {"Accept-Language", "utf-8"}};
     std::string body = "username=" + encoded(exchange->userName) + "&password=" + encoded(exchange->password);
     std::weak_ptr<bool> alive = alive_;
-    const std::string target = url("ovyuser.asp", "?id=" + encoded(accountId));
+    const std::string target = url("ovyuser.asp", "?id=" + encodedId(accountId));
     http_.post(target, headers, body,
                [this, alive, exchange, accountId = std::move(accountId)](const engine::HttpReply& reply) {
                    if (alive.expired()) return;
-                   if (!reply.ok) {
+                   if (!answered(reply)) {
                        log_.write("error");
                        exchange->finish({LoginResult::TransportFailure, {}, {}});
                        return;
@@ -243,30 +294,30 @@ void Cloud::uploadDetailLog(const std::string& accountId, const std::string& det
     const engine::Headers headers = {
         {"Content-Type", "multipart/form-data; boundary=" + std::string(cloud::kBoundary)},
         {"Accept-Language", "utf-8"}};
-    const std::string id = encoded(accountId);
+    const std::string id = encodedId(accountId);
     std::weak_ptr<bool> alive = alive_;
     http_.post(url("server_upload.php", "?dest=" + id), headers, cloud::uploadBody(detail),
                [this, alive, id, done = std::move(done)](const engine::HttpReply& step1) mutable {
                    if (alive.expired()) return;
-                   // Any reply counts, an error status included: the service files the upload in step 2.
-                   if (!step1.ok) {
+                   // An error status is a failure: a row marked uploaded is never sent again.
+                   if (!answered(step1)) {
                        if (done) done(false);
                        return;
                    }
                    http_.get(url("process.asp", "?id=" + id), {},
                              [alive, done = std::move(done)](const engine::HttpReply& step2) {
                                  if (alive.expired()) return;
-                                 if (done) done(step2.ok);
+                                 if (done) done(answered(step2));
                              });
                });
 }
 
 void Cloud::fetchWorkoutCalendar(const std::string& accountId, CalendarDone done) {
     std::weak_ptr<bool> alive = alive_;
-    http_.get(url("workout.asp", "?id=" + encoded(accountId)), {},
+    http_.get(url("workout.asp", "?id=" + encodedId(accountId)), {},
               [alive, done = std::move(done)](const engine::HttpReply& reply) {
                   if (alive.expired() || !done) return;
-                  if (reply.ok) {
+                  if (answered(reply)) {
                       done(reply.body);
                   } else {
                       done(std::nullopt);
@@ -281,7 +332,7 @@ void Cloud::uploadAfterWorkout(Alert alert, Lookup str, std::optional<std::int64
     if (!historyId) historyId = db_.newestHistoryId();
     if (!historyId) return;
     const std::optional<History> row = db_.getHistory(*historyId);
-    if (!row || row->isUploaded != 0 || row->currentUserId != std::to_string(user->id)) return;
+    if (!row || row->isUploaded != 0 || row->currentUserId != engine::intText(user->id)) return;
 
     const std::int64_t id = *historyId;
     std::weak_ptr<bool> alive = alive_;

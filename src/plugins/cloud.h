@@ -73,9 +73,11 @@ class Cloud {
     Cloud& operator=(const Cloud&) = delete;
 
     // Both login steps; on success the profile becomes a new local user and the current one. The
-    // password is sent only to an https service (or one on this machine).
+    // password is sent only to an https service (or over plain http to this machine). A reply other
+    // than 2xx counts as no reply.
     void login(const std::string& userName, const std::string& password, LoginDone done);
-    // Both upload steps; success needs a reply to each (its HTTP status does not matter).
+    // Both upload steps; success needs a 2xx reply to each. Every other outcome is a failure: the row
+    // stays to upload.
     void uploadDetailLog(const std::string& accountId, const std::string& detail, UploadDone done);
     void fetchWorkoutCalendar(const std::string& accountId, CalendarDone done);
 

@@ -4,7 +4,13 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <SQLiteCpp/VariadicBind.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
 #include <utility>
+
+#include "engine/NumberText.h"
 
 namespace {
 
@@ -216,7 +222,7 @@ void Database::saveSetting(std::int64_t currentUserId, int isMetric, int isBLE) 
 std::optional<Custom> Database::getCustom(int num, int isMetric) {
     std::optional<Custom> out;
     run("read custom program",
-        "SELECT " + kCustomColumns + " FROM custom WHERE num = ? AND isMetric = ? ORDER BY id LIMIT 1",
+        "SELECT " + kCustomColumns + " FROM custom WHERE num = ? AND isMetric = ? ORDER BY id DESC LIMIT 1",
         [&](SQLite::Statement& s) {
             SQLite::bind(s, num, isMetric);
             if (s.executeStep()) out = readCustom(s);
@@ -234,12 +240,28 @@ void Database::saveCustom(int num, int isMetric, const std::string& speeds, cons
         });
 }
 
+void Database::insertCustom(int num, int isMetric, const std::string& speeds, const std::string& inclines,
+                            const std::string& resistances) {
+    run("insert custom program",
+        "INSERT INTO custom (num, isMetric, Speeds, Inclines, Resistances) VALUES (?, ?, ?, ?, ?)",
+        [&](SQLite::Statement& s) {
+            SQLite::bind(s, num, isMetric, speeds, inclines, resistances);
+            s.exec();
+        });
+}
+
 // --- history ---
 
 std::optional<std::int64_t> Database::insertHistory(const History& row) {
-    std::optional<std::int64_t> id;
     // The injected clock, not SQLite's, so that pinned time in tests reaches the stored rows.
     const std::string savetime = engine::formatDateTime(clock_ ? clock_->utcNow() : engine::CivilTime{});
+    if (auto id = insertHistoryRow(row, savetime)) return id;
+    keepUnstored(row, savetime);
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> Database::insertHistoryRow(const History& row, const std::string& savetime) {
+    std::optional<std::int64_t> id;
     run("insert history",
         "INSERT INTO history (programeName, distance, time, calories, speed, step, rpm, watt, heart, detail, "
         "isUploaded, savetime, currentUserId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -250,6 +272,58 @@ std::optional<std::int64_t> Database::insertHistory(const History& row) {
             id = db_->getLastInsertRowid();
         });
     return id;
+}
+
+bool Database::hasHistory(const History& row, const std::string& savetime) {
+    bool found = false;
+    run("find history",
+        "SELECT 1 FROM history WHERE currentUserId = ? AND savetime = ? AND time = ? AND detail = ?",
+        [&](SQLite::Statement& s) {
+            SQLite::bind(s, row.currentUserId, savetime, row.time, row.detail);
+            found = s.executeStep();
+        });
+    return found;
+}
+
+// A workout that the database refused is written beside it, so the next open stores it; the user is
+// told either way.
+void Database::keepUnstored(const History& row, const std::string& savetime) {
+    if (unstoredPath_.empty()) {
+        problem_ = "The workout could not be stored.";
+        return;
+    }
+    History copy = row;
+    std::string when = savetime;
+    nlohmann::json json = nlohmann::json::object();
+    for (auto [key, field] : historyFields(copy, when)) json[key] = *field;
+    if (writeDurably(unstoredPath_, json.dump() + "\n", true)) {
+        problem_ = "The workout could not be stored in the saved data, so it was kept in \"" + unstoredPath_ +
+                   "\" and will be stored at the next start.";
+    } else {
+        problem_ = "The workout could not be stored, and it could not be kept aside either: the storage may "
+                   "be full or read-only.";
+    }
+}
+
+std::vector<std::pair<const char*, std::string*>> Database::historyFields(History& row, std::string& savetime) {
+    return {{"programeName", &row.programeName}, {"distance", &row.distance}, {"time", &row.time},
+            {"calories", &row.calories}, {"speed", &row.speed}, {"step", &row.step}, {"rpm", &row.rpm},
+            {"watt", &row.watt}, {"heart", &row.heart}, {"detail", &row.detail}, {"savetime", &savetime},
+            {"currentUserId", &row.currentUserId}};
+}
+
+bool Database::writeDurably(const std::string& path, const std::string& bytes, bool append) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool ok = done == bytes.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 std::optional<History> Database::getHistory(std::int64_t id) {
@@ -273,7 +347,7 @@ std::vector<History> Database::searchHistory(std::int64_t userId, std::string_vi
             "? AND ?)"
             " ORDER BY id DESC",
         [&](SQLite::Statement& s) {
-            SQLite::bind(s, std::to_string(userId), std::string(from), std::string(to));
+            SQLite::bind(s, engine::intText(userId), std::string(from), std::string(to));
             while (s.executeStep()) out.push_back(readHistory(s));
         });
     return out;
@@ -299,7 +373,7 @@ void Database::deleteHistory(std::int64_t id) {
 
 void Database::deleteHistoryOfUser(std::int64_t userId) {
     run("delete history of user", "DELETE FROM history WHERE currentUserId = ?", [&](SQLite::Statement& s) {
-        s.bind(1, std::to_string(userId));
+        s.bind(1, engine::intText(userId));
         s.exec();
     });
 }

@@ -58,9 +58,14 @@ class Database {
     std::optional<Custom> getCustom(int num, int isMetric);
     void saveCustom(int num, int isMetric, const std::string& speeds, const std::string& inclines,
                     const std::string& resistances);
+    // For a program whose row went missing from the file.
+    void insertCustom(int num, int isMetric, const std::string& speeds, const std::string& inclines,
+                      const std::string& resistances);
 
     // Stores every field as text except isUploaded (0) and savetime (the clock's UTC time in the form
-    // of DATETIME('now')). Gives the new row's id, so an upload can mark exactly this row.
+    // of DATETIME('now')). Gives the new row's id, so an upload can mark exactly this row. A row the
+    // database refuses is kept in data.db.unstored beside it, which the next open stores, and
+    // takeStorageProblem says so.
     std::optional<std::int64_t> insertHistory(const History& row);
     std::optional<History> getHistory(std::int64_t id);
     // Rows of one user whose savetime lies in [from, to] (texts compared as stored), newest first.
@@ -82,6 +87,12 @@ class Database {
     void openMemory(const std::string& copyFrom);
     void createTablesAndFirstRows();
     std::string moveAside(const std::string& path);
+    void storeUnstored();
+    std::optional<std::int64_t> insertHistoryRow(const History& row, const std::string& savetime);
+    bool hasHistory(const History& row, const std::string& savetime);
+    void keepUnstored(const History& row, const std::string& savetime);
+    static std::vector<std::pair<const char*, std::string*>> historyFields(History& row, std::string& savetime);
+    static bool writeDurably(const std::string& path, const std::string& bytes, bool append);
 
     // Runs fn with the cached statement for sql, reset and unbound; catches and logs every failure.
     template <class Fn>
@@ -94,5 +105,6 @@ class Database {
     std::unique_ptr<SQLite::Database> db_;
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
     std::optional<std::string> problem_;
+    std::string unstoredPath_;  // data.db.unstored beside a file; empty in memory
     bool onDisk_ = false;
 };

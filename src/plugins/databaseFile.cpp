@@ -11,7 +11,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+#include <vector>
 
+#include "engine/NumberText.h"
 #include "plugins/database.h"
 #include "plugins/databaseRun.h"
 
@@ -48,7 +52,10 @@ enum class Header { Missing, Empty, Database, Foreign };
 // and files cut short inside the header.
 Header readHeader(const std::string& path) {
     std::error_code ec;
-    if (!fs::exists(path, ec)) return Header::Missing;
+    const auto status = fs::status(path, ec);
+    if (!fs::exists(status)) return Header::Missing;
+    // A FIFO would block the read below for good, a folder cannot be a database.
+    if (!fs::is_regular_file(status)) return Header::Foreign;
     std::ifstream in(path, std::ios::binary);
     if (!in) return Header::Database;  // unreadable: let SQLite give the reason
     std::array<unsigned char, 100> b{};
@@ -67,12 +74,54 @@ std::string quoted(const std::string& s) {
     return "\"" + s + "\"";
 }
 
+// The column names of each of our tables, in order, as SQLite makes them from kTables.
+const std::unordered_map<std::string, std::vector<std::string>>& ourLayout() {
+    static const auto layout = [] {
+        std::unordered_map<std::string, std::vector<std::string>> out;
+        SQLite::Database mem(":memory:", kOpenFlags);
+        for (const char* sql : kTables) mem.exec(sql);
+        SQLite::Statement tables(mem, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+        while (tables.executeStep()) {
+            const std::string name = tables.getColumn(0).getString();
+            SQLite::Statement cols(mem, "SELECT name FROM pragma_table_info(?)");
+            cols.bind(1, name);
+            while (cols.executeStep()) out[name].push_back(cols.getColumn(0).getString());
+        }
+        return out;
+    }();
+    return layout;
+}
+
+// Why the file's schema is not ours (empty when it is): each of our tables that exists has exactly
+// our columns in our order, and nothing else is there but SQLite's own tables and indexes on ours.
+// Rows are stored by position, and a trigger or view of a foreign file would run in our statements.
+std::string foreignSchema(SQLite::Database& db) {
+    const auto& layout = ourLayout();
+    SQLite::Statement objects(db, "SELECT type, name, tbl_name FROM sqlite_master");
+    while (objects.executeStep()) {
+        const std::string type = objects.getColumn(0).getString();
+        const std::string name = objects.getColumn(1).getString();
+        const std::string table = objects.getColumn(2).getString();
+        if (type == "index" && layout.count(table)) continue;
+        if (type == "table" && name.rfind("sqlite_", 0) == 0) continue;
+        const auto ours = layout.find(name);
+        if (type != "table" || ours == layout.end()) return type + " " + quoted(name) + " is not ours";
+        std::vector<std::string> columns;
+        SQLite::Statement cols(db, "SELECT name FROM pragma_table_info(?)");
+        cols.bind(1, name);
+        while (cols.executeStep()) columns.push_back(cols.getColumn(0).getString());
+        if (columns != ours->second) return "table " + quoted(name) + " has other columns";
+    }
+    return {};
+}
+
 }  // namespace
 
 void Database::open(const std::string& folder, const engine::Clock& clock) {
     close();
     clock_ = &clock;
     problem_.reset();
+    unstoredPath_.clear();
 
     if (folder.empty()) {
         openMemory({});
@@ -81,6 +130,7 @@ void Database::open(const std::string& folder, const engine::Clock& clock) {
     }
 
     const std::string path = (fs::path(folder) / "data.db").string();
+    unstoredPath_ = path + ".unstored";
     std::error_code ec;
     fs::create_directories(folder, ec);
     const bool writable = !ec && ::access(folder.c_str(), W_OK | X_OK) == 0;
@@ -115,6 +165,43 @@ void Database::open(const std::string& folder, const engine::Clock& clock) {
     }
     if (problem_) log_.write("database: " + *problem_);
     createTablesAndFirstRows();
+    if (onDisk_) storeUnstored();
+}
+
+void Database::storeUnstored() {
+    std::ifstream in(unstoredPath_, std::ios::binary);
+    if (!in) return;
+    std::string kept, line;
+    int stored = 0;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        const auto json = nlohmann::json::parse(line, nullptr, false);
+        if (!json.is_object()) {
+            log_.write("database: unreadable line in data.db.unstored skipped");
+            continue;
+        }
+        History row;
+        std::string savetime;
+        for (auto [key, field] : historyFields(row, savetime))
+            if (const auto it = json.find(key); it != json.end() && it->is_string()) *field = it->get<std::string>();
+        // Stored already when a kill came between storing and rewriting the file.
+        if (hasHistory(row, savetime) || insertHistoryRow(row, savetime)) {
+            ++stored;
+        } else {
+            kept += line + "\n";
+        }
+    }
+    in.close();
+    std::error_code ec;
+    if (kept.empty()) {
+        fs::remove(unstoredPath_, ec);
+    } else if (stored > 0) {
+        const std::string tmp = unstoredPath_ + ".tmp";
+        if (!writeDurably(tmp, kept, false)) ec = std::make_error_code(std::errc::io_error);
+        if (!ec) fs::rename(tmp, unstoredPath_, ec);
+        if (ec) log_.write("database: rewriting data.db.unstored failed: " + ec.message());
+    }
+    if (stored > 0) log_.write("database: stored " + engine::intText(stored) + " workout(s) kept from before");
 }
 
 Database::OpenResult Database::openFile(const std::string& path) {
@@ -124,6 +211,16 @@ Database::OpenResult Database::openFile(const std::string& path) {
         // Reading the schema makes SQLite check page 1 and the file length against the header, and
         // rolls back a journal left by a crash.
         db->execAndGet("SELECT count(*) FROM sqlite_master");
+        // Damage beyond page 1 shows only here; found later, it would fail every insert.
+        const std::string check = db->execAndGet("PRAGMA quick_check").getString();
+        if (check != "ok") {
+            log_.write("database: damaged: " + check);
+            return OpenResult::Broken;
+        }
+        if (const std::string why = foreignSchema(*db); !why.empty()) {
+            log_.write("database: not our data: " + why);
+            return OpenResult::Broken;
+        }
         if (sqlite3_db_readonly(db->getHandle(), "main") == 1) return OpenResult::ReadOnly;
         db_ = std::move(db);
         onDisk_ = true;
@@ -175,7 +272,7 @@ std::string Database::moveAside(const std::string& path) {
     std::string kept = base;
     std::error_code ec;
     for (int n = 2; fs::exists(kept, ec) || fs::is_symlink(kept, ec); ++n)
-        kept = base + "-" + std::to_string(n);
+        kept = base + "-" + engine::intText(n);
 
     fs::rename(path, kept, ec);
     if (ec) {
@@ -219,14 +316,7 @@ void Database::createTablesAndFirstRows() {
     }
     if (singleId("count custom programs", "SELECT count(*) FROM custom") == 0) {
         const std::pair<int, int> rows[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}};
-        for (const auto& [num, isMetric] : rows) {
-            run("insert custom program",
-                "INSERT INTO custom (num, isMetric, Speeds, Inclines, Resistances) VALUES (?, ?, ?, ?, ?)",
-                [&](SQLite::Statement& s) {
-                    SQLite::bind(s, num, isMetric, kZeroProfile, kZeroProfile, kZeroProfile);
-                    s.exec();
-                });
-        }
+        for (const auto& [num, isMetric] : rows) insertCustom(num, isMetric, kZeroProfile, kZeroProfile, kZeroProfile);
     }
     checkHasUser();
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 
+#include "engine/NumberText.h"
 #include "plugins/tools.h"
 
 namespace frames {
@@ -26,8 +26,8 @@ std::string hexField(double value, std::size_t digits) {
 
 bool isQueryCode(std::string_view code) {
     if (isDecimal(code)) {
-        const int v = std::atoi(std::string(code).c_str());
-        return v > 70 && v < 92;
+        const auto v = engine::parseInt(code);
+        return v && *v > 70 && *v < 92;
     }
     static constexpr std::string_view others[] = {"8A", "8B", "8C", "B1", "B2", "B3"};
     return std::any_of(std::begin(others), std::end(others), [&](std::string_view o) {
@@ -37,11 +37,6 @@ bool isQueryCode(std::string_view code) {
 
 std::string fullFrame(std::string_view code) {
     return isQueryCode(code) ? "A1" + std::string(code) + "000000" : std::string(code) + "00000000";
-}
-
-bool isWellFormed(std::string_view frame) {
-    return frame.size() == 10 &&
-           std::all_of(frame.begin(), frame.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 std::string userWeight(double weight) { return "E4" + hexField(weight, 4) + "0001"; }
@@ -73,7 +68,14 @@ std::optional<int> byteValue(const ByteList& bytes, std::size_t n) {
     if (b.size() != 2 || !std::isxdigit(static_cast<unsigned char>(b[0])) ||
         !std::isxdigit(static_cast<unsigned char>(b[1])))
         return std::nullopt;
-    return static_cast<int>(std::strtol(b.c_str(), nullptr, 16));
+    return static_cast<int>(engine::parseInt(b, 16).value_or(0));
+}
+
+bool hasBytes(const ByteList& bytes, std::size_t n) {
+    if (bytes.size() < n) return false;
+    for (std::size_t i = 1; i <= n; ++i)
+        if (!byteValue(bytes, i)) return false;
+    return true;
 }
 
 std::optional<int> word(const ByteList& bytes) {
@@ -91,7 +93,7 @@ std::optional<double> wholeAndHundredths(const ByteList& bytes) {
 std::optional<double> wholeDotDigits(const ByteList& bytes) {
     const auto whole = byteValue(bytes, 3), digits = byteValue(bytes, 4);
     if (!whole || !digits) return std::nullopt;
-    return std::strtod((tools::numText(*whole) + "." + tools::numText(*digits)).c_str(), nullptr);
+    return engine::parseNumber(tools::numText(*whole) + "." + tools::numText(*digits));
 }
 
 std::optional<int> signedByte(const ByteList& bytes) {

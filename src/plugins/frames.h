@@ -14,8 +14,6 @@ namespace frames {
 bool isQueryCode(std::string_view code);
 // "A1" + code + "000000" for a query code, code + "00000000" for a command.
 std::string fullFrame(std::string_view code);
-// Ten hex digits, either letter case.
-bool isWellFormed(std::string_view frame);
 
 // Command frames with payload.
 std::string userWeight(double weight);  // E4
@@ -34,6 +32,8 @@ std::string resistanceSetPoint(double level);  // D3
 // Value rules over a frame's byte list (byte n is bytes[n - 1]); absent when the frame is too short
 // or a byte is not hex.
 std::optional<int> byteValue(const ByteList& bytes, std::size_t n);
+// Bytes 1 to n are there and hex: a reader of those bytes may be handed the frame.
+bool hasBytes(const ByteList& bytes, std::size_t n);
 std::optional<int> word(const ByteList& bytes);                   // bytes 3 and 4, high first
 std::optional<double> wholeAndHundredths(const ByteList& bytes);  // byte 3 + byte 4 / 100
 std::optional<double> wholeDotDigits(const ByteList& bytes);      // "byte3.byte4" in decimal

@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 
+#include "engine/NumberText.h"
 #include "plugins/bluetooth.h"
 #include "plugins/frames.h"
 #include "plugins/tools.h"
@@ -66,8 +67,11 @@ void Polling::install() {
 }
 
 void Polling::delayStart() {
+    startTimer_ = 0;
     d_.log.write("delayStart engage");
     d_.state.isCanLoopAskBT = true;
+    // The stopped chain's last frame is still out: its answer moves the chain on, so one chain runs.
+    if (wait_.waiting()) return;
     loopSpeak();
 }
 
@@ -75,13 +79,36 @@ void Polling::loopSpeak() {
     auto& s = d_.state;
     if (!s.isStart || !s.isCanLoopAskBT) return;
     if (s.isEnd) {
-        d_.bluetooth.speak(d_.bluetooth.getFullCommand("E2"), 100);
+        sendChainFrame(d_.bluetooth.getFullCommand("E2"), 100);
         return;
     }
     if (s.isPause) return;
     if (s.isSpeakedA1 && pushDueSetPoint()) return;
-    d_.bluetooth.speak(d_.bluetooth.getFullCommand(nextQuery(s.device, s.queryCmd)));
+    sendChainFrame(d_.bluetooth.getFullCommand(nextQuery(s.device, s.queryCmd)), 0);
     s.isSpeakedA1 = true;
+}
+
+void Polling::sendChainFrame(std::string frame, std::int64_t delayMs) {
+    d_.bluetooth.speak(frame, delayMs);
+    // Queries and absolute set-points may go again as they are; for the end frame the console's status
+    // is asked instead, so nothing is ended twice.
+    const std::string code = frame.substr(0, 2) == "A1" ? frame.substr(2, 2) : frame.substr(0, 2);
+    const std::string again = code == "E2" ? frames::fullFrame("91") : frame;
+    chainCode_ = frame.substr(0, 2);
+    wait_.sent(
+        delayMs,
+        [this, again, code = code == "E2" ? std::string("91") : code] {
+            if (!d_.state.isConnected) return wait_.cancel();
+            d_.log.write("resend:" + again);
+            d_.state.queryCmd = code;
+            chainCode_ = again.substr(0, 2);
+            d_.bluetooth.speak(again, 0, true);
+        },
+        [this] {
+            if (!d_.state.isConnected) return;
+            d_.log.write("no answer after " + engine::intText(AnswerWait::kResends) + " resends: link lost");
+            d_.bluetooth.disconnecting();
+        });
 }
 
 bool Polling::pushDueSetPoint() {
@@ -90,7 +117,7 @@ bool Polling::pushDueSetPoint() {
         if (s.*p.synced) continue;
         const std::string frame = pushFrame(s.device, p.point, d_.shownSetPoint(p.point));
         s.queryCmd = frame.substr(0, 2);
-        d_.bluetooth.speak(frame);
+        sendChainFrame(frame, 0);
         s.*p.synced = true;
         s.isSpeakedA1 = false;
         return true;
@@ -98,21 +125,46 @@ bool Polling::pushDueSetPoint() {
     return false;
 }
 
+bool Polling::polls() const {
+    const auto& s = d_.state;
+    return startTimer_ != 0 || (s.isStart && !s.isEnd && s.isCanLoopAskBT);
+}
+
 void Polling::workoutBranch(const std::string& frame, const ByteList& bytes) {
     auto& s = d_.state;
+    // A frame that answers nothing sent (a repeat, a stray frame, a flood) changes nothing: taken as an
+    // answer, it would pair every later answer with the wrong query.
+    if (!d_.bluetooth.awaitingAnswer()) {
+        d_.log.write("unsolicited: " + frame);
+        return;
+    }
     if (tools::starts(frame, "E1FF")) {
         s.canTouch = false;
         if (d_.startRefused) d_.startRefused();
+    } else if (tools::starts(frame, "E1AA") && polls()) {
+        d_.log.write("already started: " + frame);  // a second chain would double every frame
     } else if (tools::starts(frame, "E1AA")) {
         if (d_.countForStart) d_.countForStart();
         s.isStart = true;
         s.isEnd = false;
         s.isPause = false;
-        d_.loop.after(4000, [this] { delayStart(); });
+        startTimer_ = d_.loop.after(4000, [this] { delayStart(); });
     }
+    // While the chain's frame is out, only a frame of its code is its answer; any such frame is,
+    // whatever it says. Nothing out, an answer to a frame sent outside the chain (a pause's status
+    // query) is read, and may start the chain.
+    if (wait_.waiting()) {
+        if (!tools::starts(frame, chainCode_)) {
+            d_.log.write("not the answer awaited: " + frame);
+            return;
+        }
+        wait_.cancel();
+    }
+    d_.bluetooth.takeAnswer();
     if (!s.isStart || s.isEnd) return;
-    if (tools::starts(frame, "A1AA")) dispatch(bytes);
-    loopSpeak();
+    // Every answer moves the chain on, also one too short to be read.
+    if (tools::starts(frame, "A1AA") && frames::hasBytes(bytes, 5)) dispatch(bytes);
+    loopSpeak();  // sends nothing while the chain's frame is out, so one chain runs at most
 }
 
 void Polling::dispatch(const ByteList& bytes) {

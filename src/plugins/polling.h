@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/Loop.h"
 #include "hooks.h"
+#include "plugins/AnswerWait.h"
 #include "state.h"
 
 class Bluetooth;
@@ -33,7 +34,8 @@ public:
         std::function<void()> answered;
     };
 
-    explicit Polling(Deps deps) : d_(std::move(deps)) {}
+    explicit Polling(Deps deps) : d_(std::move(deps)), wait_(d_.loop) {}
+    ~Polling() { d_.loop.cancel(startTimer_); }
 
     // Installs the workout branch of readMessage.
     void install();
@@ -47,6 +49,12 @@ public:
 private:
     bool pushDueSetPoint();
     void dispatch(const ByteList& bytes);
+    // Sends a frame of the chain and waits for its answer; code is the pending code while it waits.
+    void sendChainFrame(std::string frame, std::int64_t delayMs);
+    bool polls() const;
 
     Deps d_;
+    AnswerWait wait_;  // the chain's one outstanding frame
+    std::string chainCode_;  // byte 1 of its answer
+    engine::TimerId startTimer_ = 0;  // delayStart after an accepted start
 };

@@ -1,22 +1,13 @@
 #include "plugins/tools.h"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
+
+#include "engine/NumberText.h"
 
 namespace tools {
 
-std::string numText(double n) {
-    // The same text as printf's %.14g, without the cost of printf on the dashboard's hot path.
-    char buf[40];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::general, 14);
-    if (ec != std::errc()) {
-        std::snprintf(buf, sizeof buf, "%.14g", n);
-        return buf;
-    }
-    return {buf, end};
-}
+std::string numText(double n) { return engine::numText(n); }
 
 std::string int2hex(double n) {
     static constexpr char digits[] = "0123456789ABCDEF";

@@ -10,6 +10,15 @@
 namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr const char* kConnectButton = "mbtnConnect";
+constexpr double kButtonWidth = 160;
+// Items farther back stand higher, as on a ring seen from a little above, so that the two at the
+// back show their upper part (about two fifths) over the ones in front; the ring's middle sits a
+// little below the screen's to make room for that.
+constexpr double kRingRise = 80, kRingDrop = 10;
+// The core has no font metrics; a Latin text is about 0.55 of its size per letter.
+double estimatedWidth(std::string_view text, double size) {
+    return 0.55 * size * static_cast<double>(text.size());
+}
 }  // namespace
 
 const std::array<const char*, MenuScene::kItems>& MenuScene::itemNames() {
@@ -46,6 +55,8 @@ void MenuScene::create(engine::Group& view) {
         nick.setName("nickname");
         nick.setAnchor(0, 0.5);
         nick.setPosition(16 + app_.stage.imageSize("images/ovy.png").width, 8 + app_.stage.imageSize("images/ovy.png").height / 2);
+        // Up to the connect button, with a gap.
+        nick.setRoom(s.screenW - 90 - kButtonWidth / 2 - 12 - nick.x());
     } else {
         logo.setGreyscale(true);
     }
@@ -55,7 +66,9 @@ void MenuScene::create(engine::Group& view) {
     version.setAnchor(1, 1);
     version.setPosition(s.screenW - 6, s.screenH - 4);
 
-    centreLabel_ = &view.addText({.text = "", .size = 40});
+    // Centred, it keeps clear of the version on both sides.
+    const double versionRoom = 2 * (estimatedWidth("ver 2.0.4", 14) + 6 + 10);
+    centreLabel_ = &view.addText({.text = "", .size = 40, .room = s.screenW - versionRoom});
     centreLabel_->setName("centreLabel");
     centreLabel_->setAnchor(0.5, 1);
     centreLabel_->setPosition(s.screenW / 2, s.screenH - 8);
@@ -69,7 +82,7 @@ void MenuScene::create(engine::Group& view) {
         const double scale = (1 + std::cos(step_ * (i - 1)) / 5) * 2 / 3;
         item.setScale(scale, scale);
         const double a = step_ * (i - 1) + rotation_;
-        item.setPosition(s.screenW / 2 + std::sin(a) * s.screenW / 3, s.screenH / 2);
+        item.setPosition(s.screenW / 2 + std::sin(a) * s.screenW / 3, ringY(a));
         item.addTap([this, i](const engine::TapEvent&) {
             tapItem(i);
             return true;
@@ -82,7 +95,7 @@ void MenuScene::create(engine::Group& view) {
                                  .label = app_.strings.str("connecttodevice").value_or(""),
                                  .x = s.screenW - 90,
                                  .y = 28,
-                                 .width = 160,
+                                 .width = kButtonWidth,
                                  .height = 36,
                                  .onRelease = [this] { connectReleased(); }});
 }
@@ -94,11 +107,14 @@ void MenuScene::show(engine::ScenePhase phase) {
     }
     later(0, [this] { app_.ui.hideOtherScene(); });
     dragListener_ = app_.stage.addRuntimeTouch([this](const engine::TouchEvent& e) { return drag(e); });
-    // The hook outlives the screen when it is left other than through an item (the device list).
-    app_.hooks.refreshBtnConnect = [this, alive = alive_] {
-        if (*alive) refreshBtnConnect();
+    // The hook outlives the screen when it is left other than through an item (the device list):
+    // then only the button is gone, and the lock and the touch gate must still be released.
+    app_.hooks.refreshBtnConnect = [this, &app = app_, alive = alive_] {
+        if (*alive) redrawConnectButton();
+        app.stage.widgets().destroy("WIN_LOCK");
+        app.state.canTouch = true;
     };
-    refreshBtnConnect();
+    app_.hooks.refreshBtnConnect();
 }
 
 void MenuScene::hide(engine::ScenePhase phase) {
@@ -123,7 +139,7 @@ void MenuScene::reposition() {
     for (int i = 1; i <= kItems; ++i) {
         auto* item = items_[i - 1];
         const double a = step_ * (i - 1) + rotation_;
-        item->setX(w / 2 + std::sin(a) * w / 3);
+        item->setPosition(w / 2 + std::sin(a) * w / 3, ringY(a));
         const double scale = 0.7 + item->scaleX() * std::cos(a) / 3;
         item->setScale(scale, scale);
     }
@@ -142,6 +158,10 @@ void MenuScene::reposition() {
     const auto k = static_cast<long>(std::lround(std::fmod(rotation_, kTwoPi) / step_));
     centre_ = static_cast<int>((((kItems - k) % kItems) + kItems) % kItems) + 1;
     centreLabel_->setText(app_.strings.str(itemNames()[centre_ - 1]).value_or(""));
+}
+
+double MenuScene::ringY(double angle) const {
+    return app_.state.screenH / 2 + kRingDrop - kRingRise * (1 - std::cos(angle)) / 2;
 }
 
 void MenuScene::snap() {
@@ -223,11 +243,13 @@ void MenuScene::connectReleased() {
     app_.ui.showDevicesButton();
 }
 
-void MenuScene::refreshBtnConnect() {
-    auto& s = app_.state;
+void MenuScene::redrawConnectButton() {
+    const auto& s = app_.state;
     if (auto* button = app_.stage.widgets().get<engine::Button>(kConnectButton)) {
         if (s.isConnected && s.isEndDeviceStatusQuery) {
-            button->setLabel(app_.strings.str(s.device).value_or(s.device));
+            // The tables name no console of unknown type; the picker's name for it serves.
+            const auto name = app_.strings.str(s.device);
+            button->setLabel(name ? *name : app_.strings.str("pickerUnknown").value_or(s.device));
             button->setTheme("theme_8");
         } else if (s.isConnected) {
             button->setLabel("Connecting...");
@@ -236,6 +258,4 @@ void MenuScene::refreshBtnConnect() {
             button->setTheme("theme_3");
         }
     }
-    app_.stage.widgets().destroy("WIN_LOCK");
-    s.canTouch = true;
 }

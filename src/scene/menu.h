@@ -30,10 +30,12 @@ public:
     int centreItem() const { return centre_; }
     double step() const { return step_; }
     void quickRotate(double angle);
-    void refreshBtnConnect();
+    void redrawConnectButton();
 
 private:
     void reposition();
+    // The height of an item at this angle on the ring.
+    double ringY(double angle) const;
     void snap();
     void quickStep(double part, int step);
     void tapItem(int id);

@@ -86,7 +86,8 @@ class QuickScene final : public engine::Scene {
         app_.play.createPlayUI("quick", view);
         emptySliderHooks();
 
-        auto& main = *app_.play.ui.mainGroup;
+        // The track and its dot lie behind the readouts.
+        auto& main = *app_.play.ui.backdropGroup;
         auto& picture = main.addImage("images/quick/playground.png");
         picture.setName("playground");
         picture.setScale(0.35, 0.35);

@@ -1,9 +1,16 @@
 #include "scene/scenes.h"
 
 #include "App.h"
+#include "scene/calendar.h"
+#include "scene/customProgram.h"
+#include "scene/history.h"
+#include "scene/hrcProgram.h"
 #include "scene/menu.h"
+#include "scene/normalProgram.h"
+#include "scene/program.h"
 #include "scene/quick.h"
 #include "scene/screens.h"
+#include "scene/setting.h"
 
 void defineScenes(App& app) {
     auto& c = app.composer;
@@ -11,8 +18,14 @@ void defineScenes(App& app) {
     c.define("scene.devicelist", [&app] { return makeDeviceListScene(app); });
     c.define("scene.reload", [&app] { return makeReloadScene(app); });
     c.define("scene.quick", [&app] { return makeQuickScene(app); });
-    for (const char* name : {"program", "normalProgram", "hrcProgram", "customProgram", "maps", "history",
-                             "calendar", "setting"}) {
+    c.define("scene.program", [&app] { return makeProgramScene(app); });
+    c.define("scene.normalProgram", [&app] { return makeNormalProgramScene(app); });
+    c.define("scene.hrcProgram", [&app] { return makeHrcProgramScene(app); });
+    c.define("scene.customProgram", [&app] { return makeCustomProgramScene(app); });
+    c.define("scene.setting", [&app] { return makeSettingScene(app); });
+    c.define("scene.history", [&app] { return makeHistoryScene(app); });
+    c.define("scene.calendar", [&app] { return makeCalendarScene(app); });
+    for (const char* name : {"maps"}) {
         c.define(std::string("scene.") + name, [&app, name] { return makePlaceholderScene(app, name); });
     }
 }

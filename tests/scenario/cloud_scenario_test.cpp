@@ -1,6 +1,7 @@
 // The cloud client against the local stand-in service over real HTTP on 127.0.0.1.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -185,12 +186,11 @@ TEST_F(CloudScenario, UploadAfterAWorkoutMarksTheRowAndTellsTheUser) {
     EXPECT_EQ(readFile(fs::path(server.uploadFolder("10001")) / "USER-1.TXT"), row.detail);
 }
 
-TEST_F(CloudScenario, AnUploadTheServiceRefusesStillRunsStepTwo) {
+TEST_F(CloudScenario, AnUploadTheServiceRefusesFailsAndStopsAfterStepOne) {
     startService();
-    // Unknown account: both steps get an error status, and any reply counts.
-    EXPECT_TRUE(upload("99999", "x\r\n"));
-    ASSERT_EQ(http.sent.size(), 2u);
-    EXPECT_NE(http.sent[1].url.find("process.asp?id=99999"), std::string::npos);
+    // Unknown account: step 1 gets an error status, which is no success.
+    EXPECT_FALSE(upload("99999", "x\r\n"));
+    ASSERT_EQ(http.sent.size(), 1u);
     EXPECT_FALSE(fs::exists(server.uploadFolder("99999")));
 }
 
@@ -232,6 +232,46 @@ TEST_F(CloudScenario, BrokenAccountsFileIsReportedNotServed) {
         << R"({"accounts":[{"id":"../x","username":"a",)"
            R"("passwordHash":"00","salt":"s","iterations":1}]})";
     EXPECT_TRUE(server.load());
+}
+
+TEST_F(CloudScenario, StandInRefusesAnAccountsFileItCannotUse) {
+    const std::string good = R"("id": "7", "username": "al", "salt": "s", "passwordHash": "ab")";
+    struct Case {
+        const char* what;
+        std::string account;  // the fields after the good ones
+        const char* named;    // what the message names
+    };
+    const Case cases[] = {
+        {"iterations below one", R"(, "iterations": -1)", "iterations"},
+        {"iterations zero", R"(, "iterations": 0)", "iterations"},
+        {"iterations beyond reason", R"(, "iterations": 4000000000)", "iterations"},
+        {"iterations as text", R"(, "iterations": "4096")", "iterations"},
+        {"age as text", R"(, "iterations": 10, "age": "forty")", "age"},
+        {"username as a number", R"(, "iterations": 10, "username": 5)", "username"},
+        {"height as a list", R"(, "iterations": 10, "heightIn": [1])", "heightIn"},
+        {"weight negative", R"(, "iterations": 10, "weightLb": -3)", "weightLb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(dir);
+        std::ofstream(dir / "accounts.json") << "{\"accounts\": [{" << good << c.account << "}]}";
+        const auto why = server.load();
+        ASSERT_TRUE(why);
+        EXPECT_NE(why->find(c.named), std::string::npos) << *why;
+    }
+    std::ofstream(dir / "accounts.json") << "{\"accounts\": [{" << good << R"(, "iterations": 10, "weightLb": null})" << "]}";
+    EXPECT_EQ(server.load(), std::nullopt);
+}
+
+TEST_F(CloudScenario, StandInRefusesAnUploadBeyondItsLimit) {
+    startService();
+    httplib::Client client(state.site.substr(0, state.site.size() - 1));
+    const std::string body = cloud::uploadBody(std::string(sim::CloudServer::kMaxBodyBytes + 1, 'x'));
+    const auto res = client.Post("/server_upload.php?dest=10001", body,
+                                 "multipart/form-data; boundary=" + std::string(cloud::kBoundary));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 413);
+    EXPECT_FALSE(fs::exists(server.uploadFolder("10001")) && !fs::is_empty(server.uploadFolder("10001")));
 }
 
 TEST(CloudStandInPasswords, KnownDigests) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/Widgets.h"
+#include "plugins/AnswerWait.h"
 #include "support/SimRig.h"
 
 namespace {
@@ -113,18 +117,31 @@ TEST(HandshakeScenario, ImperialUserIsSentPounds) {
     EXPECT_FALSE(rig.bridge.console().metric());
 }
 
-TEST(HandshakeScenario, UnansweredFrameLeavesTheLinkHandshaking) {
+// One lost answer costs a second; a console that stays silent is a lost link, not a button that
+// says "Connecting..." for good.
+TEST(HandshakeScenario, UnansweredStepIsSentAgainThenTheLinkIsLost) {
+    {
+        SimRig rig;
+        rig.start();
+        rig.bridge.console().silence(3);  // 04 and two resends of it go unanswered
+        rig.bridge.connect();
+        rig.loop.advance(6000);
+        EXPECT_TRUE(rig.app.state.isEndDeviceStatusQuery) << "identified after the third resend";
+        EXPECT_EQ(std::count(rig.received().begin(), rig.received().end(), "0400000000"), 4);
+    }
     auto console = sim::ConsoleConfig::treadmill();
     console.ignore = {"02"};
     SimRig rig(console);
     rig.start();
-    rig.app.hooks.refreshBtnConnect = {};  // no connect button: nothing lifts the touch block
     rig.bridge.connect();
-    rig.loop.advance(10'000);
-    EXPECT_TRUE(rig.app.state.isConnected);
+    rig.loop.advance(1000 + 100 + 3 * AnswerWait::kWaitMs + 500);
+    EXPECT_TRUE(rig.app.state.isConnected) << "not before the last resend has had its time";
+    rig.loop.advance(AnswerWait::kWaitMs);
+    EXPECT_EQ(std::count(rig.received().begin(), rig.received().end(), "0200000000"), 1 + AnswerWait::kResends);
+    EXPECT_FALSE(rig.app.state.isConnected);
     EXPECT_FALSE(rig.app.state.isEndDeviceStatusQuery);
-    EXPECT_FALSE(rig.app.state.canTouch);
-    EXPECT_EQ(rig.received().back(), "0200000000");
+    EXPECT_TRUE(rig.app.stage.widgets().exists("WIN_DIS_ALERT"));
+    EXPECT_TRUE(rig.log.contains("resend:0200000000"));
 }
 
 TEST(HandshakeScenario, LostLinkMidHandshake) {

@@ -105,6 +105,9 @@ TEST_F(Menu, IntoAProgramAndBackTwiceLandsOnTheMenu) {
     rig.app.ui.gotoScene("scene.normalProgram");
     rig.loop.advance(1000);
     EXPECT_EQ(rig.app.ui.sceneTree, (std::vector<std::string>{"scene.menu", "scene.program"}));
+    // No console: the workout screen asks for one first.
+    ASSERT_TRUE(rig.app.stage.widgets().pressButton("NOBT_ALERT", 1));
+    rig.loop.advance(600);
     tap("backBtn");
     rig.loop.advance(1000);
     EXPECT_EQ(rig.app.composer.currentKey(), "scene.program");

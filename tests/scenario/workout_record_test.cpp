@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <sqlite3.h>
+
+#include "engine/Windows.h"
 #include "plugins/tools.h"
+#include "support/TempDir.h"
 #include "workout_rig.h"
 
 namespace {
@@ -209,6 +213,34 @@ TEST(WorkoutRecord, UploadIsHandedOverOnlyForALinkedProfile) {
         EXPECT_EQ(rig.history().size(), 1u);
         EXPECT_EQ(uploads, linked ? 1 : 0);
     }
+}
+
+TEST(WorkoutRecord, WorkoutTheDatabaseRefusesIsKeptAndStoredAtTheNextStart) {
+    TempDir dir;
+    double time = 0;
+    {
+        WorkoutRig rig(sim::ConsoleConfig::treadmill(), 1, dir.str());
+        sqlite3* raw = nullptr;  // what damage to the history table does to every insert
+        ASSERT_EQ(sqlite3_open((dir.path / "data.db").c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "DROP TABLE history; CREATE TABLE history (id INTEGER PRIMARY KEY, x)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+        rig.openQuick();
+        runAndLeave(rig, 60'000);
+        time = rig.state().time;
+        rig.tap("backBtn");
+        rig.advance(1000);
+        const auto shown = rig.app().stage.widgets().shownAlert();
+        ASSERT_TRUE(shown);
+        const auto* alert = rig.app().stage.widgets().get<engine::Alert>(*shown);
+        EXPECT_NE(alert->message().find("data.db.unstored"), std::string::npos) << alert->message();
+    }
+    WorkoutRig next(sim::ConsoleConfig::treadmill(), 1, dir.str());
+    const auto rows = next.history();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].time, tools::numText(time));
+    EXPECT_EQ(rows[0].programeName, "quick");
 }
 
 }  // namespace

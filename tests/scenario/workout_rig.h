@@ -11,8 +11,9 @@
 #include "support/SimRig.h"
 
 struct WorkoutRig {
-    explicit WorkoutRig(sim::ConsoleConfig console = sim::ConsoleConfig::treadmill(), int isMetric = 1)
-        : sim(std::move(console)) {
+    explicit WorkoutRig(sim::ConsoleConfig console = sim::ConsoleConfig::treadmill(), int isMetric = 1,
+                        std::string dataDir = "")
+        : sim(std::move(console), std::move(dataDir)) {
         sim.start();
         if (isMetric != 1) {
             sim.app.db.saveSetting(1, isMetric, 0);
@@ -33,6 +34,22 @@ struct WorkoutRig {
         app().hooks.refreshBtnConnect = [] {};  // as the menu does when it opens a screen
         app().ui.gotoScene("scene.quick");
         advance(1000);
+    }
+
+    // Opens a program screen as the program chooser does: programData set, then the navigation key.
+    void openProgram(const std::string& key, const std::string& name, int id) {
+        state().programData = ProgramData{name, id};
+        state().calendarRunTime = 0;
+        app().hooks.refreshBtnConnect = [] {};
+        app().ui.gotoScene(key);
+        advance(1000);
+    }
+    // The current user's age, as the settings screen stores it.
+    void setAge(int age) {
+        User u = app().db.getCurrentUser().value_or(User{});
+        u.age = age;
+        app().db.saveUser(u);
+        state().user = u;
     }
 
     engine::Node* find(const std::string& name) { return app().stage.find(name); }

@@ -104,6 +104,19 @@ class QtHttpTest : public ::testing::Test {
             held.wait_for(lock, std::chrono::seconds(5), [this] { return release; });
             res.set_content("late", "text/plain");
         });
+        server.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(1 << 20, 'b'), "text/plain");
+        });
+        server.Get("/hop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo"); });
+        server.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+        for (const char* to : {"file", "ftp", "data"}) {
+            server.Get(std::string("/to-") + to, [to](const httplib::Request&, httplib::Response& res) {
+                const std::string scheme = to;
+                res.set_redirect(scheme == "file"  ? "file:///etc/hostname"
+                                 : scheme == "ftp" ? "ftp://127.0.0.1/x"
+                                                   : "data:text/plain,fake%20success");
+            });
+        }
         port = server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
         thread = std::thread([this] { server.listen_after_bind(); });
@@ -270,6 +283,47 @@ TEST_F(QtHttpTest, DownloadTimesOutAfterItsLimit) {
     EXPECT_GE(took, std::chrono::milliseconds(300));
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(http.pending(), 0u);
+}
+
+// What a hostile or broken server does ends as a transport failure, never as a reply to act on.
+TEST_F(QtHttpTest, HostileRepliesEndAsFailures) {
+    QtHttp small(QtHttp::Limits{.requestMs = 400, .maxReplyBytes = 64 << 10, .maxDownloadBytes = 128 << 10,
+                                .maxRedirects = 3});
+    struct Case {
+        const char* path;
+        bool download;
+        const char* error;  // null: any reason (Qt may give up on a loop before the count does)
+    };
+    const Case cases[] = {
+        {"/big", false, "reply too large"},         {"/big", true, "reply too large"},
+        {"/held", false, "timed out"},              {"/loop", false, nullptr},
+        {"/to-file", false, "redirect refused"},    {"/to-ftp", false, "redirect refused"},
+        {"/to-data", false, "redirect refused"},    {"/to-file", true, "redirect refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.download ? " download" : ""));
+        const fs::path file = dir / "out.bin";
+        fs::remove(file);
+        const auto got = wait([&](engine::HttpDone done) {
+            return c.download ? small.download(url(c.path), file.string(), 3000, done)
+                              : small.get(url(c.path), {}, done);
+        });
+        ASSERT_TRUE(got);
+        EXPECT_FALSE(got->ok) << got->status;
+        if (c.error) {
+            EXPECT_EQ(got->error, c.error);
+        }
+        EXPECT_FALSE(got->error.empty());
+        EXPECT_TRUE(got->body.empty());
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(small.pending(), 0u);
+    }
+    // A plain redirect to the same kind of place is followed.
+    const auto hop = wait([&](engine::HttpDone done) { return small.get(url("/hop"), {}, done); });
+    ASSERT_TRUE(hop);
+    EXPECT_TRUE(hop->ok);
+    EXPECT_EQ(hop->status, 200);
+    EXPECT_EQ(hop->body, "got it\r\n");
 }
 
 TEST_F(QtHttpTest, CancelledRequestNeverCompletes) {

@@ -23,11 +23,13 @@ TEST(ShellPicker, ListsTheDemosThenWhatTheScanFindsThenTheNetwork) {
     EXPECT_TRUE(r.picker.isOpen());
     const QStringList entries = r.picker.entries();
     ASSERT_EQ(entries.size(), r.demos + 1) << "nothing found yet";
-    for (int i = 0; i < r.demos; ++i) EXPECT_EQ(entries[i].toStdString(), sim::demoConsoles()[i].name);
-    EXPECT_EQ(entries.back(), DevicePicker::networkEntry());
+    const char* const demos[] = {"Treadmill (demo)", "Bike (demo)", "Elliptical (demo)", "Unknown console (demo)"};
+    ASSERT_EQ(std::size(demos), std::size_t(r.demos));
+    for (int i = 0; i < r.demos; ++i) EXPECT_EQ(entries[i].toStdString(), demos[i]);
+    EXPECT_EQ(entries.back(), QStringLiteral("Console on the network"));
     if (QBluetoothLocalDevice::allDevices().isEmpty()) {
         QTRY_VERIFY(!r.picker.busy());
-        EXPECT_EQ(r.picker.status(), QStringLiteral("Cannot find valid Bluetooth adapter."));
+        EXPECT_EQ(r.picker.status(), r.picker.text("pickerNoBluetooth"));
     }
     r.picker.close();
     EXPECT_FALSE(r.picker.isOpen());
@@ -88,3 +90,20 @@ TEST(ShellPicker, APickOutsideTheListDoesNothing) {
 }
 
 }  // namespace
+
+TEST(ShellPicker, SpeaksTheLanguageOfTheAppsStringTable) {
+    LinkRig r;
+    i18n::Strings german;
+    engine::Log log;
+    german.load("de_DE", log);
+    DevicePicker picker{{r.loop, r.links, defaultBleServices(), [] { return true; },
+                         [&german](std::string_view key) { return german.str(key); }}};
+    picker.show();
+    const QStringList entries = picker.entries();
+    EXPECT_EQ(entries.front(), QStringLiteral("Laufband (Demo)"));
+    EXPECT_EQ(entries.back(), QStringLiteral("Konsole im Netzwerk"));
+    picker.pick(int(entries.size()) - 1);
+    picker.pickNetwork(QStringLiteral("127.0.0.1"), 0);
+    EXPECT_EQ(picker.status(), QStringLiteral("Bitte einen Rechner und einen Port von 1 bis 65535 angeben."));
+    EXPECT_EQ(picker.text("pickerTitle"), QStringLiteral("Konsole wählen"));
+}

@@ -370,7 +370,7 @@ TEST(ShellRender, EveryWidgetKindIsARealControlInItsPlace) {
              w.window({.name = "WIN", .title = "T", .text = "Sure?", .buttons = {"Yes", "No"}});
          },
          {0, 0, 512, 320},
-         "QQuickPane"},
+         "QQuickButton"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

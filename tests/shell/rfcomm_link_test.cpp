@@ -84,7 +84,7 @@ struct Rig {
 };
 
 TEST(RfcommLink, BytesBecomeFramesWhateverTheChunks) {
-    const QByteArray two = bytesOf("A181AA0100") + bytesOf("04AA112D00");
+    const QByteArray two = bytesOf("A1AAAA0100") + bytesOf("04AA112D00");
     struct Case {
         const char* what;
         std::vector<QByteArray> chunks;
@@ -104,7 +104,7 @@ TEST(RfcommLink, BytesBecomeFramesWhateverTheChunks) {
         Rig r;
         r.openAndConnect();
         for (const auto& chunk : c.chunks) r.socket->receive(chunk);
-        EXPECT_EQ(r.events, (Events{"connecting", "frame A181AA0100", "frame 04AA112D00"}));
+        EXPECT_EQ(r.events, (Events{"connecting", "frame A1AAAA0100", "frame 04AA112D00"}));
     }
 }
 
@@ -157,15 +157,15 @@ TEST(RfcommLink, CloseIsSilentAndTheLinkOpensAgain) {
     Rig r;
     r.openAndConnect();
     r.link->close();
-    r.socket->receive(bytesOf("A181AA0100"));  // late events of the old connection
+    r.socket->receive(bytesOf("A1AAAA0100"));  // late events of the old connection
     r.socket->end();
     EXPECT_EQ(r.events, Events{"connecting"});
 
     r.link->open();
     r.socket->end();  // this connect fails
     r.openAndConnect();
-    r.socket->receive(bytesOf("A181AA0100"));
-    EXPECT_EQ(r.events, (Events{"connecting", "disconnecting", "connecting", "frame A181AA0100"}));
+    r.socket->receive(bytesOf("A1AAAA0100"));
+    EXPECT_EQ(r.events, (Events{"connecting", "disconnecting", "connecting", "frame A1AAAA0100"}));
     EXPECT_EQ(r.link->describe(), "Bluetooth Bike 7");
 }
 

@@ -178,6 +178,33 @@ TEST_F(CloudTest, UploadAndCalendarRequests) {
     EXPECT_EQ(calendar, "3/10/2026,Walk,30\r\n");
 }
 
+TEST_F(CloudTest, AccountIdsKeepTheirUnreservedCharactersInEveryUrl) {
+    struct Case {
+        const char* id;
+        const char* inUrl;
+    };
+    const Case cases[] = {{"A-1.b_c~d", "A-1.b_c~d"}, {"a b&c=d+e", "a%20b%26c%3Dd%2Be"}, {"x/y?z%", "x%2Fy%3Fz%25"},
+                          {"\xC3\xA9", "%C3%A9"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        http.requests.clear();
+        for (int i = 0; i < 3; ++i) http.script(FakeHttp::reply("ok"));
+        http.script(FakeHttp::reply("success:" + std::string(c.id)));
+        http.script(FakeHttp::reply(""));
+        cloud.uploadDetailLog(c.id, "x\r\n", [](bool) {});
+        cloud.fetchWorkoutCalendar(c.id, [](const std::optional<std::string>&) {});
+        loop.runUntilIdle();
+        ASSERT_TRUE(login("jo", "pw"));
+        ASSERT_EQ(http.requests.size(), 5u);
+        const std::string id = c.inUrl;
+        EXPECT_EQ(http.requests[0].url, kSite + "server_upload.php?dest=" + id);
+        EXPECT_EQ(http.requests[2].url, kSite + "process.asp?id=" + id);
+        EXPECT_EQ(http.requests[1].url, kSite + "workout.asp?id=" + id);
+        EXPECT_EQ(http.requests[4].url, kSite + "ovyuser.asp?id=" + id);
+        EXPECT_EQ(formFields(queryOf(http.requests[2].url)).at("id"), c.id) << "the service decodes the id";
+    }
+}
+
 TEST(CloudUploadBody, EmptyDetailIsStillWellFormed) {
     EXPECT_EQ(kBoundary.size(), 56u);
     EXPECT_EQ(cloud::kBoundary, kBoundary);
@@ -341,9 +368,11 @@ TEST_F(CloudTest, UploadOutcomes) {
     };
     const Case cases[] = {
         {"both answered", FakeHttp::reply("ok"), FakeHttp::reply("done"), true, 2},
-        {"error status on step 1 still goes on", FakeHttp::reply("Internal error", 500),
-         FakeHttp::reply("done"), true, 2},
-        {"error status on step 2 is a reply", FakeHttp::reply("ok"), FakeHttp::reply("", 404), true, 2},
+        {"error status on step 1 stops it", FakeHttp::reply("Internal error", 500), std::nullopt, false, 1},
+        {"error status on step 2 fails it", FakeHttp::reply("ok"), FakeHttp::reply("", 404), false, 2},
+        {"a redirect left unfollowed on step 1", FakeHttp::reply("", 302), std::nullopt, false, 1},
+        {"a redirect left unfollowed on step 2", FakeHttp::reply("ok"), FakeHttp::reply("", 301), false, 2},
+        {"any 2xx is done", FakeHttp::reply("", 201), FakeHttp::reply("", 204), true, 2},
         {"step 1 unreachable", FakeHttp::failure(), std::nullopt, false, 1},
         {"step 2 unreachable", FakeHttp::reply("ok"), FakeHttp::failure(), false, 2},
     };
@@ -359,6 +388,40 @@ TEST_F(CloudTest, UploadOutcomes) {
         EXPECT_EQ(http.requests.size(), c.requests);
         EXPECT_EQ(http.scriptLeft(), 0u);
     }
+}
+
+// An error page is no answer: read as a login reply its ninth character on would be an account id.
+TEST_F(CloudTest, ErrorStatusIsNoAnswer) {
+    const HttpReply page = FakeHttp::reply("<html><body>500 Internal Server Error</body></html>", 500);
+    struct Case {
+        const char* name;
+        HttpReply step1, step2;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"login step 1", page, FakeHttp::reply("1,Jo,a,30,s,male,w,160,h,70"), 1},
+        {"login step 2", FakeHttp::reply("success:77"), FakeHttp::reply("1,Jo,a,30,s,male,w,160,h,70", 503), 2},
+        {"login moved", FakeHttp::reply("Moved to elsewhere", 302), FakeHttp::reply(""), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        http.requests.clear();
+        const std::size_t usersBefore = db.users().size();
+        http.script(c.step1);
+        http.script(c.step2);
+        const auto outcome = login("jo", "secret");
+        http.clearScript();
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->result, LoginResult::TransportFailure);
+        EXPECT_EQ(http.requests.size(), c.requests);
+        EXPECT_EQ(db.users().size(), usersBefore);
+    }
+
+    http.script(FakeHttp::reply("12/24/2026,Quick Start,30", 404));
+    std::optional<std::string> calendar = "untouched";
+    cloud.fetchWorkoutCalendar("12", [&](const std::optional<std::string>& r) { calendar = r; });
+    loop.runUntilIdle();
+    EXPECT_EQ(calendar, std::nullopt);
 }
 
 TEST_F(CloudTest, CalendarTransportFailureGivesNoText) {
@@ -482,7 +545,18 @@ TEST_F(CloudTest, PasswordIsNotSentToAPlainHttpServiceElsewhere) {
         {"http://cloud.test/", false},    {"http://127.0.0.1.cloud.test/", false},
         {"ftp://cloud.test/", false},     {"https://cloud.test/", true},
         {"HTTPS://cloud.test/", true},    {"http://127.0.0.1:8080/", true},
-        {"http://localhost:8080/", true},
+        {"http://localhost:8080/", true}, {"http://[::1]/", true},
+        {"HTTP://LOCALHOST/", true},      {"http://127.0.0.1", true},
+        // What a prefix test let through: the host is the part after the user-info.
+        {"http://127.0.0.1:1@cloud.test/", false},
+        {"http://127.0.0.1@cloud.test/", false},
+        {"http://localhost:80@cloud.test:80/", false},
+        {"http://127.0.0.1\\@cloud.test/", false},
+        {"http://127.0.0.1%40cloud.test/", false},
+        {"http://127.0.0.1:80x/", false},
+        {"http://localhost.cloud.test/", false},
+        {"http://[::1].cloud.test/", false},
+        {"http:/127.0.0.1/", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.site);

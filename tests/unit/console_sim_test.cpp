@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "engine/FrameSplitter.h"
 #include "engine/Loop.h"
 #include "plugins/frames.h"
+#include "plugins/profiles.h"
 #include "plugins/tools.h"
 
 extern char** environ;
@@ -315,6 +318,66 @@ TEST(ConsoleSim, PlannedDurationCountsDown) {
     EXPECT_EQ(rig.ask("A189000000"), "A1AA000100") << "E2 forgot the plan: counting up again";
 }
 
+// A preset program as the app starts it: the console moves its own set-points at each boundary.
+TEST(ConsoleSim, PresetProgramSetsEachSegmentAtItsBoundary) {
+    struct Case {
+        const char* name;
+        ConsoleConfig config;
+        const char* kind;  // the "66" frame
+        int id, level;
+        std::function<double(Console&)> value;
+        profiles::Profile expected;
+    };
+    const auto row = [](std::span<const profiles::Row> t, std::size_t i) { return t[i]; };
+    profiles::Profile metricSpeed = row(profiles::speedTable(), 1 * 3 + 1);
+    for (double& v : metricSpeed) v = std::round(v * 160) / 100;
+    const Case cases[] = {
+        {"treadmill speed program, metric", ConsoleConfig::treadmill(), "6602000001", 1, 2,
+         [](Console& c) { return c.speedSetPoint(); }, metricSpeed},
+        {"treadmill incline program", ConsoleConfig::treadmill(), "6601000001", 16, 3,
+         [](Console& c) { return double(c.incline()); }, row(profiles::treadmillInclineTable(), 16 * 3 + 2)},
+        {"bike", ConsoleConfig::bike(), "6601000001", 11, 1, [](Console& c) { return double(c.resistance()); },
+         row(profiles::resistanceTable(), 11 * 2)},
+        {"elliptical runs its resistance program", ConsoleConfig::elliptical(), "6601000001", 8, 2,
+         [](Console& c) { return double(c.resistance()); }, row(profiles::resistanceTable(), 8 * 2 + 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(c.config);
+        rig.ask(frames::program(c.id + 1));
+        rig.ask(c.kind);
+        rig.ask(frames::level(c.level));
+        rig.ask(frames::duration(1200));  // 60-second segments
+        ASSERT_EQ(rig.ask("E100000000"), "E1AA000000");
+        for (int segment = 0; segment < profiles::kSegments; ++segment) {
+            // Just inside the segment and just before its end.
+            EXPECT_DOUBLE_EQ(c.value(rig.console), c.expected[segment]) << "start of segment " << segment + 1;
+            rig.loop.advance(59'000);
+            EXPECT_DOUBLE_EQ(c.value(rig.console), c.expected[segment]) << "end of segment " << segment + 1;
+            EXPECT_EQ(rig.console.presetSegment(), segment);
+            rig.loop.advance(1'000);
+        }
+        EXPECT_EQ(rig.ask("A189000000"), "A1AA000000");
+        EXPECT_EQ(rig.console.presetSegment(), std::nullopt) << "the program has run out";
+    }
+}
+
+TEST(ConsoleSim, PresetProgramKeepsTheUsersShiftAcrossBoundaries) {
+    Rig rig;
+    for (const auto& f : {frames::program(1), std::string("6602000001"), frames::level(1), frames::duration(600)})
+        rig.ask(f);
+    ASSERT_EQ(rig.ask("E100000000"), "E1AA000000");
+    const profiles::Row& mph = profiles::speedTable()[0];
+    rig.loop.advance(100'000);  // segment 4 of 30-second segments
+    ASSERT_EQ(rig.console.presetSegment(), 3);
+    rig.ask(frames::speedSetPoint(mph[3] * 1.6 + 1));
+    rig.loop.advance(30'000);
+    EXPECT_NEAR(rig.console.speedSetPoint(), mph[4] * 1.6 + 1, 1e-9) << "a km/h faster in segment 5 too";
+    EXPECT_EQ(rig.ask("A189000000"), "A1AA000732") << "the time counts down: 7:50 to go";
+    rig.ask("E200000000");
+    EXPECT_EQ(rig.console.presetSegment(), std::nullopt);
+}
+
 TEST(ConsoleSim, EffortDrivesPulseCaloriesAndSteps) {
     struct Run {
         double speed;
@@ -566,7 +629,7 @@ TEST(ConsoleServer, ServesFramesOverLoopbackTcp) {
 
         // Three stray bytes, then silence: they must not glue onto the next frame.
         ASSERT_EQ(::send(fd, "\x01\x02\x03", 3, MSG_NOSIGNAL), 3);
-        EXPECT_EQ(receive(fd, 5, 300), "") << "answered a partial frame";
+        EXPECT_EQ(receive(fd, 5, engine::FrameSplitter::kSilenceMs + 200), "") << "answered a partial frame";
         sendFrame(fd, "0200000000");
         EXPECT_EQ(receive(fd, 5, 3000), c.identity);
         sendFrame(fd, "A181000000");

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "engine/Loop.h"
@@ -108,6 +109,7 @@ class DatabaseTest : public ::testing::Test {
         db.close();
         open();
     }
+    std::vector<History> allHistory() { return db.searchHistory(1, "0000-01-01 00:00:00", "9999-12-31 23:59:59"); }
     std::vector<std::string> filesInDir() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -410,6 +412,104 @@ TEST_F(DatabaseTest, UnreadableFileIsKeptAsideAndAFreshOneStarts) {
     }
 }
 
+// Files that SQLite opens without complaint but that would lose every later workout or are not ours.
+TEST_F(DatabaseTest, DamagedOrForeignDataIsKeptAsideAtOpen) {
+    const std::string kept = "data.db.broken-20261223T041500Z";
+    const auto withRaw = [this](const char* sql) {
+        return [this, sql] {
+            Raw raw(path());
+            raw.exec(sql);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a page beyond the first damaged",
+         [this] {
+             open();
+             History h = workout("1");
+             h.detail = std::string(3000, 'x');
+             for (int i = 0; i < 20; ++i) db.insertHistory(h);
+             db.close();
+             std::fstream f(path(), std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(4096 * 3);
+             f << std::string(4096, '\x5a');  // a whole page of history turns to noise
+         }},
+        {"another program's database", withRaw("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)")},
+        {"our table with other columns", withRaw("CREATE TABLE history (id INTEGER PRIMARY KEY, programeName)")},
+        {"our columns in another order",
+         withRaw("CREATE TABLE mapRoad (id INTEGER PRIMARY KEY autoincrement, name, jsonData)")},
+        {"a trigger on our table",
+         withRaw("CREATE TABLE mapRoad (id INTEGER PRIMARY KEY autoincrement, jsonData, name);"
+                 "CREATE TRIGGER t AFTER INSERT ON mapRoad BEGIN DELETE FROM mapRoad; END")},
+        {"a FIFO", [this] { ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0); }},
+        {"a folder", [this] { fs::create_directory(path()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.close();
+        for (const auto& name : filesInDir()) fs::remove_all(dir / name);
+        c.make();
+        const auto type = fs::symlink_status(path()).type();
+
+        open();  // a FIFO must not hang this
+        EXPECT_TRUE(db.onDisk());
+        EXPECT_EQ(filesInDir(), (std::vector<std::string>{"data.db", kept}));
+        EXPECT_EQ(fs::symlink_status(dir / kept).type(), type);
+        expectFirstStartRows();
+        const auto problem = db.takeStorageProblem();
+        ASSERT_TRUE(problem);
+        EXPECT_NE(problem->find(kept), std::string::npos) << *problem;
+        ASSERT_TRUE(db.insertHistory(workout("1")));
+    }
+}
+
+TEST_F(DatabaseTest, OurOwnFileWithAllItsRowsIsNotMistakenForForeign) {
+    open();
+    db.insertHistory(workout("1"));
+    db.insertMapRoad("{}", "road");
+    db.close();
+    open();
+    EXPECT_EQ(db.takeStorageProblem(), std::nullopt);
+    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"data.db"}));
+    EXPECT_EQ(allHistory().size(), 1u);
+}
+
+TEST_F(DatabaseTest, RefusedWorkoutIsKeptBesideAndStoredAtTheNextStartOnce) {
+    open();
+    {
+        Raw raw(path());  // what a damaged history table does to every insert
+        raw.exec("DROP TABLE history");
+        raw.exec("CREATE TABLE history (id INTEGER PRIMARY KEY, programeName)");
+    }
+    History first = workout("1");
+    first.detail = "line one\r\nwith \"quotes\", commas\r\n";
+    EXPECT_EQ(db.insertHistory(first), std::nullopt);
+    loop.advance(60'000);
+    EXPECT_EQ(db.insertHistory(workout("1", "pro_3")), std::nullopt);
+    const auto problem = db.takeStorageProblem();
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find("data.db.unstored"), std::string::npos) << *problem;
+    const std::string unstored = readFile(dir / "data.db.unstored");
+
+    reopen();  // the odd table is kept aside, the workouts go into the fresh file
+    auto rows = allHistory();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].detail, first.detail);
+    EXPECT_EQ(rows[1].savetime, "2026-12-23 04:15:00");  // when it ended, not when it was stored
+    EXPECT_EQ(rows[0].programeName, "pro_3");
+    EXPECT_EQ(rows[0].savetime, "2026-12-23 04:16:00");
+    EXPECT_FALSE(fs::exists(dir / "data.db.unstored"));
+
+    // A kill after storing but before the file was removed leaves it behind: nothing is stored twice.
+    writeFile(dir / "data.db.unstored", unstored);
+    reopen();
+    EXPECT_EQ(allHistory().size(), 2u);
+    EXPECT_FALSE(fs::exists(dir / "data.db.unstored"));
+}
+
 TEST_F(DatabaseTest, SecondBreakInTheSameSecondKeepsBothFiles) {
     writeFile(path(), "first broken file");
     open();
@@ -465,12 +565,13 @@ TEST_F(DatabaseTest, UnwritableFolderRunsOnACopyInMemory) {
 }
 
 TEST_F(DatabaseTest, FailedStatementLogsOneLineAndChangesNothing) {
+    open();
     {
-        Raw raw(path());
-        raw.exec("CREATE TABLE history (id INTEGER PRIMARY KEY, programeName)");  // an older, smaller layout
+        Raw raw(path());  // the table changes under the open connection
+        raw.exec("DROP TABLE history");
+        raw.exec("CREATE TABLE history (id INTEGER PRIMARY KEY, programeName)");
         raw.exec("INSERT INTO history (programeName) VALUES ('old')");
     }
-    open();
     log.takeNew();
     EXPECT_EQ(db.insertHistory(workout("1")), std::nullopt);
     const auto lines = log.takeNew();

@@ -32,7 +32,7 @@ struct RenderRig : ::testing::Test {
         ASSERT_NE(m, nullptr);
         const engine::NodeState& a = node.state();
         const engine::NodeState& b = m->state;
-        for (int p = 0; p <= static_cast<int>(engine::Prop::Playing); ++p) {
+        for (int p = 0; p <= static_cast<int>(engine::Prop::Room); ++p) {
             const auto prop = static_cast<engine::Prop>(p);
             EXPECT_TRUE(a.get(prop) == b.get(prop)) << engine::propName(prop);
         }

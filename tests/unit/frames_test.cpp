@@ -68,10 +68,12 @@ TEST(Frames, ReadersRejectShortOrBadBytes) {
     EXPECT_EQ(frames::byteValue(tools::toArray("A1AA03"), 0), std::nullopt);
 }
 
-TEST(Frames, WellFormed) {
-    EXPECT_TRUE(frames::isWellFormed("a1aa050a00"));
-    for (const char* bad : {"", "A1AA", "A1AA050A0", "A1AA050A000", "A1AA05ZZ00", "A1 AA050A0"})
-        EXPECT_FALSE(frames::isWellFormed(bad)) << bad;
+TEST(Frames, HasBytes) {
+    const std::tuple<const char*, std::size_t, bool> cases[] = {
+        {"a1aa050a00", 5, true}, {"A1AA050A0", 5, false}, {"A1AA050A0", 4, true}, {"A1AA", 2, true},
+        {"A1AA", 3, false},      {"A1AA05ZZ00", 5, false}, {"A1AA05ZZ00", 3, true}, {"", 0, true}};
+    for (const auto& [frame, n, has] : cases)
+        EXPECT_EQ(frames::hasBytes(tools::toArray(frame), n), has) << frame << " " << n;
 }
 
 }  // namespace

@@ -166,12 +166,34 @@ TEST_F(Handshake, WeightFollowsStoredUnitSystem) {
 
 TEST_F(Handshake, RefusalsAndStrayFramesAreIgnored) {
     connect();
-    play({"04AA000000", "C2FF000000", "E6AA000000x", "0G00000000", "A1AA", "C2AA00000"});
+    play({"04AA000000", "C2FF000000", "0G00000000", "A1AA", "A1", "", "E2FF000000"});
     // Nothing moved the exchange on from C2, and no garbage identified the link.
     EXPECT_EQ(rig->app.state.queryCmd, "C2");
     EXPECT_FALSE(rig->app.state.isEndDeviceStatusQuery);
-    EXPECT_TRUE(rig->log.contains("ignored frame:A1AA"));
+    EXPECT_TRUE(rig->log.contains("C2:RRRRRR:A1AA"));
     EXPECT_TRUE(rig->log.contains("C2:RRRRRR:C2FF000000"));
+}
+
+TEST_F(Handshake, AnswersAreMatchedByPrefixAndReadOnlyWhenLongEnough) {
+    connect();
+    ASSERT_EQ(rig->takeSpoken(), Frames{"0400000000"});
+    // "04AA" and "C2AA" carry all the exchange reads from them; an identity without its model byte
+    // and limits without their value bytes are ignored like any unexpected answer.
+    EXPECT_EQ(play({"04AA"}), Frames{"C200000000"});
+    EXPECT_EQ(play({"c2aa00"}), Frames{"0200000000"});
+    EXPECT_TRUE(play({"02AA11", "02AA"}).empty());
+    EXPECT_EQ(rig->app.state.modelId, "");
+    EXPECT_EQ(play({"02AA112D"}), Frames{"E200000000"});
+    EXPECT_EQ(rig->app.state.modelId, "2D");
+    EXPECT_EQ(play({"E2AA", "E9"}), (Frames{"E9AA000000", "A181000000"}));
+    EXPECT_TRUE(play({"A1AA"}).empty()) << "the unit system is byte 3";
+    EXPECT_EQ(play({"A1AAAA"}), Frames{"A172000000"});
+    EXPECT_TRUE(play({"A1AA00"}).empty()) << "the lowest speed is bytes 3 and 4";
+    EXPECT_EQ(play({"A1FF"}), Frames{"A171000000"}) << "a refusal needs no value bytes";
+    EXPECT_DOUBLE_EQ(rig->app.state.minSpeed, 1);
+    EXPECT_EQ(play({"A1AA1400", "A1AA0F", "A1AA0000", "E4", "E6"}), (Frames{"A175000000", "A176000000",
+                                                                          "E400460001", "E623000001"}));
+    EXPECT_TRUE(rig->app.state.isEndDeviceStatusQuery);
 }
 
 TEST_F(Handshake, SecondConnectingRestartsFromTheTop) {

@@ -30,8 +30,16 @@ std::optional<std::string_view> textOf(const i18n::Table& table, std::string_vie
     return std::nullopt;
 }
 
+// Keys the app's own screens added after the 114 every table started with, one block per screen.
+const char* const kAddedKeys[] = {
+    // the device picker and the name of a console of unknown type
+    "pickerUnknown", "pickerTitle", "pickerScan", "pickerClose", "pickerDemo", "pickerNetwork", "pickerHost",
+    "pickerPort", "pickerConnect", "pickerPortRange", "pickerNoName", "pickerNoBluetooth", "pickerBluetoothOff",
+};
+
 // The key set as other screens cite it: the big table, the program names pair by pair, then the
-// heart-rate and user programs.
+// heart-rate and user programs, then the added blocks.
+
 std::vector<std::string> expectedKeys() {
     std::vector<std::string> keys{
         "DEV_Treadmill",
@@ -108,6 +116,7 @@ std::vector<std::string> expectedKeys() {
         keys.push_back(std::string("pro_") + suffix);
         keys.push_back(std::string("trea_") + suffix);
     }
+    for (const char* key : kAddedKeys) keys.push_back(key);
     return keys;
 }
 
@@ -167,7 +176,7 @@ TEST(I18nTables, TwelveTablesEnglishFirst) {
 
 TEST(I18nTables, EveryTableHoldsTheSameKeysInTheSameOrder) {
     const auto expected = expectedKeys();
-    ASSERT_EQ(expected.size(), 114u);
+    ASSERT_EQ(expected.size(), 114u + std::size(kAddedKeys));
     ASSERT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), expected.size());
     for (const auto* t : i18n::allTables()) {
         SCOPED_TRACE(std::string(t->name));

@@ -108,6 +108,58 @@ TEST(FrameSplitter, CutsStreamIntoFramesAndDropsStalePartials) {
     EXPECT_EQ(got, (std::vector<std::string>{"04AA000000", "A1AA050A00", "04AA000000"}));
 }
 
+// A console that never falls silent: the splitter must find its place again from what it reads.
+TEST(FrameSplitter, FindsTheFrameAgainByContent) {
+    const auto raw = [](std::initializer_list<const char*> frames) {
+        std::string out;
+        for (const char* f : frames) out += engine::frameToBytes(f);
+        return out;
+    };
+    const std::string nul(1, '\0');
+    struct Case {
+        const char* what;
+        std::vector<std::string> reads;  // what each read of the link gives
+        std::vector<std::string> frames;
+        std::size_t skipped;
+    };
+    const Case cases[] = {
+        {"one stray byte in the same read", {nul + raw({"A1AA055000"})}, {"A1AA055000"}, 1},
+        {"four stray bytes in the same read", {"\xAA\xFF\x12\xA1" + raw({"A1AA055000", "A1AA030000"})},
+         {"A1AA055000", "A1AA030000"}, 4},
+        {"a stray byte read alone", {nul, raw({"A1AA055000"}), raw({"A1AA030000"})}, {"A1AA055000", "A1AA030000"}, 1},
+        {"a fragment before the start's answer", {raw({"A1AA055000"}).substr(0, 3), raw({"E1AA000000"}), raw({"A1AA030000"})},
+         {"E1AA000000", "A1AA030000"}, 3},
+        {"a refusal is a frame", {raw({"E1FF000000", "A1FF000000"})}, {"E1FF000000", "A1FF000000"}, 0},
+        {"noise between answers", {raw({"A1AA010000"}), "\x31\x32", raw({"E2AA000000"})},
+         {"A1AA010000", "E2AA000000"}, 2},
+        {"an answer of no code the app sends", {raw({"B7AA000000"}), raw({"A1AA020000"})}, {"A1AA020000"}, 5},
+        {"an answer whose value bytes look like a start", {raw({"A1AAE1AA00", "A1AA02E1FF"})},
+         {"A1AAE1AA00", "A1AA02E1FF"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::VirtualLoop loop;
+        std::vector<std::string> got;
+        engine::FrameSplitter splitter(loop, [&](const std::string& f) { got.push_back(f); }, engine::looksLikeAnswer);
+        // No pause between reads: silence never comes to help.
+        for (const auto& r : c.reads) splitter.feed(r);
+        EXPECT_EQ(got, c.frames);
+        EXPECT_EQ(splitter.skipped(), c.skipped);
+        EXPECT_EQ(splitter.buffered(), 0u);
+    }
+}
+
+TEST(FrameSplitter, AnAnswerInTwoPiecesOnABusyMachineIsKept) {
+    engine::VirtualLoop loop;
+    std::vector<std::string> got;
+    engine::FrameSplitter splitter(loop, [&](const std::string& f) { got.push_back(f); }, engine::looksLikeAnswer);
+    const std::string a = engine::frameToBytes("A1AA055000");
+    splitter.feed(a.substr(0, 3));
+    loop.advance(150);
+    splitter.feed(a.substr(3));
+    EXPECT_EQ(got, std::vector<std::string>{"A1AA055000"});
+}
+
 TEST(FrameSplitter, HexConversions) {
     EXPECT_EQ(engine::bytesToFrame(engine::frameToBytes("a1aa050a00")), "A1AA050A00");
     EXPECT_EQ(engine::frameToBytes("A1AA050A0"), "");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -33,6 +34,12 @@ class Play : public ::testing::Test {
     // Start pressed and accepted; the countdown is over and the first status query is out.
     void run() {
         tap("startBtn");
+        // The console answers the start frame once it is out; an answer to nothing sent is ignored.
+        auto sent = [&] {
+            const auto& f = rig->bridge.spoken;
+            return std::any_of(f.begin(), f.end(), [](const std::string& x) { return x.rfind("E1", 0) == 0; });
+        };
+        for (int i = 0; i < 500 && !sent(); ++i) rig->loop.advance(10);
         rig->answer("E1AA000000", 4000);
         rig->takeSpoken();
     }
@@ -227,7 +234,9 @@ TEST_F(Play, ASpeedChangeWaitingForItsPushSurvivesASpeedAnswer) {
     auto& s = state();
     // Let the pushes of the start go out, then stop with the speed query pending.
     for (int i = 0; i < 20 && !(s.queryCmd == "82" && s.isSyncedSpeed && s.isSyncedIncline); ++i) {
-        rig->answer(s.queryCmd == "91" ? "A1AA030000" : "A1AA000000");
+        // A push is answered with its own code, a query with "A1".
+        const std::string& q = s.queryCmd;
+        rig->answer(q == "91" ? "A1AA030000" : q[0] == 'D' ? q + "AA000000" : "A1AA000000");
     }
     ASSERT_EQ(s.queryCmd, "82");
     rig->takeSpoken();
@@ -416,6 +425,10 @@ TEST_F(Play, HeartPointsStopAndGoOnTheirOwnBeats) {
     open();
     engine::MemoryRenderer mirror(&rig->loop);
     rig->app.stage.setObserver(&mirror);
+    struct Detach {
+        engine::Stage& stage;
+        ~Detach() { stage.setObserver(nullptr); }
+    } detach{rig->app.stage};
     run();
     auto* chart = static_cast<engine::Group*>(rig->app.stage.find("heartChartGroup"));
     play().readHeartrate(bytes("A1AA500000"));
@@ -449,7 +462,6 @@ TEST_F(Play, HeartPointsStopAndGoOnTheirOwnBeats) {
     expectSteps(5, 5);
     at(1000);
     expectSteps(40, 40);
-    rig->app.stage.setObserver(nullptr);
 }
 
 TEST_F(Play, HeartButtonTogglesTheChartOnlyWhileRunning) {
@@ -474,7 +486,9 @@ TEST_F(Play, AfterTheEndThePauseButtonDoesNothing) {
     rig->takeSpoken();
     tap("pauseBtn");
     rig->loop.advance(3000);
-    EXPECT_TRUE(rig->takeSpoken().empty());
+    // No pause frame (an unanswered frame of the chain may still be sent again by the link).
+    const auto spoken = rig->takeSpoken();
+    EXPECT_TRUE(std::none_of(spoken.begin(), spoken.end(), [](const std::string& f) { return f.rfind("E0", 0) == 0; }));
     EXPECT_FALSE(shown("pauseGroup"));
 }
 

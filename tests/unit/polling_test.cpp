@@ -22,16 +22,22 @@ protected:
         s.queryCmd = "E1";
         s.canReadDatas = true;
         s.isSyncedSpeed = s.isSyncedIncline = s.isSyncedResistance = true;
+        // The start frame is out, as a program's start sequence leaves it.
+        rig->app.bluetooth.sendCommand("E1");
+        rig->loop.advance(0);
+        rig->takeSpoken();
     }
     void start() {
         rig->answer("E1AA000000", 4000);
         rig->takeSpoken();
     }
-    // Answers n frames with a generic accepted answer; returns what the chain sent.
+    // Answers n frames as a console does: a query with the given answer, a command with its code
+    // and "AA"; returns what the chain sent.
     Frames run(int n, const std::string& answer = "A1AA000000") {
         Frames sent = rig->takeSpoken();
         for (int i = 0; i < n; ++i) {
-            rig->answer(answer, 0);
+            const std::string last = sent.empty() ? "A1" : sent.back();
+            rig->answer(last.rfind("A1", 0) == 0 || answer.rfind("A1", 0) != 0 ? answer : last.substr(0, 2) + "AA000000", 0);
             for (auto& f : rig->takeSpoken()) sent.push_back(f);
         }
         return sent;
@@ -140,7 +146,6 @@ TEST_F(Polling, AnswerWhilePendingIsAStartCodeReadsNothing) {
     rig->app.hooks.readStatus = [&](const ByteList&) { ++reads; };
     rig->app.state.isStart = true;
     rig->app.state.isCanLoopAskBT = true;
-    rig->app.state.queryCmd = "E1";
     EXPECT_EQ(run(1), queries({"91"}));
     EXPECT_EQ(reads, 0);
 }
@@ -165,6 +170,9 @@ TEST_F(Polling, PauseStopsTheChainAndAcceptedStartResumesIt) {
     rig->app.state.isPause = true;
     rig->app.state.isCanLoopAskBT = false;
     EXPECT_TRUE(run(2).empty());
+    rig->app.bluetooth.sendCommand("E1");  // the resume
+    rig->loop.advance(0);
+    rig->takeSpoken();
     rig->answer("E1AA000000", 4000);
     EXPECT_FALSE(rig->app.state.isPause);
     EXPECT_EQ(rig->takeSpoken().size(), 1u);

@@ -1,0 +1,47 @@
+#pragma once
+// A stand-in for the map web services the route ride uses: the elevation, static map and street
+// view endpoints. Heights come from a deterministic terrain function; pictures are drawn for the
+// request (the terrain, the path, the marker, the view along the heading) at the size asked.
+// handle() is a plain function of the request, so the same service runs in-process (tests, the
+// headless runner on virtual time) or behind MapsServer on 127.0.0.1. It never records API keys.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+struct MapsReply {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+};
+
+class MapsService {
+  public:
+    // target: the request's path with its query, e.g. "/maps/api/staticmap?center=...".
+    MapsReply handle(std::string_view target);
+
+    // The terrain in metres above sea level.
+    static double elevation(double lat, double lng);
+
+    // What was asked, in order, without the key: "elevation", "staticmap" or "streetview" and the
+    // request's query minus its key parameter.
+    struct Seen {
+        std::string endpoint, query;
+    };
+    std::vector<Seen> seen() const;
+    std::size_t count(std::string_view endpoint) const;
+
+  private:
+    MapsReply elevationReply(std::string_view query);
+    MapsReply staticMap(std::string_view query);
+    MapsReply streetView(std::string_view query);
+
+    mutable std::mutex mutex_;  // the server answers on threads of its own
+    std::vector<Seen> seen_;
+};
+
+}  // namespace sim

@@ -1,0 +1,239 @@
+// The workout calendar screen: one fetch per entry, one row per planned workout of the window.
+
+#include "scene/calendar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "App.h"
+#include "engine/NumberText.h"
+#include "engine/Widgets.h"
+#include "plugins/cloud.h"
+#include "plugins/tools.h"
+
+namespace calendar {
+
+std::optional<int> searchIdByProgrameName(std::string_view name) {
+    static const std::pair<std::string_view, int> table[] = {
+        {"Long Slow Distance", 0},
+        {"Short Interval", 1},
+        {"Sprint Intervals", 1},
+        {"Moderate Intensity/Moderate Duration", 2},
+        {"Moderate Interval", 2},
+        {"Long Intervals", 3},
+        {"Negative Intervals - Short Duration", 4},
+        {"Negative Intervals - Long Duration", 5},
+        {"Fartlek/ Speed Play", 6},
+        {"Uphill Climb", 7},
+        {"Pyramid Climb", 8},
+        {"Plateau Climb", 9},
+        {"Ladder", 10},
+        {"Uphill Interval", 11},
+        {"Steady Pace", 12},
+        {"Long Slow Distance- 2", 13},
+        {"Cardio Run", 14},
+        {"Short Interval-2", 15},
+        {"Uphill Walk", 16},
+    };
+    for (const auto& [n, id] : table)
+        if (n == name) return id;
+    return std::nullopt;
+}
+
+std::string programKey(int number, std::string_view device) {
+    return (device == "DEV_Treadmill" ? "trea_" : "pro_") + engine::intText(number);
+}
+
+std::vector<std::string> dayPrefixes(const engine::Clock& clock, std::int64_t now) {
+    std::vector<std::string> out;
+    for (int i = 0; i < 7; ++i) {
+        const std::int64_t at = now - 172800 + i * 86400;
+        const engine::CivilTime t = engine::civilFromEpoch(at, clock.utcOffsetSeconds(at));
+        out.push_back(engine::intText(t.month) + "/" + engine::intText(t.day) + "/" +
+                      engine::intText(t.year) + ",");
+    }
+    return out;
+}
+
+namespace {
+
+// Planned seconds from the minutes field: a plain number the console's duration field can hold.
+std::optional<int> plannedSeconds(std::string_view minutes) {
+    const std::optional<double> value = engine::parsePlainDecimal(minutes);
+    if (!value) return std::nullopt;
+    const double seconds = std::floor(*value * 60 + 0.5);
+    if (!(seconds >= 1 && seconds <= 65535)) return std::nullopt;
+    return static_cast<int>(seconds);
+}
+
+}  // namespace
+
+std::vector<PlannedWorkout> plannedWorkouts(std::string_view reply,
+                                            const std::vector<std::string>& prefixes) {
+    std::vector<PlannedWorkout> out;
+    for (const std::string& line : cloud::lines(reply)) {
+        for (const std::string& prefix : prefixes) {
+            if (!tools::starts(line, prefix)) continue;
+            const std::vector<std::string> f = cloud::fields(line);
+            if (f.size() < 3) continue;
+            const std::optional<int> seconds = plannedSeconds(f[2]);
+            if (!seconds) continue;
+            PlannedWorkout w{.program = std::nullopt, .date = f[0], .minutes = f[2], .runTime = *seconds};
+            if (f[1] != "Walk") {
+                w.program = searchIdByProgrameName(f[1]);
+                if (!w.program) continue;
+            }
+            out.push_back(std::move(w));
+        }
+    }
+    return out;
+}
+
+}  // namespace calendar
+
+namespace {
+
+constexpr const char* kArea = "calendarArea";
+constexpr double kGoHeight = 40;
+
+struct Services {
+    AppState& state;
+    engine::Stage& stage;
+    engine::Loop& loop;
+    const engine::Clock& clock;
+    Database& db;
+    const i18n::Strings& strings;
+    UIBase& ui;
+    Cloud& cloud;
+};
+
+class CalendarScene final : public engine::Scene {
+  public:
+    explicit CalendarScene(Services s) : s_(s) {}
+    ~CalendarScene() override { *area_ = nullptr; }
+
+    void create(engine::Group& view) override;
+    void show(engine::ScenePhase phase) override;
+    void destroy() override;
+
+  private:
+    std::string str(std::string_view key) const { return s_.strings.str(key).value_or(std::string(key)); }
+    void alert(std::string_view key) {
+        s_.stage.widgets().alert({.title = "oVY", .message = str(key), .buttons = {"OK"}});
+    }
+    void showReply(std::string_view reply);
+    void addRow(engine::Group& content, const calendar::PlannedWorkout& w, int index);
+    void start(const calendar::PlannedWorkout& w, const std::string& key);
+
+    Services s_;
+    bool started_ = false;
+    // The scrolling area while the screen exists; a reply that comes later finds none.
+    std::shared_ptr<engine::ScrollArea*> area_ = std::make_shared<engine::ScrollArea*>(nullptr);
+};
+
+void CalendarScene::create(engine::Group& view) {
+    *area_ = nullptr;
+    area_ = std::make_shared<engine::ScrollArea*>(nullptr);
+    started_ = false;
+    const auto& st = s_.state;
+    s_.ui.createBackground(view);
+    s_.ui.navbar(view, str("calendar"));
+    const double top = s_.stage.imageSize("navbar.png").height * 1.6;
+    *area_ = &s_.stage.widgets().scrollArea({.name = kArea,
+                                             .left = 0,
+                                             .top = top,
+                                             .width = st.screenW,
+                                             .height = st.screenH - top,
+                                             .paddingTop = 10,
+                                             .paddingBottom = 10,
+                                             .horizontal = false});
+
+    const auto user = s_.db.getCurrentUser();
+    if (!user || user->ovyUserId.empty()) {
+        alert("pleaselogin");
+        return;
+    }
+    s_.cloud.fetchWorkoutCalendar(
+        user->ovyUserId, [this, area = area_, &widgets = s_.stage.widgets(),
+                          &strings = s_.strings](const std::optional<std::string>& reply) {
+            // Without its area the screen is gone; the alert needs nothing of it.
+            if (!reply || !*area) {
+                widgets.alert({.title = "oVY",
+                               .message = strings.str("networkerror").value_or("networkerror"),
+                               .buttons = {"OK"}});
+                return;
+            }
+            showReply(*reply);
+        });
+}
+
+void CalendarScene::show(engine::ScenePhase phase) {
+    if (phase == engine::ScenePhase::Did) s_.loop.after(500, [&ui = s_.ui] { ui.hideOtherScene(); });
+}
+
+void CalendarScene::destroy() {
+    *area_ = nullptr;
+    s_.stage.widgets().destroy(kArea);
+}
+
+void CalendarScene::showReply(std::string_view reply) {
+    const auto prefixes = calendar::dayPrefixes(s_.clock, s_.clock.epochSeconds());
+    engine::Group& content = (*area_)->content();
+    int index = 0;
+    for (const auto& w : calendar::plannedWorkouts(reply, prefixes)) addRow(content, w, index++);
+}
+
+void CalendarScene::addRow(engine::Group& content, const calendar::PlannedWorkout& w, int index) {
+    const auto& st = s_.state;
+    const std::string key = w.program ? calendar::programKey(*w.program, st.device) : "quick";
+    // Every part named with its row's number, so that scripts reach each row's go image.
+    const std::string n = "_" + engine::intText(index + 1);
+    auto& row = content.addGroup("calendarRow" + n);
+    // A tenth of the screen apart, but never so close that the go images overlap.
+    row.setPosition(0, index * std::max(st.screenH / 10, kGoHeight + 2));
+    const double cy = 20;
+
+    auto& icon = row.addImage(w.program ? "images/program/icons/" + key + ".png" : "menu/quick.png");
+    icon.setName("rowIcon" + n);
+    icon.setSize(w.program ? 40 : 30, 30);
+    icon.setPosition(36, cy);
+
+    auto& name = row.addText({.text = str(key), .size = 16, .align = engine::Align::Left});
+    name.setName("rowName" + n);
+    name.setAnchor(0, 0.5);
+    name.setPosition(66, cy);
+
+    // Ends clear of the go image, leaving the rest of the row to the name.
+    auto& when = row.addText(
+        {.text = w.date + "  " + w.minutes + "  mins", .size = 16, .align = engine::Align::Right});
+    when.setName("rowDate" + n);
+    when.setAnchor(1, 0.5);
+    when.setPosition(st.screenW - 76, cy);
+
+    auto& go = row.addImage("images/go.png");
+    go.setName("rowGo" + n);
+    go.setSize(50, kGoHeight);
+    go.setPosition(st.screenW - 40, cy);
+    go.addTap([this, w, key](const engine::TapEvent&) {
+        start(w, key);
+        return true;
+    });
+}
+
+void CalendarScene::start(const calendar::PlannedWorkout& w, const std::string& key) {
+    // One workout per entry: a second tap while the screen slides away would stack it twice.
+    if (started_) return;
+    started_ = true;
+    auto& st = s_.state;
+    st.programData = ProgramData{.name = key, .id = w.program.value_or(0)};
+    st.calendarRunTime = w.runTime;
+    s_.ui.gotoScene(w.program ? "scene.normalProgram" : "scene.quick");
+}
+
+}  // namespace
+
+std::unique_ptr<engine::Scene> makeCalendarScene(App& app) {
+    return std::make_unique<CalendarScene>(
+        Services{app.state, app.stage, app.loop(), app.env().clock, app.db, app.strings, app.ui, app.cloud});
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The workout calendar: what the cloud service plans for the linked account over the seven days around
+// today, each planned workout one tap from its start: a walk as a timed quick start, a named program
+// as its preset program, both with the planned duration.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Clock.h"
+#include "engine/Composer.h"
+
+class App;
+
+std::unique_ptr<engine::Scene> makeCalendarScene(App& app);
+
+namespace calendar {
+
+// The preset program a workout name stands for; exact, case-sensitive whole names. "Walk" is none.
+std::optional<int> searchIdByProgrameName(std::string_view name);
+// "trea_" + n on a treadmill, "pro_" + n on every other console.
+std::string programKey(int number, std::string_view device);
+// "month/day/year," of the seven local days from two days before now to four days after.
+std::vector<std::string> dayPrefixes(const engine::Clock& clock, std::int64_t now);
+
+struct PlannedWorkout {
+    std::optional<int> program;  // absent for a walk
+    std::string date;            // the line's first field, as sent
+    std::string minutes;         // the line's third field, as sent
+    int runTime = 0;             // planned seconds
+};
+
+// The window's workouts in a calendar reply, in reply order: lines that begin with one of the prefixes
+// (letter case ignored) and name a walk or a known program with a duration the console can count.
+std::vector<PlannedWorkout> plannedWorkouts(std::string_view reply, const std::vector<std::string>& prefixes);
+
+}  // namespace calendar

@@ -1,0 +1,413 @@
+// The history screen: a date range with its pickers, the search by user and range, and the list with
+// its delete and upload boxes.
+
+#include "scene/history.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "App.h"
+#include "engine/NumberText.h"
+#include "engine/Widgets.h"
+#include "plugins/tools.h"
+
+namespace history {
+
+double round(double value, int places) {
+    const double scale = std::pow(10.0, places);
+    return std::floor(value * scale + 0.5) / scale;
+}
+
+std::string hms(double seconds) {
+    const double s = std::max(0.0, std::floor(seconds));
+    const double hours = std::floor(s / 3600);
+    const double minutes = std::floor((s - hours * 3600) / 60);
+    return getTwoWord(hours) + ":" + getTwoWord(minutes) + ":" + getTwoWord(std::fmod(s, 60));
+}
+
+std::string localDate(const engine::Clock& clock, std::int64_t epochSeconds) {
+    const engine::CivilTime t = engine::civilFromEpoch(epochSeconds, clock.utcOffsetSeconds(epochSeconds));
+    const std::string full = engine::formatDateTime(t);
+    return full.substr(0, 10);
+}
+
+std::pair<std::string, std::string> searchBounds(const engine::Clock& clock, std::int64_t a, std::int64_t b) {
+    const std::int64_t lower = std::min(a, b), upper = std::max(a, b);
+    return {localDate(clock, lower), localDate(clock, upper + 86400)};
+}
+
+std::int64_t localMidnight(const engine::Clock& clock, int year, int month, int day) {
+    const std::int64_t utcMidnight = engine::epochFromCivil({year, month, day, 0, 0, 0});
+    // The offset in force at that local midnight, found from the offset near it.
+    const std::int64_t guess = utcMidnight - clock.utcOffsetSeconds(utcMidnight);
+    return utcMidnight - clock.utcOffsetSeconds(guess);
+}
+
+}  // namespace history
+
+namespace {
+
+constexpr const char* kList = "LST_HISTORY";
+constexpr const char* kStartButton = "BTN_START";
+constexpr const char* kEndButton = "BTN_END";
+constexpr const char* kStartPicker = "CALENDAR_START";
+constexpr const char* kEndPicker = "CALENDAR_END";
+constexpr const char* kDeleteAll = "DEL_CHK_ALL";
+constexpr const char* kUploadAll = "UPLOAD_CHK_ALL";
+constexpr const char* kLock = "WIN_LOCK";
+constexpr const char* kCounter = "UPLOAD_COUNTER";
+constexpr double kKmToMiles = 0.621371192;
+constexpr double kRowHeight = 30;
+constexpr double kHeaderHeight = 38;
+constexpr double kTextSize = 11;
+constexpr double kHeaderSize = 10;
+
+// Where each column's centre lies, as a share of the list's width: the delete box, program, distance,
+// time, calories, speed, steps, cadence, power, heart rate and the upload box.
+constexpr double kColumns[] = {0.035, 0.165, 0.3, 0.39, 0.48, 0.565, 0.645, 0.72, 0.795, 0.87, 0.96};
+constexpr double kProgramWidth = 0.17;  // of the list's width: a program's name wraps between its words
+// The list is drawn light, so its rows are written dark.
+constexpr engine::Color kInk{0.11f, 0.145f, 0.19f, 1};
+
+struct Services {
+    AppState& state;
+    engine::Stage& stage;
+    engine::Loop& loop;
+    const engine::Clock& clock;
+    Database& db;
+    const i18n::Strings& strings;
+    UIBase& ui;
+    Cloud& cloud;
+};
+
+// What the uploads' completions outlive the screen with.
+struct Life {
+    bool alive = true;
+};
+
+class HistoryScene final : public engine::Scene {
+  public:
+    explicit HistoryScene(Services s) : s_(s) {}
+    ~HistoryScene() override { life_->alive = false; }
+
+    void create(engine::Group& view) override;
+    void show(engine::ScenePhase phase) override;
+    void hide(engine::ScenePhase phase) override;
+    void destroy() override;
+
+  private:
+    std::string str(std::string_view key) const { return s_.strings.str(key).value_or(std::string(key)); }
+    engine::Widgets& widgets() { return s_.stage.widgets(); }
+
+    void searchData();
+    void deleteDatas();
+    void uploadDatas();
+    void loopUploadSingleRecord();
+
+    void askDelete();
+    engine::Image& addTouchImage(engine::Group& view, const char* path, const char* name, double x, double y,
+                                 void (HistoryScene::*action)());
+    void dateButton(const char* name, const char* picker, double x, std::int64_t moment);
+    void datePicker(const char* name, double x, bool start);
+    void removeList();
+    void addRow(engine::List& list, const History& row);
+    void setAll(const std::vector<std::string>& boxes, bool checked);
+    bool ticked(const std::string& name) const;
+
+    Services s_;
+    std::shared_ptr<Life> life_ = std::make_shared<Life>();
+    std::int64_t start_ = 0, end_ = 0;
+    double unitFactor_ = 1;
+    std::string accountId_;
+    std::vector<std::int64_t> listedIds_, uploadableIds_;
+    std::vector<std::string> deleteBoxes_, uploadBoxes_;  // the listed rows' boxes, by name
+    std::vector<std::int64_t> queue_;
+    std::size_t finished_ = 0;
+};
+
+void HistoryScene::create(engine::Group& view) {
+    life_->alive = false;
+    life_ = std::make_shared<Life>();
+    const auto& st = s_.state;
+    end_ = s_.clock.epochSeconds();
+    start_ = end_ - 604800;
+    unitFactor_ = st.setting.isMetric == 1 ? 1 : kKmToMiles;
+    const auto user = s_.db.getCurrentUser();
+    accountId_ = user ? user->ovyUserId : "";
+    listedIds_.clear();
+    uploadableIds_.clear();
+    deleteBoxes_.clear();
+    uploadBoxes_.clear();
+
+    s_.ui.createBackground(view);
+    s_.ui.navbar(view, str("history"));
+    const double y = 62;
+    addTouchImage(view, "images/delete.png", "deleteImage", 24, y, &HistoryScene::askDelete);
+    addTouchImage(view, "images/search.png", "searchImage", st.screenW - 66, y, &HistoryScene::searchData);
+    auto& upload = addTouchImage(view, "images/upload.png", "uploadImage", st.screenW - 24, y,
+                                 &HistoryScene::uploadDatas);
+    upload.setGreyscale(accountId_.empty());
+
+    const double cx = st.screenW / 2 - 24;
+    dateButton(kStartButton, kStartPicker, cx - 84, start_);
+    auto& tilde = view.addText({.text = "~", .size = 20});
+    tilde.setName("rangeTilde");
+    tilde.setPosition(cx, y);
+    dateButton(kEndButton, kEndPicker, cx + 84, end_);
+    datePicker(kStartPicker, cx - 84, true);
+    datePicker(kEndPicker, cx + 84, false);
+}
+
+void HistoryScene::show(engine::ScenePhase phase) {
+    if (phase == engine::ScenePhase::Did) s_.loop.after(500, [&ui = s_.ui] { ui.hideOtherScene(); });
+}
+
+void HistoryScene::hide(engine::ScenePhase phase) {
+    // Not from inside the phase: discarding unloads this very screen.
+    if (phase == engine::ScenePhase::Did) s_.loop.after(0, [&ui = s_.ui] { ui.hideOtherScene(); });
+}
+
+void HistoryScene::destroy() {
+    life_->alive = false;
+    removeList();
+    for (const char* name : {kStartButton, kEndButton, kStartPicker, kEndPicker, "DEL_ALERT"})
+        widgets().destroy(name);
+    if (!queue_.empty()) {
+        widgets().destroy(kLock);
+        widgets().destroy(kCounter);
+        queue_.clear();
+    }
+}
+
+engine::Image& HistoryScene::addTouchImage(engine::Group& view, const char* path, const char* name, double x,
+                                           double y, void (HistoryScene::*action)()) {
+    auto& image = view.addImage(path);
+    image.setName(name);
+    image.setPosition(x, y);
+    image.setScale(0.8, 0.8);
+    image.addTouch([this, &image, action](const engine::TouchEvent& e) {
+        if (e.phase == engine::Phase::Began) {
+            s_.stage.setFocus(&image, e.touchId);
+        } else if (e.phase == engine::Phase::Ended || e.phase == engine::Phase::Cancelled) {
+            (this->*action)();
+        }
+        return true;
+    });
+    return image;
+}
+
+void HistoryScene::dateButton(const char* name, const char* picker, double x, std::int64_t moment) {
+    widgets().button({.name = name,
+                      .label = history::localDate(s_.clock, moment),
+                      .x = x,
+                      .y = 62,
+                      .width = 140,
+                      .height = 30,
+                      .icon = "icon/calendar.png",
+                      .fontSize = 14,
+                      .onRelease = [this, picker, start = name == std::string_view(kStartButton)] {
+                          auto* p = widgets().get<engine::DatePicker>(picker);
+                          if (!p) return;
+                          const std::int64_t at = start ? start_ : end_;
+                          const engine::CivilTime t =
+                              engine::civilFromEpoch(at, s_.clock.utcOffsetSeconds(at));
+                          p->setDate(t.year, t.month, t.day);
+                          p->setVisible(true);
+                      }});
+}
+
+void HistoryScene::datePicker(const char* name, double x, bool start) {
+    auto& p = widgets().datePicker({.name = name,
+                                    .x = x,
+                                    .y = 62 + 20 + 90,
+                                    .width = 300,
+                                    .height = 300,
+                                    .visible = false,
+                                    .onChoose = [this, name, start](int year, int month, int day) {
+                                        const std::int64_t at =
+                                            history::localMidnight(s_.clock, year, month, day);
+                                        (start ? start_ : end_) = at;
+                                        const char* button = start ? kStartButton : kEndButton;
+                                        if (auto* b = widgets().get<engine::Button>(button))
+                                            b->setLabel(history::localDate(s_.clock, at));
+                                        if (auto* self = widgets().find(name)) self->setVisible(false);
+                                    }});
+    p.setScale(0.6);
+    p.setVisible(false);
+}
+
+// --- search -----------------------------------------------------------------------------------
+
+void HistoryScene::removeList() {
+    for (const auto& name : deleteBoxes_) widgets().destroy(name);
+    for (const auto& name : uploadBoxes_) widgets().destroy(name);
+    widgets().destroy(kDeleteAll);
+    widgets().destroy(kUploadAll);
+    widgets().destroy(kList);
+    deleteBoxes_.clear();
+    uploadBoxes_.clear();
+}
+
+void HistoryScene::searchData() {
+    if (!life_->alive) return;
+    const auto& st = s_.state;
+    const auto [from, to] = history::searchBounds(s_.clock, start_, end_);
+    removeList();
+    listedIds_.clear();
+    uploadableIds_.clear();
+
+    auto& list = widgets().list({.name = kList,
+                                 .left = st.screenW * 0.015,
+                                 .top = 86,
+                                 .width = st.screenW * 0.97,
+                                 .height = st.screenH * 0.65,
+                                 .fontSize = kTextSize,
+                                 .rowHeight = kRowHeight});
+    list.addRow({.header = true, .height = kHeaderHeight});
+    auto& header = list.rowContent(1);
+    const double w = list.width();
+    const char* titles[] = {"program", "distance", "time", "calories", "speed",
+                            "step",    "rpm",      "watt", "heart"};
+    for (std::size_t i = 0; i < std::size(titles); ++i) {
+        auto& t = header.addText({.text = str(titles[i]),
+                                  .size = kHeaderSize,
+                                  .bold = true,
+                                  .width = i == 0 ? kProgramWidth * w : 0});
+        t.setName(std::string("header_") + titles[i]);
+        t.setFill(kInk);
+        // Every other title a line lower, so that long titles of neighbouring columns pass each other.
+        t.setPosition(kColumns[i + 1] * w, i == 0 ? kHeaderHeight / 2 : i % 2 ? 11 : kHeaderHeight - 11);
+    }
+    widgets().checkbox({.name = kDeleteAll,
+                        .x = kColumns[0] * w,
+                        .y = kHeaderHeight / 2,
+                        .size = 20,
+                        .host = &header,
+                        .onChange = [this](bool checked) { setAll(deleteBoxes_, checked); }});
+    widgets().checkbox({.name = kUploadAll,
+                        .x = kColumns[10] * w,
+                        .y = kHeaderHeight / 2,
+                        .size = 20,
+                        .host = &header,
+                        .onChange = [this](bool checked) { setAll(uploadBoxes_, checked); }});
+
+    const auto user = s_.db.getCurrentUser();
+    if (!user) return;
+    for (const History& row : s_.db.searchHistory(user->id, from, to)) addRow(list, row);
+}
+
+void HistoryScene::addRow(engine::List& list, const History& row) {
+    listedIds_.push_back(row.id);
+    list.addRow({.id = row.id});
+    auto& g = list.rowContent(static_cast<int>(list.size()));
+    const double w = list.width();
+    const auto number = [](const std::string& text) { return engine::parseNumber(text).value_or(0); };
+    const std::string cells[] = {
+        s_.strings.str(row.programeName).value_or(row.programeName),
+        tools::numText(history::round(number(row.distance) * unitFactor_, 2)),
+        history::hms(number(row.time)),
+        row.calories,
+        tools::numText(history::round(number(row.speed) * unitFactor_, 1)),
+        row.step,
+        row.rpm,
+        row.watt,
+        row.heart,
+    };
+    const char* names[] = {"program", "distance", "time", "calories", "speed",
+                           "step",    "rpm",      "watt", "heart"};
+    const std::string suffix = "_" + engine::intText(row.id);
+    for (std::size_t i = 0; i < std::size(cells); ++i) {
+        auto& t = g.addText({.text = cells[i], .size = kTextSize, .width = i == 0 ? kProgramWidth * w : 0});
+        t.setName(names[i] + suffix);
+        t.setFill(kInk);
+        t.setPosition(kColumns[i + 1] * w, kRowHeight / 2);
+    }
+    const std::string del = "DEL_CHK" + suffix;
+    widgets().checkbox({.name = del, .x = kColumns[0] * w, .y = kRowHeight / 2, .size = 20, .host = &g});
+    deleteBoxes_.push_back(del);
+    if (row.isUploaded == 0) {
+        uploadableIds_.push_back(row.id);
+        const std::string up = "UPLOAD_CHK" + suffix;
+        widgets().checkbox({.name = up, .x = kColumns[10] * w, .y = kRowHeight / 2, .size = 20, .host = &g});
+        uploadBoxes_.push_back(up);
+    }
+}
+
+void HistoryScene::setAll(const std::vector<std::string>& boxes, bool checked) {
+    for (const auto& name : boxes)
+        if (auto* box = widgets().get<engine::Checkbox>(name)) box->setChecked(checked);
+}
+
+bool HistoryScene::ticked(const std::string& name) const {
+    const auto* box = s_.stage.widgets().get<engine::Checkbox>(name);
+    return box && box->checked();
+}
+
+// --- delete and upload ------------------------------------------------------------------------
+
+void HistoryScene::askDelete() {
+    s_.state.canTouch = false;
+    widgets().window({.name = "DEL_ALERT",
+                      .width = s_.state.screenW * 0.8,
+                      .title = str("askDeleteTitle"),
+                      .text = str("askDeleteHistory"),
+                      .buttons = {"Yes", "No"},
+                      .fadeInMs = 500,
+                      .onButton = [this, life = life_](int index) {
+                          s_.state.canTouch = true;
+                          if (index == 1 && life->alive) deleteDatas();
+                      }});
+}
+
+void HistoryScene::deleteDatas() {
+    for (const std::int64_t id : listedIds_)
+        if (ticked("DEL_CHK_" + engine::intText(id))) s_.db.deleteHistory(id);
+    searchData();
+}
+
+void HistoryScene::uploadDatas() {
+    if (accountId_.empty() || !queue_.empty()) return;
+    const auto& st = s_.state;
+    widgets().lockWindow({.name = kLock, .label = "Please Wait...", .fadeInMs = 500});
+    widgets().label({.name = kCounter, .x = st.screenW / 2, .y = st.screenH * 0.7, .text = ""});
+    for (const std::int64_t id : uploadableIds_)
+        if (ticked("UPLOAD_CHK_" + engine::intText(id))) queue_.push_back(id);
+    finished_ = 0;
+    loopUploadSingleRecord();
+}
+
+void HistoryScene::loopUploadSingleRecord() {
+    if (auto* counter = widgets().get<engine::Label>(kCounter))
+        counter->setText(engine::intText(static_cast<long long>(finished_)) + "/" +
+                         engine::intText(static_cast<long long>(queue_.size())));
+    ++finished_;
+    if (finished_ > queue_.size()) {
+        queue_.clear();
+        searchData();
+        widgets().destroy(kLock);
+        widgets().destroy(kCounter);
+        return;
+    }
+    const std::int64_t id = queue_[finished_ - 1];
+    const auto row = s_.db.getHistory(id);
+    const auto next = [this, life = life_] {
+        if (life->alive) loopUploadSingleRecord();
+    };
+    if (!row) {
+        s_.loop.after(0, next);
+        return;
+    }
+    s_.cloud.uploadDetailLog(accountId_, row->detail, [&db = s_.db, id, next](bool success) {
+        // A row that reached the service is marked even when the screen has gone meanwhile.
+        if (success) db.markHistoryUploaded(id);
+        next();
+    });
+}
+
+}  // namespace
+
+std::unique_ptr<engine::Scene> makeHistoryScene(App& app) {
+    return std::make_unique<HistoryScene>(
+        Services{app.state, app.stage, app.loop(), app.env().clock, app.db, app.strings, app.ui, app.cloud});
+}

@@ -1,0 +1,221 @@
+// The heart-rate zone programs: their start sequence with the band, and the overlay's choices.
+
+#include "scene/hrcProgram.h"
+
+#include <cmath>
+
+#include "App.h"
+#include "engine/Widgets.h"
+#include "plugins/frames.h"
+#include "plugins/tools.h"
+#include "scene/programPanel.h"
+
+namespace hrc {
+
+Variant variantOf(std::string_view nameKey) {
+    if (nameKey.find("_hrc_constant") != std::string_view::npos) return {true, 20, 80, 180};
+    return {false, 21, 50, 160};
+}
+
+double defaultTarget(int age) {
+    return (220.0 - age) * 60 / 100;
+}
+
+Band bandOf(const Variant& v, double targetHR) {
+    return {v.constant ? targetHR : targetHR + 20, targetHR};
+}
+
+std::string targetText(const Variant& v, double targetHR) {
+    const Band b = bandOf(v, targetHR);
+    return v.constant ? tools::numText(b.lower) : tools::numText(b.lower) + "-" + tools::numText(b.upper);
+}
+
+}  // namespace hrc
+
+namespace {
+
+constexpr const char* kWidgets[] = {"levelTypeBar", "SLIDER_TIME", "SLIDER_THR"};
+
+// The choices of this visit; the start hook outlives the screen and keeps them.
+struct Program {
+    hrc::Variant variant;
+    double totalSeconds = 1200;
+    int levelType = 1;
+    double targetHR = 0;
+    User user;
+};
+
+void sendStartCommand(App& app, const Program& p) {
+    auto& s = app.state;
+    auto& bt = app.bluetooth;
+    if (!s.isConnected) {
+        app.play.countForStart();
+        return;
+    }
+    if (s.isStart) {
+        // A resume: the console's acceptance runs the countdown.
+        bt.speak(bt.getFullCommand("E1"), 1500);
+        if (app.play.built()) {
+            app.play.ui.counterGroup->setVisible(true);
+            app.play.ui.counterText->setText("3");
+        }
+        return;
+    }
+    const bool metric = s.setting.isMetric == 1;
+    const std::string& d = s.device;
+    const hrc::Band band = hrc::bandOf(p.variant, p.targetHR);
+    bt.speak(bt.getFullCommand("E2"), 0);
+    bt.speak(frames::unitSystem(metric), 150);
+    bt.speak("A181000000", 300);
+    bt.speak("EC00000000", 450);
+    bt.speak(frames::program(p.variant.programId), 600);
+    bt.speak(bt.getFullCommand("91"), 750);
+    bt.speak(frames::profileKind(d == "DEV_Treadmill" && p.levelType == 1), 900);
+    bt.speak(frames::duration(p.totalSeconds), 1050);
+    bt.speak(frames::userWeight(metric ? p.user.mweight : p.user.imweight), 1200);
+    bt.speak(frames::userAge(p.user.age), 1350);
+    bt.speak(frames::heartZone(static_cast<int>(std::floor(band.upper)), static_cast<int>(std::floor(band.lower))),
+             1500);
+    bt.speak(bt.getFullCommand("E1"), 1650);
+    bt.speak(bt.getFullCommand(d == "DEV_Treadmill" ? "82" : "83"), 1800);
+    if (d == "DEV_Treadmill") {
+        bt.speak(bt.getFullCommand("83"), 1950);
+    } else if (d == "DEV_Elliptical") {
+        bt.speak(bt.getFullCommand("8C"), 1950);
+    }
+    s.isStart = true;
+}
+
+class HrcProgramScene final : public engine::Scene {
+  public:
+    explicit HrcProgramScene(App& app) : app_(app) {}
+
+    void create(engine::Group& view) override {
+        auto& s = app_.state;
+        auto& h = app_.hooks;
+        program_ = std::make_shared<Program>();
+        auto& p = *program_;
+        p.user = app_.db.getCurrentUser().value_or(s.user);
+        h.sendStartCommand = [&app = app_, program = program_] { sendStartCommand(app, *program); };
+
+        const std::string name = s.programData ? s.programData->name : "";
+        app_.play.createPlayUI(name, view);
+        auto& ui = app_.play.ui;
+        ui.heartButton->setVisible(false);
+        ui.heartChartGroup->setVisible(true);
+
+        const double w = s.screenW, hgt = s.screenH;
+        programPanel::moveButtons(app_, hgt * 0.81);
+        buildLevelTypeRow(hgt * 0.3);
+        programPanel::addTimeRow(app_, hgt * 0.46, p.totalSeconds);
+
+        p.variant = hrc::variantOf(name);
+        p.targetHR = hrc::defaultTarget(p.user.age);
+        if (s.programData) s.programData->id = p.variant.programId;
+        buildTargetRow(hgt * 0.62);
+
+        auto& main = *ui.mainGroup;
+        // Under the set-points, where the heart chart leaves room on the right.
+        const double averageY = 190;
+        auto& average = main.addText({.text = app_.strings.str("aveHRC").value_or("aveHRC"),
+                                      .size = 16,
+                                      .align = engine::Align::Right,
+                                      .room = w * 0.3});
+        average.setName("aveHRCLabel");
+        average.setAnchor(1, 0.5);
+        average.setPosition(w - 70, averageY);
+        // Written once: the target the screen was built with.
+        app_.play.ledFontString(main, toLedString(p.targetHR), w - 8, averageY).setName("aveHRC");
+
+        h.SLIDER_SPEED_OnChange = [](double) {};
+        h.SLIDER_INCLINE_OnChange = [](double) {};
+        h.SLIDER_RESISTANCE_OnChange = [](double) {};
+        // The console runs the program: nothing is pushed until the user moves a slider.
+        s.isSpeakedA1 = false;
+        s.isSyncedSpeed = s.isSyncedIncline = s.isSyncedResistance = true;
+    }
+
+    void show(engine::ScenePhase phase) override {
+        if (phase == engine::ScenePhase::Did)
+            app_.loop().after(500, [&ui = app_.ui] { ui.hideOtherScene(); });
+    }
+
+    void hide(engine::ScenePhase phase) override {
+        if (phase == engine::ScenePhase::Did) app_.loop().after(0, [&ui = app_.ui] { ui.hideOtherScene(); });
+    }
+
+    void destroy() override {
+        app_.play.playViewDestroy();
+        for (const char* name : kWidgets) app_.stage.widgets().destroy(name);
+    }
+
+  private:
+    void buildLevelTypeRow(double y) {
+        const auto& s = app_.state;
+        programPanel::caption(app_, "level", y);
+        std::vector<engine::IconBarEntry> entries;
+        auto entry = [&](const char* key) { entries.push_back({app_.strings.str(key).value_or(key), ""}); };
+        if (s.device == "DEV_Treadmill") {
+            entry("speed");
+            entry("incline");
+        } else {
+            entry("resistance");
+        }
+        app_.stage.widgets().iconBar({.name = "levelTypeBar",
+                                      .x = s.screenW * programPanel::kControlX,
+                                      .y = y,
+                                      .width = s.screenW * programPanel::kControlWidth * static_cast<double>(entries.size()) / 2,
+                                      .height = 30,
+                                      .entries = std::move(entries),
+                                      .selected = 1,
+                                      .host = app_.play.ui.pauseGroup,
+                                      .onPress = [&app = app_, program = program_](int index) {
+                                          auto& p = *program;
+                                          if (app.state.isStart) {
+                                              if (auto* bar = app.stage.widgets().get<engine::IconBar>("levelTypeBar"))
+                                                  bar->setSelected(p.levelType);
+                                              return;
+                                          }
+                                          p.levelType = index;
+                                      }});
+    }
+
+    void buildTargetRow(double y) {
+        const auto& s = app_.state;
+        auto& p = *program_;
+        programPanel::caption(app_, "targetHeartRate", y);
+        auto& target = app_.play.ui.pauseGroup->addText(
+            {.text = hrc::targetText(p.variant, p.targetHR), .size = 20, .align = engine::Align::Left});
+        target.setName("targetText");
+        target.setAnchor(0, 0.5);
+        target.setPosition(s.screenW * programPanel::kValueLeft, y);
+        app_.stage.widgets().slider({.name = "SLIDER_THR",
+                                     .x = s.screenW * programPanel::kControlX,
+                                     .y = y,
+                                     .width = s.screenW * programPanel::kControlWidth,
+                                     .min = p.variant.sliderMin,
+                                     .max = p.variant.sliderMax,
+                                     .value = p.targetHR,
+                                     .step = 1,
+                                     .tickEvery = 2,
+                                     .host = app_.play.ui.pauseGroup,
+                                     .onChange = [&app = app_, &target, program = program_](double v) {
+                                         if (app.state.isStart) {
+                                             if (auto* sl = app.stage.widgets().get<engine::Slider>("SLIDER_THR"))
+                                                 sl->setValue(program->targetHR);
+                                             return;
+                                         }
+                                         program->targetHR = v;
+                                         target.setText(hrc::targetText(program->variant, v));
+                                     }});
+    }
+
+    App& app_;
+    std::shared_ptr<Program> program_;
+};
+
+}  // namespace
+
+std::unique_ptr<engine::Scene> makeHrcProgramScene(App& app) {
+    return std::make_unique<HrcProgramScene>(app);
+}

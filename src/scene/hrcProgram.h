@@ -1,0 +1,36 @@
+#pragma once
+// The heart-rate zone programs: the workout screen with a target heart rate, a duration and (on a
+// treadmill) speed or incline as the program type. The console keeps the pulse in the band it is
+// sent; the app pushes no set-point until the user moves a slider.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/Composer.h"
+
+class App;
+
+std::unique_ptr<engine::Scene> makeHrcProgramScene(App& app);
+
+namespace hrc {
+
+struct Variant {
+    bool constant = false;
+    int programId = 21;  // 20 constant, 21 interval
+    double sliderMin = 50, sliderMax = 160;
+};
+// A name key with "_hrc_constant" is the constant program; any other the interval program.
+Variant variantOf(std::string_view nameKey);
+
+// (220 - age) x 60 / 100, not rounded: age 36 gives 110.4.
+double defaultTarget(int age);
+
+struct Band {
+    double upper = 0, lower = 0;
+};
+Band bandOf(const Variant& v, double targetHR);
+// "111" on the constant program, "111-131" on the interval program.
+std::string targetText(const Variant& v, double targetHR);
+
+}  // namespace hrc

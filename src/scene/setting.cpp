@@ -1,0 +1,705 @@
+// The settings screen: working copies of the current user and the setting row, edited by the controls
+// and written back by saveUser and saveSetting.
+
+#include "scene/setting.h"
+
+#include <cmath>
+#include <tuple>
+#include <utility>
+
+#include "App.h"
+#include "engine/NumberText.h"
+#include "engine/Widgets.h"
+#include "plugins/tools.h"
+
+namespace setting {
+namespace {
+int halfUp(double x) {
+    return static_cast<int>(std::floor(x + 0.5));
+}
+}  // namespace
+
+void setmhigh(User& user, int cm, double cmToInch) {
+    user.mhigh = cm;
+    user.imhigh = halfUp(cm * cmToInch);
+}
+
+void setimhigh(User& user, int inches) {
+    user.imhigh = inches;
+    user.mhigh = halfUp(inches * 2.54);
+}
+
+void setmweight(User& user, int kg, double kgToLbs) {
+    user.mweight = kg;
+    user.imweight = halfUp(kg * kgToLbs);
+}
+
+void setimweight(User& user, int lb, double kgToLbs) {
+    user.imweight = lb;
+    user.mweight = halfUp(lb / kgToLbs);
+}
+
+}  // namespace setting
+
+namespace {
+
+constexpr const char* kConnect = "btnConnect";
+constexpr const char* kLoginButton = "btnShowLoginForm";
+constexpr const char* kUnits = "btnunitChanger";
+constexpr const char* kSex = "sexChanger";
+constexpr const char* kNickname = "TXT_NICKNAME";
+constexpr const char* kLoginName = "TXT_LOGIN_NAME";
+constexpr const char* kLoginPassword = "TXT_LOGIN_PASSWORD";
+constexpr const char* kLock = "WIN_LOCK";
+constexpr const char* kActiveTheme = "theme_8";
+constexpr const char* kNormalTheme = "theme_3";
+constexpr const char* kLcdFace = "DSEG7 Classic";  // the settings values' face, as the set-points'
+
+// The widgets the screen makes, removed by name when it goes.
+constexpr const char* kWidgets[] = {kConnect,
+                                    kLoginButton,
+                                    kUnits,
+                                    kSex,
+                                    kNickname,
+                                    kLoginName,
+                                    kLoginPassword,
+                                    "btnAge",
+                                    "btnmhigh",
+                                    "btnmweight",
+                                    "btnimhigh",
+                                    "btnimweight",
+                                    "btnLogin",
+                                    "btnLoginCancel",
+                                    "BLE_CHK",
+                                    "LIST_USER",
+                                    "DEL_ALERT",
+                                    "ADD_ALERT",
+                                    "DEL_SUCCESS_ALERT",
+                                    "LOGIN_FAIL_ALERT"};
+
+struct Services {
+    AppState& state;
+    Hooks& hooks;
+    engine::Stage& stage;
+    engine::Loop& loop;
+    Database& db;
+    const i18n::Strings& strings;
+    UIBase& ui;
+    Bluetooth& bluetooth;
+    Cloud& cloud;
+};
+
+// What the screen's timers, hooks and the login's reply outlive the screen with.
+struct Life {
+    bool alive = true;
+    bool lockShown = false;  // WIN_LOCK is this screen's
+};
+
+class SettingScene;
+
+// The console link's hook while the screen exists; known by its type so that the screen withdraws
+// only its own hook, never one a later screen installed.
+struct RefreshHook {
+    std::shared_ptr<Life> life;
+    SettingScene* scene;
+    void operator()() const;
+};
+
+class SettingScene final : public engine::Scene {
+  public:
+    explicit SettingScene(Services s) : s_(s) {}
+    ~SettingScene() override { life_->alive = false; }
+
+    void create(engine::Group& view) override;
+    void show(engine::ScenePhase phase) override;
+    void hide(engine::ScenePhase phase) override;
+    void destroy() override;
+
+    void refreshBtnConnect();
+
+  private:
+    std::string str(std::string_view key) const { return s_.strings.str(key).value_or(std::string(key)); }
+    engine::Widgets& widgets() { return s_.stage.widgets(); }
+    void later(std::int64_t ms, std::function<void()> fn) {
+        s_.loop.after(ms, [life = life_, fn = std::move(fn)] {
+            if (life->alive) fn();
+        });
+    }
+
+    void reload();
+    void saveUser();
+    void saveSetting();
+    void updateValueInView();
+    void showValues();
+    void lockScreenToSendSettingToDevice();
+
+    void buildProfileRow(engine::Group& view);
+    void buildMeasures(engine::Group& view);
+    void buildLoginForm(engine::Group& view);
+    engine::Text& valueText(engine::Group& group, double x, double y);
+    void unitLabel(engine::Group& group, std::string_view text, double x, double y);
+
+    void chooseUser();
+    void addUser();
+    void askDeleteUser();
+    void deleteCurrentUser();
+    void connectReleased();
+    void loginButtonReleased();
+    void showLoginForm(bool open);
+    void login();
+    void loginFailed();
+
+    void setmhigh(int cm);
+    void setimhigh(int inches);
+    void setmweight(int kg);
+    void setimweight(int lb);
+    void setAge(int age, bool released);
+
+    Services s_;
+    std::shared_ptr<Life> life_ = std::make_shared<Life>();
+    std::vector<User> users_;
+    User user_;
+    Setting setting_;
+
+    engine::Text *ageText_ = nullptr, *mhighText_ = nullptr, *mweightText_ = nullptr, *imhighText_ = nullptr,
+                 *imweightText_ = nullptr;
+    engine::Group *metricGroup_ = nullptr, *imperialGroup_ = nullptr, *loginForm_ = nullptr;
+};
+
+void RefreshHook::operator()() const {
+    if (life->alive) scene->refreshBtnConnect();
+}
+
+void SettingScene::create(engine::Group& view) {
+    life_->alive = false;
+    life_ = std::make_shared<Life>();
+    auto& st = s_.state;
+    s_.db.checkHasUser();
+    reload();
+
+    s_.ui.createBackground(view);
+    s_.ui.navbar(view, str("setting"));
+    widgets().button({.name = kConnect,
+                      .theme = kNormalTheme,
+                      .label = str("connecttodevice"),
+                      .x = st.screenW - 84,
+                      .y = 20,
+                      .width = 156,
+                      .height = 32,
+                      .fontSize = 14,
+                      .onRelease = [this] { connectReleased(); }});
+    buildProfileRow(view);
+    buildMeasures(view);
+    buildLoginForm(view);
+    s_.hooks.refreshBtnConnect = RefreshHook{life_, this};
+
+    updateValueInView();
+
+    if (st.mobileType == "ios") {
+        widgets().checkbox({.name = "BLE_CHK",
+                            .x = st.screenW - 60,
+                            .y = st.screenH * 0.86,
+                            .size = 26,
+                            .label = "BLE",
+                            .checked = setting_.isBLE == 1,
+                            .onChange = [this](bool checked) {
+                                setting_.isBLE = checked ? 1 : 0;
+                                saveSetting();
+                            }});
+    }
+}
+
+void SettingScene::show(engine::ScenePhase phase) {
+    if (phase != engine::ScenePhase::Did) return;
+    later(500, [this] {
+        s_.ui.hideOtherScene();
+        // A lock window up means an exchange is on its way; its end refreshes the button.
+        if (!widgets().exists(kLock)) refreshBtnConnect();
+    });
+}
+
+void SettingScene::hide(engine::ScenePhase phase) {
+    if (phase != engine::ScenePhase::Will) return;
+    saveSetting();
+    saveUser();
+}
+
+void SettingScene::destroy() {
+    if (const auto* hook = s_.hooks.refreshBtnConnect.target<RefreshHook>(); hook && hook->life == life_)
+        s_.hooks.refreshBtnConnect = nullptr;
+    if (life_->lockShown) widgets().destroy(kLock);
+    life_->alive = false;
+    for (const char* name : kWidgets) widgets().destroy(name);
+    ageText_ = mhighText_ = mweightText_ = imhighText_ = imweightText_ = nullptr;
+    metricGroup_ = imperialGroup_ = loginForm_ = nullptr;
+}
+
+// --- working copies ---------------------------------------------------------------------------
+
+void SettingScene::reload() {
+    users_ = s_.db.users();
+    if (auto user = s_.db.getCurrentUser()) user_ = *user;
+    if (auto setting = s_.db.getSetting()) setting_ = *setting;
+    s_.state.islogined = !user_.ovyUserId.empty();
+    s_.state.user = user_;
+}
+
+void SettingScene::saveUser() {
+    s_.db.saveUser(user_);
+    s_.state.user = user_;
+}
+
+void SettingScene::saveSetting() {
+    s_.db.saveSetting(setting_.currentUserId, setting_.isMetric, setting_.isBLE);
+}
+
+void SettingScene::updateValueInView() {
+    showValues();
+    lockScreenToSendSettingToDevice();
+}
+
+// Everything the controls show, from the working copies; sends nothing.
+void SettingScene::showValues() {
+    auto& st = s_.state;
+    st.islogined = !user_.ovyUserId.empty();
+    if (auto* b = widgets().get<engine::Button>(kLoginButton)) {
+        b->setLabel(str(st.islogined ? "logout" : "login"));
+        b->setTheme(st.islogined ? kActiveTheme : kNormalTheme);
+    }
+    if (auto* f = widgets().get<engine::TextField>(kNickname)) f->setText(user_.nickname);
+    const auto setDrag = [this](const char* name, int value) {
+        if (auto* d = widgets().get<engine::DragValue>(name)) d->setValue(value);
+    };
+    setDrag("btnAge", user_.age);
+    setDrag("btnmhigh", user_.mhigh);
+    setDrag("btnmweight", user_.mweight);
+    setDrag("btnimhigh", user_.imhigh);
+    setDrag("btnimweight", user_.imweight);
+    if (ageText_) ageText_->setText(engine::intText(user_.age));
+    if (mhighText_) mhighText_->setText(engine::intText(user_.mhigh));
+    if (mweightText_) mweightText_->setText(engine::intText(user_.mweight));
+    if (imhighText_) imhighText_->setText(tools::inchToFtIn(user_.imhigh));
+    if (imweightText_) imweightText_->setText(engine::intText(user_.imweight));
+    if (auto* bar = widgets().get<engine::IconBar>(kSex)) bar->setSelected(user_.sex == 2 ? 2 : 1);
+    if (auto* bar = widgets().get<engine::IconBar>(kUnits)) bar->setSelected(setting_.isMetric == 1 ? 1 : 2);
+    if (metricGroup_) metricGroup_->setVisible(setting_.isMetric == 1);
+    if (imperialGroup_) imperialGroup_->setVisible(setting_.isMetric != 1);
+    if (auto* ble = widgets().get<engine::Checkbox>("BLE_CHK")) ble->setChecked(setting_.isBLE == 1);
+}
+
+void SettingScene::lockScreenToSendSettingToDevice() {
+    auto& st = s_.state;
+    if (!st.isConnected) return;
+    st.canTouch = false;
+    s_.bluetooth.resendUserAndSettingToDevice();
+    widgets().lockWindow({.name = kLock, .label = "Please Wait...", .fadeInMs = 500});
+    life_->lockShown = true;
+    later(4000, [this] { refreshBtnConnect(); });
+}
+
+void SettingScene::refreshBtnConnect() {
+    auto& st = s_.state;
+    if (auto* button = widgets().get<engine::Button>(kConnect)) {
+        if (st.isConnected && st.isEndDeviceStatusQuery) {
+            button->setLabel(s_.strings.str(st.device).value_or(st.device));
+            button->setTheme(kActiveTheme);
+        } else if (st.isConnected) {
+            button->setLabel("Connecting...");
+        } else {
+            button->setLabel(str("connecttodevice"));
+            button->setTheme(kNormalTheme);
+        }
+    }
+    widgets().destroy(kLock);
+    life_->lockShown = false;
+    st.canTouch = true;
+}
+
+// --- building ---------------------------------------------------------------------------------
+
+void SettingScene::buildProfileRow(engine::Group& view) {
+    const auto& st = s_.state;
+    const double y = 72;
+    const auto icon = [&](const char* path, const char* name, double x, void (SettingScene::*action)()) {
+        auto& image = view.addImage(path);
+        image.setName(name);
+        image.setPosition(x, y);
+        image.setScale(0.8, 0.8);
+        image.addTap([this, action](const engine::TapEvent&) {
+            if (s_.state.canTouch) (this->*action)();
+            return true;
+        });
+    };
+    icon("icon/userSelect.png", "userSelect", 30, &SettingScene::chooseUser);
+    icon("icon/add.png", "userAdd", 68, &SettingScene::addUser);
+    icon("icon/delete.png", "userDelete", 106, &SettingScene::askDeleteUser);
+
+    const auto nicknameDone = [this](const std::string& text) {
+        widgets().dismissKeyboard();
+        user_.nickname = text;
+    };
+    widgets().textField({.name = kNickname,
+                         .x = st.screenW / 2 - 20,
+                         .y = y,
+                         .width = 180,
+                         .height = 30,
+                         .text = user_.nickname,
+                         .returnKey = "done",
+                         .centred = true,
+                         .onEditEnded = nicknameDone,
+                         .onSubmitted = nicknameDone});
+    widgets().button({.name = kLoginButton,
+                      .theme = kNormalTheme,
+                      .label = str("login"),
+                      .x = st.screenW - 84,
+                      .y = y,
+                      .width = 156,
+                      .height = 32,
+                      .fontSize = 14,
+                      .onRelease = [this] { loginButtonReleased(); }});
+    widgets().iconBar({.name = kUnits,
+                       .x = st.screenW / 2,
+                       .y = 116,
+                       .width = 260,
+                       .height = 30,
+                       .entries = {{str("metric"), ""}, {str("imperial"), ""}},
+                       .selected = setting_.isMetric == 1 ? 1 : 2,
+                       .onPress = [this](int index) {
+                           setting_.isMetric = index;
+                           if (metricGroup_) metricGroup_->setVisible(index == 1);
+                           if (imperialGroup_) imperialGroup_->setVisible(index != 1);
+                           saveSetting();
+                           s_.state.setting.isMetric = index;
+                           lockScreenToSendSettingToDevice();
+                       }});
+}
+
+engine::Text& SettingScene::valueText(engine::Group& group, double x, double y) {
+    auto& t = group.addText({.text = "", .font = kLcdFace, .size = 24, .align = engine::Align::Right});
+    t.setAnchor(1, 0.5);
+    t.setPosition(x, y);
+    return t;
+}
+
+void SettingScene::unitLabel(engine::Group& group, std::string_view text, double x, double y) {
+    auto& t = group.addText({.text = std::string(text), .size = 16, .align = engine::Align::Left});
+    t.setAnchor(0, 0.5);
+    t.setPosition(x, y);
+}
+
+void SettingScene::buildMeasures(engine::Group& view) {
+    const auto& st = s_.state;
+    const double ageY = st.screenH * 0.52, highY = st.screenH * 0.68, weightY = st.screenH * 0.84;
+    const double labelX = 24, valueX = 200, unitX = 208, dragX = 290;
+    const std::pair<const char*, double> labels[] = {{"age", ageY}, {"high", highY}, {"weight", weightY}};
+    for (const auto& [key, y] : labels) {
+        auto& label = view.addText({.text = str(key), .size = 18, .align = engine::Align::Left});
+        label.setName(std::string(key) + "Label");
+        label.setAnchor(0, 0.5);
+        label.setPosition(labelX, y);
+    }
+    ageText_ = &valueText(view, valueX, ageY);
+    ageText_->setName("ageValue");
+
+    const auto drag = [this](const char* name, engine::Group& host, double x, double y, double min,
+                             double max, int value, std::function<void(double)> onChange,
+                             std::function<void(double)> onRelease) {
+        widgets().dragValue({.name = name,
+                             .x = x,
+                             .y = y,
+                             .width = 64,
+                             .height = 34,
+                             .min = min,
+                             .max = max,
+                             .value = static_cast<double>(value),
+                             .step = 1,
+                             .sensitivity = 0.5,
+                             .bubble = false,
+                             .host = &host,
+                             .onChange = std::move(onChange),
+                             .onRelease = std::move(onRelease)});
+    };
+    drag(
+        "btnAge", view, dragX, ageY, 13, 80, user_.age,
+        [this](double v) { setAge(static_cast<int>(v), false); },
+        [this](double v) { setAge(static_cast<int>(v), true); });
+
+    metricGroup_ = &view.addGroup("metricGroup");
+    mhighText_ = &valueText(*metricGroup_, valueX, highY);
+    mhighText_->setName("mhighValue");
+    unitLabel(*metricGroup_, "cm", unitX, highY);
+    mweightText_ = &valueText(*metricGroup_, valueX, weightY);
+    mweightText_->setName("mweightValue");
+    unitLabel(*metricGroup_, "kg", unitX, weightY);
+    drag(
+        "btnmhigh", *metricGroup_, dragX, highY, 1, 300, user_.mhigh,
+        [this](double v) { mhighText_->setText(engine::intText(static_cast<int>(v))); },
+        [this](double v) { setmhigh(static_cast<int>(v)); });
+    drag(
+        "btnmweight", *metricGroup_, dragX, weightY, 23, 180, user_.mweight,
+        [this](double v) { mweightText_->setText(engine::intText(static_cast<int>(v))); },
+        [this](double v) { setmweight(static_cast<int>(v)); });
+
+    imperialGroup_ = &view.addGroup("imperialGroup");
+    imhighText_ = &valueText(*imperialGroup_, valueX, highY);
+    imhighText_->setName("imhighValue");
+    unitLabel(*imperialGroup_, "ft.in", unitX, highY);
+    imweightText_ = &valueText(*imperialGroup_, valueX, weightY);
+    imweightText_->setName("imweightValue");
+    unitLabel(*imperialGroup_, "lbs", unitX, weightY);
+    drag(
+        "btnimhigh", *imperialGroup_, dragX, highY, 0, 119, user_.imhigh,
+        [this](double v) { imhighText_->setText(tools::inchToFtIn(static_cast<int>(v))); },
+        [this](double v) { setimhigh(static_cast<int>(v)); });
+    drag(
+        "btnimweight", *imperialGroup_, dragX, weightY, 50, 400, user_.imweight,
+        [this](double v) { imweightText_->setText(engine::intText(static_cast<int>(v))); },
+        [this](double v) { setimweight(static_cast<int>(v)); });
+
+    widgets().iconBar({.name = kSex,
+                       .x = st.screenW - 96,
+                       .y = ageY,
+                       .width = 170,
+                       .height = 30,
+                       .entries = {{str("man"), ""}, {str("woman"), ""}},
+                       .selected = user_.sex == 2 ? 2 : 1,
+                       .onPress = [this](int index) { user_.sex = index; }});
+}
+
+void SettingScene::buildLoginForm(engine::Group& view) {
+    const auto& st = s_.state;
+    loginForm_ = &view.addGroup("loginForm");
+    auto& shade = loginForm_->addRect(st.screenW, st.screenH);
+    shade.setName("loginShade");
+    shade.setFill({0, 0, 0, 0.8f});
+    shade.setPosition(st.screenW / 2, st.screenH / 2);
+    shade.addTouch([](const engine::TouchEvent&) { return true; });
+    shade.addTap([](const engine::TapEvent&) { return true; });
+    const double cx = st.screenW / 2, cy = st.screenH / 2;
+    const std::tuple<const char*, double, bool> fields[] = {{kLoginName, cy - 60, false},
+                                                            {kLoginPassword, cy - 20, true}};
+    for (const auto& [name, y, secure] : fields) {
+        widgets().textField({.name = name,
+                             .x = cx,
+                             .y = y,
+                             .width = 180,
+                             .height = 30,
+                             .secure = secure,
+                             .returnKey = "done",
+                             .centred = true,
+                             .host = loginForm_});
+    }
+    widgets().button({.name = "btnLogin",
+                      .label = str("login"),
+                      .x = cx - 64,
+                      .y = cy + 34,
+                      .width = 112,
+                      .height = 34,
+                      .host = loginForm_,
+                      .onRelease = [this] { login(); }});
+    widgets().button({.name = "btnLoginCancel",
+                      .label = str("cancel"),
+                      .x = cx + 64,
+                      .y = cy + 34,
+                      .width = 112,
+                      .height = 34,
+                      .host = loginForm_,
+                      .onRelease = [this] {
+                          if (auto* p = widgets().get<engine::TextField>(kLoginPassword)) p->setText("");
+                          showLoginForm(false);
+                      }});
+    loginForm_->setVisible(false);
+}
+
+// --- measures ---------------------------------------------------------------------------------
+
+void SettingScene::setAge(int age, bool released) {
+    user_.age = age;
+    if (ageText_) ageText_->setText(engine::intText(age));
+    if (!released) return;
+    saveUser();
+    lockScreenToSendSettingToDevice();
+}
+
+void SettingScene::setmhigh(int cm) {
+    setting::setmhigh(user_, cm, s_.state.cmToInch);
+    showValues();
+}
+
+void SettingScene::setimhigh(int inches) {
+    setting::setimhigh(user_, inches);
+    showValues();
+}
+
+void SettingScene::setmweight(int kg) {
+    setting::setmweight(user_, kg, s_.state.kgToLbs);
+    showValues();
+    saveUser();
+    lockScreenToSendSettingToDevice();
+}
+
+void SettingScene::setimweight(int lb) {
+    setting::setimweight(user_, lb, s_.state.kgToLbs);
+    showValues();
+    saveUser();
+    lockScreenToSendSettingToDevice();
+}
+
+// --- profiles ---------------------------------------------------------------------------------
+
+void SettingScene::chooseUser() {
+    auto& st = s_.state;
+    st.canTouch = false;
+    saveUser();
+    users_ = s_.db.users();
+    auto& list = widgets().list({.name = "LIST_USER",
+                                 .left = st.screenW * 0.15,
+                                 .top = st.screenH * 0.35,
+                                 .width = st.screenW * 0.7,
+                                 .height = st.screenH * 0.65,
+                                 .caption = "User",
+                                 .fontSize = 16,
+                                 .scrollBar = true,
+                                 .onChoose = [this](const engine::ListRow& row, int) {
+                                     const std::int64_t id = row.desc.id;
+                                     // The list goes after this event: its rows are still being read.
+                                     s_.loop.after(0, [&w = widgets()] { w.destroy("LIST_USER"); });
+                                     s_.state.canTouch = true;
+                                     s_.db.setCurrentUserId(id);
+                                     reload();
+                                     updateValueInView();
+                                 }});
+    for (const User& u : users_) list.addRow({.text = u.nickname, .id = u.id, .deletable = false});
+}
+
+void SettingScene::addUser() {
+    saveUser();
+    s_.db.addNewUser();
+    reload();
+    updateValueInView();
+    s_.state.canTouch = false;
+    widgets().window({.name = "ADD_ALERT",
+                      .title = str("successTitle"),
+                      .text = str("addUserSuccess"),
+                      .buttons = {str("ok")},
+                      .onButton = [&st = s_.state](int) { st.canTouch = true; }});
+}
+
+void SettingScene::askDeleteUser() {
+    s_.state.canTouch = false;
+    widgets().window({.name = "DEL_ALERT",
+                      .title = str("askDeleteTitle"),
+                      .text = str("askDeleteUser"),
+                      .buttons = {str("yes"), str("no")},
+                      .fadeInMs = 500,
+                      .onButton = [this, life = life_](int index) {
+                          s_.state.canTouch = true;
+                          if (index == 1 && life->alive) deleteCurrentUser();
+                      }});
+}
+
+void SettingScene::deleteCurrentUser() {
+    const std::int64_t id = setting_.currentUserId;
+    s_.db.deleteUser(id);
+    s_.db.deleteHistoryOfUser(id);
+    if (const auto newest = s_.db.newestUserId()) {
+        s_.db.setCurrentUserId(*newest);
+    } else {
+        s_.db.addNewUser();
+    }
+    reload();
+    updateValueInView();
+    s_.state.canTouch = false;
+    widgets().window({.name = "DEL_SUCCESS_ALERT",
+                      .title = str("successTitle"),
+                      .text = str("delUserSuccess"),
+                      .buttons = {"Okay"},
+                      .onButton = [&st = s_.state](int) { st.canTouch = true; }});
+}
+
+// --- console and cloud ------------------------------------------------------------------------
+
+void SettingScene::connectReleased() {
+    auto& st = s_.state;
+    if (!st.canTouch) return;
+    if (!st.isConnected) {
+        s_.ui.showDevicesButton();
+        return;
+    }
+    st.isConnected = false;
+    st.isEndDeviceStatusQuery = false;
+    st.canTouch = true;
+    s_.bluetooth.speak("0500000000");
+    if (auto* button = widgets().get<engine::Button>(kConnect)) {
+        button->setLabel(str("connecttodevice"));
+        button->setTheme(kNormalTheme);
+    }
+}
+
+void SettingScene::loginButtonReleased() {
+    if (auto* password = widgets().get<engine::TextField>(kLoginPassword)) password->setText("");
+    if (!s_.state.islogined) {
+        showLoginForm(true);
+        s_.state.canTouch = false;
+        return;
+    }
+    s_.state.islogined = false;
+    if (auto* b = widgets().get<engine::Button>(kLoginButton)) b->setLabel(str("login"));
+    deleteCurrentUser();
+}
+
+void SettingScene::showLoginForm(bool open) {
+    if (loginForm_) loginForm_->setVisible(open);
+    for (const char* name : {kLoginName, kLoginPassword})
+        if (auto* f = widgets().find(name)) f->setVisible(open);
+    // Widgets lie above the screen's drawing, the form's shade included: the form hides them instead.
+    for (const char* name : {kNickname, kConnect, kLoginButton, kUnits, kSex, "btnAge", "btnmhigh",
+                             "btnmweight", "btnimhigh", "btnimweight", "BLE_CHK"})
+        if (auto* w = widgets().find(name)) w->setVisible(!open);
+    if (!open) s_.state.canTouch = true;
+}
+
+void SettingScene::login() {
+    auto* name = widgets().get<engine::TextField>(kLoginName);
+    auto* password = widgets().get<engine::TextField>(kLoginPassword);
+    if (!name || !password) return;
+    s_.state.canTouch = false;
+    s_.cloud.login(name->text(), password->text(), [this, life = life_](const LoginOutcome& outcome) {
+        if (!life->alive) return;
+        switch (outcome.result) {
+            case LoginResult::Success:
+                if (auto* p = widgets().get<engine::TextField>(kLoginPassword)) p->setText("");
+                showLoginForm(false);
+                reload();
+                showValues();
+                break;
+            case LoginResult::Rejected:
+                loginFailed();
+                break;
+            case LoginResult::EmptyProfile:
+            case LoginResult::TransportFailure:
+                break;  // the form stays open for another try or Cancel
+        }
+    });
+}
+
+void SettingScene::loginFailed() {
+    for (const char* name : {kLoginName, kLoginPassword})
+        if (auto* f = widgets().find(name)) f->setVisible(false);
+    widgets().window({.name = "LOGIN_FAIL_ALERT",
+                      .title = str("sorry"),
+                      .text = str("loginfail"),
+                      .buttons = {str("ok")},
+                      .onButton = [this, life = life_](int) {
+                          if (!life->alive) return;
+                          for (const char* name : {kLoginName, kLoginPassword})
+                              if (auto* f = widgets().find(name)) f->setVisible(true);
+                      }});
+}
+
+}  // namespace
+
+std::unique_ptr<engine::Scene> makeSettingScene(App& app) {
+    return std::make_unique<SettingScene>(Services{app.state, app.hooks, app.stage, app.loop(), app.db,
+                                                   app.strings, app.ui, app.bluetooth, app.cloud});
+}

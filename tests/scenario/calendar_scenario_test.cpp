@@ -1,0 +1,218 @@
+// The workout calendar: the window, the reading of the service's lines, the rows and their hand-over
+// to the quick start and the preset programs.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "scene/calendar.h"
+#include "screen_rig.h"
+
+namespace {
+
+using calendar::PlannedWorkout;
+
+const std::int64_t kTenthOfMarch = engine::epochFromCivil({2026, 3, 10, 12, 0, 0});
+
+std::vector<std::string> windowOf(std::int64_t now, std::int32_t offset) {
+    engine::VirtualLoop loop;
+    const engine::LoopClock clock(loop, now, offset);
+    return calendar::dayPrefixes(clock, now);
+}
+
+TEST(CalendarWindow, TwoDaysBackToFourAheadInLocalDates) {
+    EXPECT_EQ(windowOf(kTenthOfMarch, 0),
+              (std::vector<std::string>{"3/8/2026,", "3/9/2026,", "3/10/2026,", "3/11/2026,", "3/12/2026,",
+                                        "3/13/2026,", "3/14/2026,"}));
+    // 23:00 UTC on 9 March is already the 10th two hours east, and the window follows the local day.
+    EXPECT_EQ(windowOf(engine::epochFromCivil({2026, 3, 9, 23, 0, 0}), 7200).front(), "3/8/2026,");
+    EXPECT_EQ(windowOf(engine::epochFromCivil({2026, 12, 30, 12, 0, 0}), 0).back(), "1/3/2027,");
+}
+
+TEST(CalendarReply, LinesOfTheWindowNamingKnownWorkouts) {
+    const auto prefixes = windowOf(kTenthOfMarch, 0);
+    struct Case {
+        const char* what;
+        const char* reply;
+        std::vector<std::pair<std::optional<int>, int>> rows;  // program, planned seconds
+    };
+    const Case cases[] = {
+        {"a walk today", "3/10/2026,Walk,30", {{std::nullopt, 1800}}},
+        {"first and last day in, the days around out",
+         "3/7/2026,Walk,10\n3/8/2026,Walk,20\n3/14/2026,Walk,40\n3/15/2026,Walk,50",
+         {{std::nullopt, 1200}, {std::nullopt, 2400}}},
+        {"both names of program 1",
+         "3/9/2026,Sprint Intervals,25\r\n3/9/2026,Short Interval,15",
+         {{1, 1500}, {1, 900}}},
+        {"the blank after the hyphen counts",
+         "3/11/2026,Long Slow Distance- 2,60\n3/11/2026,Long Slow Distance-2,60",
+         {{13, 3600}}},
+        {"names are exact",
+         "3/11/2026,walk,30\n3/11/2026,cardio run,30\n3/11/2026,Cardio Run,30",
+         {{14, 1800}}},
+        {"reply order, not date order",
+         "3/12/2026,Ladder,20\n3/8/2026,Uphill Walk,10",
+         {{10, 1200}, {16, 600}}},
+        {"empty lines and CR LF runs",
+         "\r\n\r\n3/10/2026,Walk,5\r\n\r\n\n\r3/10/2026,Steady Pace,45\r\n",
+         {{std::nullopt, 300}, {12, 2700}}},
+        {"runs of commas are one", "3/10/2026,,Walk,,,30,extra", {{std::nullopt, 1800}}},
+        {"a date must end at its comma", "3/10/20260,Walk,30\n13/10/2026,Walk,30\n03/10/2026,Walk,30", {}},
+        {"missing or unreadable minutes",
+         "3/10/2026,Walk\n3/10/2026,Walk,abc\n3/10/2026,Walk,-5\n3/10/2026,Walk,0",
+         {}},
+        {"more than the console can count",
+         "3/10/2026,Walk,1093\n3/10/2026,Walk,1092",
+         {{std::nullopt, 65520}}},
+        {"nothing", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::optional<int>, int>> got;
+        for (const PlannedWorkout& w : calendar::plannedWorkouts(c.reply, prefixes))
+            got.emplace_back(w.program, w.runTime);
+        EXPECT_EQ(got, c.rows);
+    }
+}
+
+TEST(CalendarReply, ProgramKeysFollowTheConsole) {
+    EXPECT_EQ(calendar::programKey(1, "DEV_Treadmill"), "trea_1");
+    for (const char* device : {"DEV_Bike", "DEV_Elliptical", "DEV_Unknow"})
+        EXPECT_EQ(calendar::programKey(1, device), "pro_1");
+    EXPECT_EQ(calendar::searchIdByProgrameName("Long Slow Distance"), 0);
+    EXPECT_EQ(calendar::searchIdByProgrameName("Uphill Walk"), 16);
+    EXPECT_EQ(calendar::searchIdByProgrameName("Walk"), std::nullopt);
+    EXPECT_EQ(calendar::searchIdByProgrameName(""), std::nullopt);
+}
+
+class CalendarScreen : public ::testing::Test {
+  protected:
+    static void link(ScreenRig& r) {
+        User u = *r.app.db.getCurrentUser();
+        u.ovyUserId = "10001";
+        r.app.db.saveUser(u);
+    }
+    static std::string shownAlertText(ScreenRig& r) {
+        const auto name = r.widgets().shownAlert();
+        if (!name) return "";
+        const auto& a = r.widget<engine::Alert>(*name);
+        return a.title() + ": " + a.message();
+    }
+    static int rows(ScreenRig& r) {
+        int n = 0;
+        while (r.find("calendarRow_" + std::to_string(n + 1))) ++n;
+        return n;
+    }
+    // The text or picture of a row's part, rows counted from 1.
+    static std::string rowText(ScreenRig& r, int row, const char* part) {
+        const engine::Node* n = r.find(part + ("_" + std::to_string(row)));
+        if (!n) return "<no " + std::string(part) + ">";
+        return n->kind() == engine::NodeKind::Image ? n->state().path : n->state().text;
+    }
+    static void tapGo(ScreenRig& r, int row) { r.tap("rowGo_" + std::to_string(row)); }
+};
+
+TEST_F(CalendarScreen, WithoutAnAccountAsksToLogIn) {
+    ScreenRig r;
+    r.open("scene.calendar");
+    EXPECT_EQ(shownAlertText(r), "oVY: Please login oVY account");
+    EXPECT_TRUE(r.http.requests.empty());
+    EXPECT_EQ(rows(r), 0);
+}
+
+TEST_F(CalendarScreen, NetworkErrorOnFailureAndAfterLeaving) {
+    {
+        ScreenRig r;
+        link(r);
+        r.http.script(FakeHttp::failure());
+        r.open("scene.calendar");
+        ASSERT_EQ(r.http.requests.size(), 1u);
+        EXPECT_NE(r.http.requests[0].url.find("workout.asp?id=10001"), std::string::npos);
+        EXPECT_EQ(shownAlertText(r), "oVY: Network error!");
+        EXPECT_EQ(rows(r), 0);
+    }
+    {
+        ScreenRig r;
+        link(r);
+        r.open("scene.calendar");
+        r.back();
+        r.advance(1000);
+        ASSERT_FALSE(r.app.composer.loaded("scene.calendar") && r.app.composer.view("scene.calendar"));
+        r.http.complete(0, FakeHttp::reply("3/10/2026,Walk,30"));
+        r.advance(1);
+        EXPECT_EQ(shownAlertText(r), "oVY: Network error!") << "the reply found the screen gone";
+    }
+}
+
+TEST_F(CalendarScreen, RowsAndTheirHandOver) {
+    struct Case {
+        const char* console;
+        int row;
+        const char* scene;
+        const char* name;
+        int id;
+        int runTime;
+    };
+    const Case cases[] = {
+        {"treadmill", 1, "scene.quick", "quick", 0, 1800},
+        {"treadmill", 2, "scene.normalProgram", "trea_1", 1, 1500},
+        {"bike", 3, "scene.normalProgram", "pro_1", 1, 900},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.console) + " row " + std::to_string(c.row));
+        ScreenRig r(*sim::ConsoleConfig::forDevice(c.console));
+        r.connect();
+        link(r);
+        r.http.script(FakeHttp::reply(
+            "3/10/2026,Walk,30\r\n3/9/2026,Sprint Intervals,25\r\n3/9/2026,Short Interval,15\r\n"
+            "3/1/2026,Walk,30\r\n3/12/2026,Yoga Flow,20\r\n"));
+        r.open("scene.calendar");
+        ASSERT_EQ(rows(r), 3);
+        const std::string key = std::string(c.console) == "bike" ? "pro_1" : "trea_1";
+        EXPECT_EQ(rowText(r, 1, "rowName"), "QUICK START");
+        EXPECT_EQ(rowText(r, 1, "rowIcon"), "menu/quick.png");
+        EXPECT_EQ(rowText(r, 1, "rowDate"), "3/10/2026  30  mins");
+        EXPECT_EQ(rowText(r, 2, "rowName"), "SHORT INTERVAL-1");
+        EXPECT_EQ(rowText(r, 2, "rowIcon"), "images/program/icons/" + key + ".png");
+        EXPECT_EQ(rowText(r, 3, "rowDate"), "3/9/2026  15  mins");
+
+        tapGo(r, c.row);
+        EXPECT_EQ(r.app.composer.currentKey(), c.scene);
+        ASSERT_TRUE(r.app.state.programData);
+        EXPECT_EQ(r.app.state.programData->name, c.name);
+        EXPECT_EQ(r.app.state.programData->id, c.id);
+        EXPECT_EQ(r.app.state.calendarRunTime, c.runTime);
+    }
+}
+
+TEST_F(CalendarScreen, ThePlannedDurationReachesTheConsole) {
+    struct Case {
+        const char* line;
+        const char* scene;
+        std::vector<const char*> frames;  // among what the start sends
+    };
+    const Case cases[] = {
+        {"3/10/2026,Walk,30", "scene.quick", {"6100000001", "6207080001"}},
+        {"3/9/2026,Sprint Intervals,25", "scene.normalProgram", {"6102000001", "6205DC0001"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScreenRig r;
+        r.connect();
+        link(r);
+        r.http.script(FakeHttp::reply(c.line));
+        r.open("scene.calendar");
+        tapGo(r, 1);
+        r.advance(1500);
+        ASSERT_EQ(r.app.composer.currentKey(), c.scene);
+        const auto mark = r.mark();
+        r.tap("startBtn");
+        r.advance(2500);
+        const auto sent = r.framesFrom(mark);
+        for (const char* frame : c.frames)
+            EXPECT_NE(std::find(sent.begin(), sent.end(), frame), sent.end())
+                << frame << " in " << testing::PrintToString(sent);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// The layout check: every screen, on each of the four demo consoles, in each of the twelve
+// languages, as the window shows it (offscreen): no two visible texts overlap, none leaves the
+// content area, none is hidden under a picture drawn after it, and no character is missing from
+// the face that draws it. The readouts carry their longest realistic values.
+//
+// One app start serves the whole grid: the language is switched by reloading the string table and
+// rebuilding the screens, the console by picking another demo in the device picker. A new screen
+// is one row of kScreens: the script commands that reach it from the menu.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractAnimation>
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <sstream>
+
+#include "App.h"
+#include "ConsoleLinks.h"
+#include "DemoLink.h"
+#include "DevicePicker.h"
+#include "LayoutCheck.h"
+#include "QuickRenderer.h"
+#include "Script.h"
+#include "ShellRig.h"
+#include "ShellView.h"
+#include "console/DemoBridge.h"
+#include "engine/Clock.h"
+#include "engine/Widgets.h"
+#include "il18n/tables.h"
+
+namespace {
+
+struct Screen {
+    const char* name;
+    const char* script;  // from the menu, on a connected console
+};
+
+// The quick start running, with the longest values a console reports in its readouts.
+#define QUICK_RUNNING "tap quick\nwait 900\ntap quick\nwait 1500\ntap startBtn\nwait 5000\n"
+
+// A program from the chooser; "{p}" stands for the console's prefix of the name keys.
+#define HRC_OPEN "tap program\nwait 1500\ntap tabHeart\ntap {p}_hrc_interval\nwait 1500\n"
+#define CUSTOM_OPEN "tap program\nwait 1500\ntap tabCustom\ntap {p}_cus_4\nwait 1500\n"
+
+const Screen kScreens[] = {
+    {"menu", "wait 200"},
+    {"menu, calendar in front", "tap calendar\nwait 800"},
+    {"menu, coming-soon alert", "tap game\nwait 800\ntap game\nwait 300"},
+    // While connected, the connect button disconnects; the second tap opens the picker.
+    {"device picker", "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 300"},
+    {"device picker, network form", "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 300\npick 5\nwait 100\nwrongPort"},
+    {"quick start running", QUICK_RUNNING "longest"},
+    {"quick start, sliders", QUICK_RUNNING "tap background\nwait 100\nlongest"},
+    {"quick start, heart chart", QUICK_RUNNING "tap heartButton\nwait 100\nlongest"},
+    {"quick start paused", QUICK_RUNNING "longest\ntap pauseBtn\nwait 600"},
+    {"lost connection window", QUICK_RUNNING "longest\ndrop\nwait 600"},
+    {"heart-rate program, start panel", HRC_OPEN},
+    {"heart-rate program running", HRC_OPEN "tap startBtn\nwait 6000\nlongest"},
+    // A touch high in the first column draws the widest speed or level the console allows.
+    {"user program editor", CUSTOM_OPEN "touch 128 103 began\ntouch 128 103 ended"},
+    {"user program, start panel", CUSTOM_OPEN "tap editorStartBtn\nwait 300"},
+    {"user program running", CUSTOM_OPEN "tap editorStartBtn\nwait 300\ntap startBtn\nwait 6000\nlongest"},
+    {"user program ended", CUSTOM_OPEN "tap editorStartBtn\nwait 300\ntap startBtn\nwait 6000\nlongest\nended"},
+};
+
+struct Language {
+    const char* table;
+    const char* locale;
+    const char* region;  // the regional face of its Han characters
+};
+const Language kLanguages[] = {
+    {"strings", "en_US", ""},         {"strings_de", "de_DE", ""},       {"strings_es", "es_ES", ""},
+    {"strings_fr", "fr_FR", ""},      {"strings_it", "it_IT", ""},       {"strings_pt", "pt_PT", ""},
+    {"strings_ru", "ru_RU", ""},      {"strings_ar", "ar_SA", ""},       {"strings_ja", "ja_JP", "JP"},
+    {"strings_ko", "ko_KR", "KR"},    {"strings_zh_CN", "zh_CN", "SC"}, {"strings_zh_TW", "zh_TW", "TC"},
+};
+
+constexpr const char* kLongNickname = "Maximiliane Hofstett";  // 20 characters
+
+// Qt's animations follow the virtual clock, so a slide is over when the loop says it is.
+class VirtualAnimations final : public QAnimationDriver {
+  public:
+    explicit VirtualAnimations(engine::VirtualLoop& loop) : loop_(loop) { install(); }
+    ~VirtualAnimations() override { uninstall(); }
+    qint64 elapsed() const override { return loop_.nowMs(); }
+    void step() { advanceAnimation(); }
+
+  private:
+    engine::VirtualLoop& loop_;
+};
+
+ByteList bytes(std::string_view frame) {
+    ByteList out;
+    for (std::size_t i = 0; i + 1 < frame.size(); i += 2) out.emplace_back(frame.substr(i, 2));
+    return out;
+}
+
+class LayoutRig {
+  public:
+    LayoutRig()
+        : platform(engine::PlatformInfo{.model = "Pixel", .pixelWidth = 1024, .pixelHeight = 640}),
+          app(AppEnv{loop, clock, log, platform, links, dir.path().toStdString(), {}}),
+          picker({loop, links, {}, [this] { return app.state.setting.isBLE != 0; },
+                  [this](std::string_view key) { return app.strings.str(key); }}) {
+        links.onShowDeviceList = [this] { picker.show(); };
+        links.onHideDeviceList = [this] { picker.close(); };
+        app.start();
+        app.applicationEvent("start");
+        if (auto user = app.db.getCurrentUser()) {
+            user->nickname = kLongNickname;
+            user->ovyUserId = "20002";
+            app.db.saveUser(*user);
+        }
+        view = std::make_unique<ShellView>(
+            app.stage, ShellView::Options{TRELVO_BINARY_DIR "/assets", app.display.imageSuffix, &picker,
+                                          int(app.display.width * 2), int(app.display.height * 2)});
+        animations = std::make_unique<VirtualAnimations>(loop);
+        runner = std::make_unique<ScriptRunner>(app, nullptr,
+                                                ScriptRunner::Driver{[this](std::int64_t ms) { wait(ms); },
+                                                                     [this](int i) {
+                                                                         picker.pick(i - 1);
+                                                                         return true;
+                                                                     },
+                                                                     {}},
+                                                out);
+        wait(1500);
+    }
+    ~LayoutRig() { app.stage.setObserver(nullptr); }
+
+    void wait(std::int64_t ms) {
+        // Steps of a tenth of a second: the animations land where they end, whatever the steps.
+        for (std::int64_t t = 0; t < ms; t += 100) {
+            loop.advance(std::min<std::int64_t>(100, ms - t));
+            animations->step();
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    void useLanguage(const Language& l) {
+        app.strings.load(l.locale, log);
+        view->useLanguage(app.strings.table().name);
+    }
+
+    // The menu, built anew, with nothing open over it.
+    void backToMenu() {
+        auto& w = app.stage.widgets();
+        while (const auto alert = w.shownAlert()) w.pressButton(*alert, 1);
+        for (const std::string& name : w.names())
+            if (w.find(name)->kind() == engine::WidgetKind::Window) w.pressButton(name, 1);
+        picker.close();
+        if (app.composer.currentKey() == "scene.menu") {
+            // The menu stays; its ring turns back to the first item, unless it is there already (a tap
+            // on the item in front opens it).
+            const auto* centre = app.stage.find("centreLabel");
+            if (!centre || centre->state().text != app.strings.str("program").value_or("")) {
+                runner->runLine("tap program");
+                wait(500);
+            }
+            return;
+        }
+        app.ui.backToMenuScene();
+        wait(1500);
+    }
+
+    void connect(int demo) {
+        backToMenu();
+        picker.pick(demo);
+        wait(3000);
+        connectedDemo = demo;
+    }
+    int connectedDemo = -1;
+
+    // Runs a screen's script; false with the reason when a command failed.
+    bool run(const char* script, std::string& why) {
+        std::istringstream in(script);
+        std::string line;
+        bool ok = true;
+        for (int n = 1; std::getline(in, line); ++n) {
+            if (line == "longest") {
+                longest();
+            } else if (line == "ended") {
+                ended();
+            } else if (line == "drop") {
+                if (auto* demo = dynamic_cast<DemoLink*>(links.current())) demo->demo().drop();
+            } else if (line == "wrongPort") {
+                picker.pickNetwork(QStringLiteral("127.0.0.1"), 0);
+            } else if (!runner->runLine(withPrefix(line), n)) {
+                ok = false;
+            }
+        }
+        QCoreApplication::processEvents();
+        why = out.str();
+        out.str({});
+        return ok;
+    }
+
+    // A user program's end: six time readings in its last segment, then its whole duration.
+    void ended() {
+        for (int i = 0; i < 6; ++i) callHook(app.hooks.readTime, bytes("A1AA001300"));
+        callHook(app.hooks.readTime, bytes("A1AA001400"));
+        QCoreApplication::processEvents();
+    }
+
+    std::string withPrefix(std::string line) const {
+        const auto at = line.find("{p}");
+        if (at != std::string::npos) line.replace(at, 3, app.state.device == "DEV_Treadmill" ? "trea" : "pro");
+        return line;
+    }
+
+    // The longest values the readouts and set-points show in a workout.
+    void longest() {
+        auto& h = app.hooks;
+        auto& s = app.state;
+        callHook(h.readHeartrate, bytes("A1AAC70000"));  // 199
+        callHook(h.readDistance, bytes("A1AA636300"));   // 99.99
+        callHook(h.readTime, bytes("A1AA093B3B"));       // 09:59:59
+        callHook(h.readCal, bytes("A1AA270F00"));        // 9999
+        callHook(h.readStep, bytes("A1AAFFFF00"));       // 65535
+        callHook(h.readWatt, bytes("A1AA03E700"));       // 999
+        callHook(h.readRpm, bytes("A1AA00C700"));        // 199
+        const int whole = s.device == "DEV_Treadmill" ? int(s.maxSpeed) - 1 : 59;
+        const char hex[] = "0123456789ABCDEF";
+        std::string speed = "A1AA";
+        speed += hex[(whole >> 4) & 15];
+        speed += hex[whole & 15];
+        speed += "5A00";  // .90
+        callHook(h.readSpeed, bytes(speed));
+        auto& w = app.stage.widgets();
+        // A speed with its tenth is the widest set-point text.
+        for (const auto& [name, less] : {std::pair{"SLIDER_SPEED", 0.1}, {"SLIDER_INCLINE", 0.0}, {"SLIDER_RESISTANCE", 0.0}})
+            if (auto* slider = w.get<engine::Slider>(name)) w.slide(name, slider->max() - less);
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    engine::VirtualLoop loop;
+    engine::LoopClock clock{loop, 1798000000, 0};
+    engine::Log log;
+    engine::RecordingPlatform platform;
+    ConsoleLinks links;
+    App app;
+    DevicePicker picker;
+    std::unique_ptr<ShellView> view;
+    std::unique_ptr<VirtualAnimations> animations;
+    std::ostringstream out;
+    std::unique_ptr<ScriptRunner> runner;
+};
+
+const char* deviceName(int demo) {
+    static const char* const names[] = {"treadmill", "bike", "elliptical", "unknown console"};
+    return names[demo];
+}
+
+TEST(ShellLayout, EveryScreenOnEveryConsoleInEveryLanguage) {
+    ASSERT_EQ(std::size(kLanguages), i18n::allTables().size()) << "a language without a row here";
+    LayoutRig rig;
+    ASSERT_TRUE(rig.view->ok()) << rig.view->errors().toStdString();
+    // TRELVO_LAYOUT_ONLY=de_DE,ja_JP narrows the run to some languages while working on a screen.
+    const QStringList only = qEnvironmentVariable("TRELVO_LAYOUT_ONLY").split(',', Qt::SkipEmptyParts);
+    QStringList faults;
+    for (const Language& language : kLanguages) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(language.locale))) continue;
+        rig.useLanguage(language);
+        ASSERT_EQ(rig.app.strings.table().name, language.table);
+        LayoutCheck check{.region = QString::fromLatin1(language.region)};
+        for (int demo = 0; demo < int(sim::demoConsoles().size()); ++demo) {
+            for (const Screen& screen : kScreens) {
+                // Screens before may have disconnected (the picker's button, a lost link).
+                if (!rig.app.state.isConnected || rig.connectedDemo != demo) rig.connect(demo);
+                rig.backToMenu();
+                std::string why;
+                const QString where =
+                    QStringLiteral("%1 / %2 / %3: ").arg(screen.name, language.locale, deviceName(demo));
+                if (!rig.run(screen.script, why))
+                    faults << where + QStringLiteral("the script failed: ") + QString::fromStdString(why);
+                for (const QString& f : check.faults(rig.view->content())) faults << where + f;
+            }
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join('\n').toStdString();
+    EXPECT_TRUE(rig.view->errors().isEmpty()) << rig.view->errors().toStdString();
+}
+
+// The check itself finds each kind of fault, and names the nodes.
+TEST(ShellLayout, TheCheckFindsEachKindOfFault) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok());
+    auto& root = rig.stage.root();
+    auto text = [&](const char* name, const char* t, double x, double y) {
+        auto& n = root.addText({.text = t, .size = 20, .align = engine::Align::Left});
+        n.setName(name);
+        n.setAnchor(0, 0.5);
+        n.setPosition(x, y);
+        return &n;
+    };
+    text("alone", "Alone", 20, 20);
+    text("first", "Geschwindigkeit", 100, 80);
+    text("second", "Schritte", 140, 82);
+    // A wrapped text has no room to shrink into.
+    auto& edge = root.addText({.text = "Left", .size = 20, .width = 60});
+    edge.setName("offEdge");
+    edge.setPosition(4, 140);
+    text("underPicture", "Hidden", 300, 200);
+    auto& picture = root.addImage("bg.jpg");
+    picture.setName("backdrop");
+    picture.setScale(0.2, 0.2);
+    picture.setPosition(320, 200);
+    text("overPicture", "Shown", 300, 240);
+    auto& below = root.addImage("bg.jpg");
+    below.setName("below");
+    below.setScale(0.2, 0.2);
+    below.setPosition(320, 240);
+    below.toBack();
+    text("boxes", "\U0010FFFD", 300, 280);
+    ShellRig::settle();
+    const QStringList faults = LayoutCheck{}.faults(rig.view->content());
+    const std::string all = faults.join('\n').toStdString();
+    auto has = [&](const char* a, const char* what) {
+        return std::any_of(faults.begin(), faults.end(), [&](const QString& f) {
+            return f.startsWith(QStringLiteral("'%1'").arg(a)) && f.contains(QLatin1String(what));
+        });
+    };
+    EXPECT_TRUE(has("first", "overlaps 'second'")) << all;
+    EXPECT_TRUE(has("offEdge", "leaves the content area")) << all;
+    EXPECT_TRUE(has("boxes", "cannot be drawn")) << all;
+    EXPECT_TRUE(has("underPicture", "hidden under the picture 'backdrop'")) << all;
+    EXPECT_FALSE(has("alone", "")) << all;
+    EXPECT_FALSE(has("overPicture", "")) << "a picture drawn first is a backdrop: " << all;
+}
+
+}  // namespace
