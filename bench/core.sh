@@ -27,7 +27,8 @@ grown=$(awk -v a="$after" -v b="$before" 'BEGIN { if (a != "" && b != "") printf
 row "10-hour workout: heap growth 10 min -> 10 h, less the detail log" "${grown:-?} kB" "$grown" "<=" 16 \
   "flat (<= 16 kB)"
 
-out=$("$build/history_bench" 2>&1)
+# Repetitions of the two interleaved at random, so drift of the machine's speed falls on both.
+out=$("$build/history_bench" --benchmark_enable_random_interleaving=true 2>&1)
 echo "$out" >&2
 cpu() { echo "$out" | awk -v b="$1" '$1 == b { print $4; exit }'; }
 for r in 0:month 1:year; do
