@@ -167,7 +167,7 @@ int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, e
                                 demoNames,
                                 {},  // no window to take pictures of
                                 [&bridge](std::string_view line) {
-                                    return sim::applyFault(line, bridge.console(), bridge.streamFaults(), &bridge);
+                                    return sim::applyFault(line, bridge.console(), bridge.streamFaults(), [&bridge] { bridge.drop(); });
                                 }};
     std::function<void()> connect;
     if (!o.console.empty()) connect = [&bridge] { bridge.connect(); };

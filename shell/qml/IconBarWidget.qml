@@ -10,15 +10,37 @@ WidgetItem {
         Repeater {
             model: w.props.entries
             TabButton {
+                id: tab
                 required property int index
                 required property string modelData
+                readonly property bool pictured: !!w.props.images[index]
                 text: modelData
                 height: w.height
-                icon.source: w.props.images[index] ? w.ui.image(w.props.images[index]) : ""
-                icon.color: "transparent"
-                // A tab bar's entries carry pictures, each with its label underneath.
-                display: w.props.images[index] ? AbstractButton.TextUnderIcon : AbstractButton.TextBesideIcon
+                leftPadding: 10
+                rightPadding: 10
                 onClicked: w.ui.choose(w.name, index + 1)
+                // A tab bar's entries carry pictures, each with its label underneath; the label
+                // keeps to the tab's width (FitText.qml).
+                contentItem: Item {
+                    Image {
+                        visible: tab.pictured
+                        source: tab.pictured ? w.ui.image(w.props.images[tab.index]) : ""
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        height: Math.max(0, parent.height - caption.height - 2)
+                        width: parent.width
+                        fillMode: Image.PreserveAspectFit
+                    }
+                    FitText {
+                        id: caption
+                        width: parent.width
+                        y: tab.pictured ? parent.height - height : (parent.height - height) / 2
+                        text: tab.text
+                        size: tab.font.pixelSize
+                        room: parent.width
+                        color: tab.checked ? tab.palette.windowText : tab.palette.brightText
+                        horizontalAlignment: Text.AlignHCenter
+                    }
+                }
             }
         }
     }

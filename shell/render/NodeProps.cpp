@@ -145,7 +145,7 @@ void nodeProperties(QVariantMap& out, const engine::NodeState& s, Prop prop, Ass
             out["playing"] = s.playing;
             break;
         case Prop::Room:
-            // The renderer adds the screen's own limit (QuickRenderer::textRoom).
+            // The renderer adds the screen's own limit (QuickRenderer::fitText).
             break;
     }
 }

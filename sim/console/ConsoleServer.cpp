@@ -105,7 +105,17 @@ void ConsoleServer::readClient() {
 void ConsoleServer::send(const std::string& frame) {
     if (clientFd_ < 0) return;
     log("tx " + frame);
-    out_ += engine::frameToBytes(frame);
+    for (auto& [ms, bytes] : stream_.pieces(engine::frameToBytes(frame))) {
+        if (ms == 0) {
+            out_ += bytes;
+            continue;
+        }
+        loop_.after(ms, [this, fd = clientFd_, bytes = std::move(bytes)] {
+            if (clientFd_ != fd || clientFd_ < 0) return;  // that client has gone
+            out_ += bytes;
+            flush();
+        });
+    }
     flush();
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/Console.h"
+#include "console/Faults.h"
 #include "console/PollLoop.h"
 #include "engine/FrameSplitter.h"
 
@@ -26,19 +27,22 @@ class ConsoleServer {
     std::optional<int> listen(int port);
     void close();
     Console& console() { return console_; }
+    StreamFaults& streamFaults() { return stream_; }
+    // The link is lost: the client's connection ends.
+    void dropClient();
 
   private:
     void acceptClient();
     void readClient();
     void send(const std::string& frame);
     void flush();
-    void dropClient();
     void log(std::string_view line) const;
 
     PollLoop& loop_;
     LogFn log_;
     Console console_;
     engine::FrameSplitter splitter_;
+    StreamFaults stream_;
     int listenFd_ = -1;
     int clientFd_ = -1;
     std::string out_;  // bytes the client's socket has not taken yet

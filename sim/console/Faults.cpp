@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "console/Console.h"
-#include "console/DemoBridge.h"
 #include "engine/FrameSplitter.h"
 
 namespace sim {
@@ -39,7 +38,7 @@ bool count(const std::string& text, long long& out, long long max) {
 }  // namespace
 
 std::optional<std::string> applyFault(std::string_view line, Console& console, StreamFaults& stream,
-                                      DemoBridge* bridge) {
+                                      const std::function<void()>& drop) {
     std::istringstream in{std::string(line)};
     std::string what, a, b, extra;
     in >> what >> a >> b >> extra;
@@ -52,8 +51,8 @@ std::optional<std::string> applyFault(std::string_view line, Console& console, S
     if (what == "pause" && none) return console.pauseFromConsole(), std::nullopt;
     if (what == "resume" && none) return console.resumeFromConsole(), std::nullopt;
     if (what == "drop" && none) {
-        if (!bridge) return "this console has no link to drop";
-        bridge->drop();
+        if (!drop) return "this console has no link to drop";
+        drop();
         return std::nullopt;
     }
     if (what == "silent" && oneCount) return console.silence(static_cast<int>(n)), std::nullopt;

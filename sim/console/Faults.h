@@ -4,6 +4,7 @@
 // as a stream link (RFCOMM, TCP) carries them. Each fault arms for the next answers only.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,13 +26,12 @@ struct StreamFaults {
 };
 
 class Console;
-class DemoBridge;
 
 // One line of the fault language, used by the headless `console` command and trelvo-console:
 //   key-out | key-in | pause | resume | drop | silent N | delay MS | repeat N | flood N FRAME |
 //   add-byte N | lose-byte N | flip-byte N | split N MS
-// drop needs a bridge (absent: not offered). An error text, or absent when it was done.
+// drop ends the link (absent: not offered). An error text, or absent when it was done.
 std::optional<std::string> applyFault(std::string_view line, Console& console, StreamFaults& stream,
-                                      DemoBridge* bridge = nullptr);
+                                      const std::function<void()>& drop = {});
 
 }  // namespace sim

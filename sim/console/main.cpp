@@ -1,5 +1,6 @@
 // trelvo-console: the console simulator served over TCP on 127.0.0.1.
 //   trelvo-console --device treadmill|bike|elliptical|unknown --port N [--model 2D] [--imperial] [--verbose]
+// Each line on standard input is a fault to act out ("silent 2", "add-byte 1", "key-out", "drop" ...).
 
 #include <fcntl.h>
 #include <poll.h>
@@ -85,6 +86,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     loop.watch(signalPipe[0], POLLIN, [&loop](short) { loop.quit(); });
+    std::string pending;
+    loop.watch(STDIN_FILENO, POLLIN, [&](short) {
+        char buf[256];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            loop.unwatch(STDIN_FILENO);
+            return;
+        }
+        pending.append(buf, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            const std::string line = pending.substr(0, end);
+            if (line.empty()) continue;
+            const auto error = sim::applyFault(line, server.console(), server.streamFaults(),
+                                               [&server] { server.dropClient(); });
+            std::cout << (error ? "fault: " + *error : "fault: " + line) << std::endl;
+        }
+    });
     std::cout << "listening on 127.0.0.1:" << *bound << std::endl;
 
     const bool ok = loop.run();

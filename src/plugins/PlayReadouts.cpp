@@ -76,10 +76,10 @@ constexpr const char* kWidestRpm = "000";
 constexpr double kGap = 8;       // between a readout (with its unit) and the next
 constexpr double kUnitGap = 4;   // between a readout and its unit
 constexpr double kUnitSize = 14;
-// The core has no font metrics: a short Latin unit is about 0.55 of its size per letter, a little
-// more in bold faces; the units are the system's own, the same in every language.
+// The core has no font metrics: a short Latin unit takes about 0.7 of its size per letter; the
+// units are the system's own, the same in every language.
 double unitWidth(std::string_view unit) {
-    return 0.6 * kUnitSize * static_cast<double>(unit.size());
+    return 0.7 * kUnitSize * static_cast<double>(unit.size());
 }
 }  // namespace
 
@@ -150,20 +150,19 @@ void PlayDelegate::buildReadouts() {
         const double next = i + 1 < std::size(row) ? row[i + 1].right - ledWidth(toLedString(row[i + 1].widest))
                                                     : right + kGap / 2;
         made[i] = readout(slot.key, slot.start, slot.widest, slot.right, top, next - kGap);
-        if (slot.unit)
-            unit(slot.unitName, slot.unit, slot.right + kUnitGap, top + 6, next - kGap / 2 - slot.right - kUnitGap);
+        if (!slot.unit) continue;
+        auto* u = unit(slot.unitName, slot.unit, slot.right + kUnitGap, top + 6, next - kGap / 2 - slot.right - kUnitGap);
+        if (i + 1 == std::size(row)) {
+            // "bpm" at the right edge of the screen.
+            u->setAnchor(1, 0.5);
+            u->setX(right);
+        }
     }
     values.time = made[0];
     values.distance = made[1];
     values.calories = made[2];
     values.speed = made[3];
     values.heart = made[4];
-    if (auto* bpm = app_.stage.find("heartUnit")) {
-        // "bpm" at the right edge of the screen.
-        bpm->setAnchor(1, 0.5);
-        bpm->setX(right);
-    }
-
 
     // The bottom row: steps with their label on the line, then watts and RPM. Where the steps are
     // shown beside the watts (a console of unknown type), the watts start after the widest steps.

@@ -92,20 +92,22 @@ void Polling::sendChainFrame(std::string frame, std::int64_t delayMs) {
     d_.bluetooth.speak(frame, delayMs);
     // Queries and absolute set-points may go again as they are; for the end frame the console's status
     // is asked instead, so nothing is ended twice.
-    const std::string code = frame.substr(0, 2) == "A1" ? frame.substr(2, 2) : frame.substr(0, 2);
-    const std::string again = code == "E2" ? frames::fullFrame("91") : frame;
+    const std::string again = tools::starts(frame, "E2") ? frames::fullFrame("91") : frame;
+    // The pending code while the frame waits: the query's code, or the command's.
+    const std::string code = tools::starts(again, "A1") ? again.substr(2, 2) : again.substr(0, 2);
     chainCode_ = frame.substr(0, 2);
     wait_.sent(
         delayMs,
-        [this, again, code = code == "E2" ? std::string("91") : code] {
-            if (!d_.state.isConnected) return wait_.cancel();
+        [this, again, code] {
+            // A chain stopped since (a pause, a stop, the screen left) needs no answer any more.
+            if (!chainWanted()) return wait_.cancel();
             d_.log.write("resend:" + again);
             d_.state.queryCmd = code;
             chainCode_ = again.substr(0, 2);
             d_.bluetooth.speak(again, 0, true);
         },
         [this] {
-            if (!d_.state.isConnected) return;
+            if (!chainWanted()) return;
             d_.log.write("no answer after " + engine::intText(AnswerWait::kResends) + " resends: link lost");
             d_.bluetooth.disconnecting();
         });
@@ -123,6 +125,11 @@ bool Polling::pushDueSetPoint() {
         return true;
     }
     return false;
+}
+
+bool Polling::chainWanted() const {
+    const auto& s = d_.state;
+    return s.isConnected && s.isStart && s.isCanLoopAskBT;
 }
 
 bool Polling::polls() const {

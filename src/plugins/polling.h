@@ -52,6 +52,7 @@ private:
     // Sends a frame of the chain and waits for its answer; code is the pending code while it waits.
     void sendChainFrame(std::string frame, std::int64_t delayMs);
     bool polls() const;
+    bool chainWanted() const;
 
     Deps d_;
     AnswerWait wait_;  // the chain's one outstanding frame

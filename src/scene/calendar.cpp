@@ -199,7 +199,9 @@ void CalendarScene::addRow(engine::Group& content, const calendar::PlannedWorkou
     icon.setSize(w.program ? 40 : 30, 30);
     icon.setPosition(36, cy);
 
-    auto& name = row.addText({.text = str(key), .size = 16, .align = engine::Align::Left});
+    // The name keeps clear of the date, whose longest form is about 180 points wide.
+    auto& name = row.addText(
+        {.text = str(key), .size = 16, .align = engine::Align::Left, .room = st.screenW - 76 - 180 - 66});
     name.setName("rowName" + n);
     name.setAnchor(0, 0.5);
     name.setPosition(66, cy);

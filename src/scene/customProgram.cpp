@@ -57,7 +57,6 @@ struct Program {
     engine::Image* line = nullptr;
     double lineStart = 0;
     engine::Group* editor = nullptr;
-    std::vector<engine::NodeId> hiddenReadouts;  // while the editor is open
 
     Profile& profile(Channel c) {
         return c == Channel::speed ? speedProfile : c == Channel::incline ? inclineProfile : resistanceProfile;
@@ -191,32 +190,11 @@ class CustomProgram {
         }
     }
 
-    // While the editor is open only the set-points and the bars show; the readouts, all still at
-    // zero, would lie under its start icon.
-    void showReadouts(bool show) {
-        auto& main = *app_.play.ui.mainGroup;
-        const auto& v = app_.play.values;
-        if (!show) p_->hiddenReadouts.clear();
-        for (std::size_t i = 0; i < main.size(); ++i) {
-            engine::Node& n = main.child(i);
-            if (&n == v.cmdSpeedGroup || &n == v.cmdInclineGroup || &n == v.cmdResistanceGroup) continue;
-            if (!show && n.visible()) {
-                p_->hiddenReadouts.push_back(n.id());
-                n.setVisible(false);
-            }
-        }
-        if (!show) return;
-        for (engine::NodeId id : p_->hiddenReadouts)
-            if (engine::Node* n = app_.stage.node(id)) n->setVisible(true);
-        p_->hiddenReadouts.clear();
-    }
-
     void closeEditor() {
         if (!app_.state.canTouch || !p_->editor || !p_->editor->visible()) return;
         app_.play.ui.pauseGroup->setVisible(true);
         // Hidden for good; removing it here would free the icon whose tap is running.
         p_->editor->setVisible(false);
-        showReadouts(true);
         update();
         save();
     }
@@ -349,7 +327,6 @@ class CustomProgramScene final : public engine::Scene {
         ui.pauseGroup->setVisible(false);
         ui.counterGroup->setVisible(false);
         openEditor(view, screen);
-        screen->showReadouts(false);
 
         // The first turns of the polling push segment 1.
         s.isSpeakedA1 = true;
@@ -417,7 +394,8 @@ class CustomProgramScene final : public engine::Scene {
         auto& start = editor.addImage("icon/start.png");
         start.setName("editorStartBtn");
         start.setScale(0.5, 0.5);
-        start.setPosition(s.screenW / 2, s.screenH * 0.2);
+        // In the free column left of the bars: higher up it would hide the readouts' labels.
+        start.setPosition(s.screenW * 0.12, s.screenH * 0.7);
         start.addTap([screen](const engine::TapEvent&) {
             screen->closeEditor();
             return true;

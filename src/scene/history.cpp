@@ -63,10 +63,25 @@ constexpr double kHeaderHeight = 38;
 constexpr double kTextSize = 11;
 constexpr double kHeaderSize = 10;
 
-// Where each column's centre lies, as a share of the list's width: the delete box, program, distance,
-// time, calories, speed, steps, cadence, power, heart rate and the upload box.
-constexpr double kColumns[] = {0.035, 0.165, 0.3, 0.39, 0.48, 0.565, 0.645, 0.72, 0.795, 0.87, 0.96};
-constexpr double kProgramWidth = 0.17;  // of the list's width: a program's name wraps between its words
+// The columns' edges as shares of the list's width: the delete box, program, distance, time, calories,
+// speed, steps, cadence, power, heart rate and the upload box.
+constexpr double kEdges[] = {0, 0.065, 0.3, 0.385, 0.5, 0.57, 0.65, 0.73, 0.79, 0.85, 0.91, 1};
+constexpr int kUploadColumn = 10;
+
+double centre(int column) {
+    return (kEdges[column] + kEdges[column + 1]) / 2;
+}
+// A cell keeps to its column.
+double cellRoom(int column) {
+    return kEdges[column + 1] - kEdges[column] - 0.008;
+}
+// A title may reach the middle of its neighbours, which stand on the other line, but not the boxes.
+double titleRoom(int column) {
+    const double left = column == 1 ? kEdges[1] : centre(column - 1);
+    const double right = column == kUploadColumn - 1 ? kEdges[kUploadColumn] : centre(column + 1);
+    return 2 * std::min(centre(column) - left, right - centre(column)) - 0.008;
+}
+
 // The list is drawn light, so its rows are written dark.
 constexpr engine::Color kInk{0.11f, 0.145f, 0.19f, 1};
 
@@ -270,23 +285,22 @@ void HistoryScene::searchData() {
     const char* titles[] = {"program", "distance", "time", "calories", "speed",
                             "step",    "rpm",      "watt", "heart"};
     for (std::size_t i = 0; i < std::size(titles); ++i) {
-        auto& t = header.addText({.text = str(titles[i]),
-                                  .size = kHeaderSize,
-                                  .bold = true,
-                                  .width = i == 0 ? kProgramWidth * w : 0});
+        const int column = static_cast<int>(i) + 1;
+        auto& t = header.addText(
+            {.text = str(titles[i]), .size = kHeaderSize, .bold = true, .room = titleRoom(column) * w});
         t.setName(std::string("header_") + titles[i]);
         t.setFill(kInk);
         // Every other title a line lower, so that long titles of neighbouring columns pass each other.
-        t.setPosition(kColumns[i + 1] * w, i == 0 ? kHeaderHeight / 2 : i % 2 ? 11 : kHeaderHeight - 11);
+        t.setPosition(centre(column) * w, column % 2 ? kHeaderHeight - 11 : 11);
     }
     widgets().checkbox({.name = kDeleteAll,
-                        .x = kColumns[0] * w,
+                        .x = centre(0) * w,
                         .y = kHeaderHeight / 2,
                         .size = 20,
                         .host = &header,
                         .onChange = [this](bool checked) { setAll(deleteBoxes_, checked); }});
     widgets().checkbox({.name = kUploadAll,
-                        .x = kColumns[10] * w,
+                        .x = centre(kUploadColumn) * w,
                         .y = kHeaderHeight / 2,
                         .size = 20,
                         .host = &header,
@@ -318,18 +332,20 @@ void HistoryScene::addRow(engine::List& list, const History& row) {
                            "step",    "rpm",      "watt", "heart"};
     const std::string suffix = "_" + engine::intText(row.id);
     for (std::size_t i = 0; i < std::size(cells); ++i) {
-        auto& t = g.addText({.text = cells[i], .size = kTextSize, .width = i == 0 ? kProgramWidth * w : 0});
+        const int column = static_cast<int>(i) + 1;
+        auto& t = g.addText({.text = cells[i], .size = kTextSize, .room = cellRoom(column) * w});
         t.setName(names[i] + suffix);
         t.setFill(kInk);
-        t.setPosition(kColumns[i + 1] * w, kRowHeight / 2);
+        t.setPosition(centre(column) * w, kRowHeight / 2);
     }
     const std::string del = "DEL_CHK" + suffix;
-    widgets().checkbox({.name = del, .x = kColumns[0] * w, .y = kRowHeight / 2, .size = 20, .host = &g});
+    widgets().checkbox({.name = del, .x = centre(0) * w, .y = kRowHeight / 2, .size = 20, .host = &g});
     deleteBoxes_.push_back(del);
     if (row.isUploaded == 0) {
         uploadableIds_.push_back(row.id);
         const std::string up = "UPLOAD_CHK" + suffix;
-        widgets().checkbox({.name = up, .x = kColumns[10] * w, .y = kRowHeight / 2, .size = 20, .host = &g});
+        widgets().checkbox(
+            {.name = up, .x = centre(kUploadColumn) * w, .y = kRowHeight / 2, .size = 20, .host = &g});
         uploadBoxes_.push_back(up);
     }
 }

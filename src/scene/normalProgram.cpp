@@ -404,6 +404,12 @@ void NormalProgramScene::readTime(const ByteList& b) {
     if (s.time == r.totalSeconds && r.endReadCount > 5 && !s.isEnd) {
         s.isEnd = true;
         if (play.built()) {
+            // On a dark band, so the set-points and bars beneath do not run through it.
+            auto& band = play.ui.programBarsGroup->addRect(s.screenW, 70);
+            band.setName("endBand");
+            band.setFill({0, 0, 0, 1});
+            band.setAlpha(0.6);
+            band.setPosition(s.screenW / 2, s.screenH / 2);
             auto& end = play.ui.programBarsGroup->addText({.text = "E N D", .size = 50});
             end.setName("endText");
             end.setFill({1, 0.3f, 0.3f, 1});

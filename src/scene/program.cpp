@@ -128,7 +128,10 @@ class ProgramScene final : public engine::Scene {
         icon.setSize(120, 80);
         icon.setPosition(x, y);
         auto& label =
-            content.addText({.text = app_.strings.str(entry.name).value_or(entry.name), .size = 12, .bold = true});
+            content.addText({.text = app_.strings.str(entry.name).value_or(entry.name),
+                             .size = 12,
+                             .bold = true,
+                             .room = s.screenW / 3 - 8});  // its column, whatever the language
         label.setName(entry.name + "Label");
         label.setPosition(x, y + 50);
 

@@ -120,8 +120,8 @@ class SettingScene final : public engine::Scene {
   private:
     std::string str(std::string_view key) const { return s_.strings.str(key).value_or(std::string(key)); }
     engine::Widgets& widgets() { return s_.stage.widgets(); }
-    void later(std::int64_t ms, std::function<void()> fn) {
-        s_.loop.after(ms, [life = life_, fn = std::move(fn)] {
+    engine::TimerId later(std::int64_t ms, std::function<void()> fn) {
+        return s_.loop.after(ms, [life = life_, fn = std::move(fn)] {
             if (life->alive) fn();
         });
     }
@@ -157,6 +157,7 @@ class SettingScene final : public engine::Scene {
 
     Services s_;
     std::shared_ptr<Life> life_ = std::make_shared<Life>();
+    engine::TimerId lockTimer_ = 0;
     std::vector<User> users_;
     User user_;
     Setting setting_;
@@ -294,7 +295,9 @@ void SettingScene::lockScreenToSendSettingToDevice() {
     s_.bluetooth.resendUserAndSettingToDevice();
     widgets().lockWindow({.name = kLock, .label = "Please Wait...", .fadeInMs = 500});
     life_->lockShown = true;
-    later(4000, [this] { refreshBtnConnect(); });
+    // A new exchange gets its own four seconds.
+    s_.loop.cancel(lockTimer_);
+    lockTimer_ = later(4000, [this] { refreshBtnConnect(); });
 }
 
 void SettingScene::refreshBtnConnect() {

@@ -1,6 +1,6 @@
 // Console frames into readMessage in every link and workout state. The first four bytes choose the
-// state (link, device, workout flags, pending code); the rest is frames, one a line, with a pause
-// after each so the timers they start run too.
+// state (link, device, workout flags, pending code); the rest is frames, one a line, each answering a
+// frame sent or coming unasked, with a pause after each so the timers they start (resends too) run.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t end = rest.find('\n', at);
         if (end == std::string_view::npos) end = rest.size();
         const std::string frame(rest.substr(at, end - at));
+        // Most frames answer something the app sent; the others come unasked.
+        if (flags & 0x40) {
+            rig.app.bluetooth.speak("A1" + s.queryCmd + "000000");
+            rig.loop.advance(0);
+        }
         rig.bridge.answer(frame);
         rig.loop.advance(static_cast<std::int64_t>(frame.size()) * 250);  // 0 to a few seconds
         at = end + 1;

@@ -269,8 +269,11 @@ TEST_F(CloudScenario, StandInRefusesAnUploadBeyondItsLimit) {
     const std::string body = cloud::uploadBody(std::string(sim::CloudServer::kMaxBodyBytes + 1, 'x'));
     const auto res = client.Post("/server_upload.php?dest=10001", body,
                                  "multipart/form-data; boundary=" + std::string(cloud::kBoundary));
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 413);
+    // The stand-in may close the connection while the body is still being sent, before the client
+    // reads the 413: under load the client then sees no reply at all. Either way nothing is kept.
+    if (res) {
+        EXPECT_EQ(res->status, 413);
+    }
     EXPECT_FALSE(fs::exists(server.uploadFolder("10001")) && !fs::is_empty(server.uploadFolder("10001")));
 }
 

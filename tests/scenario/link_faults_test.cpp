@@ -30,7 +30,8 @@ FaultRun quickStartWith(const char* fault) {
     rig.startWorkout();
     rig.advance(10'000);
     if (*fault) {
-        const auto error = sim::applyFault(fault, rig.console(), rig.sim.bridge.streamFaults(), &rig.sim.bridge);
+        const auto error = sim::applyFault(fault, rig.console(), rig.sim.bridge.streamFaults(),
+                                           [&rig] { rig.sim.bridge.drop(); });
         EXPECT_EQ(error, std::nullopt) << *error;
     }
     rig.advance(10'000);

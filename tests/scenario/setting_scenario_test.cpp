@@ -156,7 +156,8 @@ TEST_F(Settings, EnteringWhileConnectedWaitsForTheExchangeOrFourSeconds) {
         r.advance(200);
         EXPECT_FALSE(r.exists("WIN_LOCK"));
         EXPECT_TRUE(r.app.state.canTouch);
-        EXPECT_EQ(r.widget<engine::Button>("btnConnect").label(), "Connecting...");
+        // Three resends went unanswered: the app gave the link up and says so on the button.
+        EXPECT_EQ(r.widget<engine::Button>("btnConnect").label(), "connect to device");
     }
 }
 

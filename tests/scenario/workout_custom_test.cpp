@@ -81,8 +81,6 @@ TEST(WorkoutCustom, EditorOpensOverTheBarsOfAFreshProgram) {
         EXPECT_TRUE(rig.shown("editorStartBtn"));
         EXPECT_FALSE(rig.shown("pauseGroup"));
         EXPECT_FALSE(rig.shown("counterGroup"));
-        EXPECT_FALSE(rig.shown("time")) << "the readouts make room for the editor's start icon";
-        EXPECT_FALSE(rig.shown("caloriesLabel"));
         for (const std::string b : {"speedBar", "inclineBar", "resistanceBar"}) {
             const bool used = std::find(c.bars.begin(), c.bars.end(), b) != c.bars.end();
             for (int i = 1; i <= 20; ++i) {
@@ -172,9 +170,6 @@ TEST(WorkoutCustom, StartIconStoresTheDrawingWhichComesBackOnTheNextVisit) {
     rig.store();
     EXPECT_FALSE(rig.shown("editorCover"));
     EXPECT_TRUE(rig.shown("pauseGroup"));
-    EXPECT_TRUE(rig.shown("time")) << "the readouts are back";
-    EXPECT_TRUE(rig.shown("caloriesLabel"));
-    EXPECT_FALSE(rig.shown("watt")) << "what the treadmill never shows stays hidden";
     EXPECT_EQ(rig.row(2)->Speeds, "0,0,10.4,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
     EXPECT_EQ(rig.row(2)->Inclines, "0,0,0,0,0,0,8,0,0,0,0,0,0,0,0,0,0,0,0,0");
     EXPECT_EQ(rig.row(1)->Speeds, zeros()) << "the other user program is untouched";

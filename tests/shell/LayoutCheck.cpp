@@ -158,6 +158,23 @@ QStringList LayoutCheck::glyphFaults(const QString& text, const QFont& font) con
     return faults;
 }
 
+double LayoutCheck::shownShare(const std::vector<Drawn>& drawn, std::size_t picture, QQuickItem* content) {
+    const QRectF box = drawn[picture].rect & drawn[picture].clip;
+    if (box.isEmpty()) return 0;
+    int shown = 0, samples = 0;
+    for (double y = box.top() + 1; y < box.bottom(); y += 2) {
+        for (double x = box.left() + 1; x < box.right(); x += 2) {
+            ++samples;
+            const QRectF spot(x - 0.5, y - 0.5, 1, 1);
+            const bool covered = std::any_of(drawn.begin() + std::ptrdiff_t(picture) + 1, drawn.end(), [&](const Drawn& d) {
+                return d.kind == Drawn::Picture && d.rect.intersects(spot) && coveredShare(d, spot, content) > 0.5;
+            });
+            if (!covered) ++shown;
+        }
+    }
+    return samples ? double(shown) / samples : 0;
+}
+
 QStringList LayoutCheck::faults(QQuickItem* content) const {
     return faults(collect(content), content);
 }

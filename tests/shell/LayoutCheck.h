@@ -36,6 +36,8 @@ struct LayoutCheck {
     // One line per fault, naming the two nodes.
     QStringList faults(QQuickItem* content) const;
     QStringList faults(const std::vector<Drawn>& drawn, QQuickItem* content) const;
+    // How much of a picture shows: the share of its box no picture drawn after it covers.
+    static double shownShare(const std::vector<Drawn>& drawn, std::size_t picture, QQuickItem* content);
     // Characters of text that no face chosen for font can draw; a wrong regional face is named too.
     QStringList glyphFaults(const QString& text, const QFont& font) const;
 };

@@ -24,10 +24,13 @@
 #include "Script.h"
 #include "ShellRig.h"
 #include "ShellView.h"
+#include "cloud/CloudServer.h"
 #include "console/DemoBridge.h"
 #include "engine/Clock.h"
+#include "engine/NumberText.h"
 #include "engine/Widgets.h"
 #include "il18n/tables.h"
+#include "standin/InProcessHttp.h"
 
 namespace {
 
@@ -36,32 +39,53 @@ struct Screen {
     const char* script;  // from the menu, on a connected console
 };
 
+// The settings and the history as the menu opens them; an unknown console never ends the exchange
+// the settings start, so their lock window stays its four seconds.
+#define SETTINGS "open scene.setting\nwait 4500"
+#define HISTORY "open scene.history\nwait 1500"
 // The quick start running, with the longest values a console reports in its readouts.
-#define QUICK_RUNNING "tap quick\nwait 900\ntap quick\nwait 1500\ntap startBtn\nwait 5000\n"
+#define QUICK_RUNNING "tap quick\nwait 900\ntap quick\nwait 1500\ntap startBtn\nwait 5000\nlongest\n"
+#define CHOOSER "tap program\nwait 1500\n"
 
-// A program from the chooser; "{p}" stands for the console's prefix of the name keys.
-#define HRC_OPEN "tap program\nwait 1500\ntap tabHeart\ntap {p}_hrc_interval\nwait 1500\n"
-#define CUSTOM_OPEN "tap program\nwait 1500\ntap tabCustom\ntap {p}_cus_4\nwait 1500\n"
+// A program from the chooser; "{p}" stands for the console's prefix of the name keys ("trea" on a
+// treadmill, "pro" on the others).
+#define HRC_OPEN CHOOSER "tap tabHeart\ntap {p}_hrc_interval\nwait 1500\n"
+#define CUSTOM_OPEN CHOOSER "tap tabCustom\ntap {p}_cus_4\nwait 1500\n"
 
+// "check NAME" looks at the screen as it is then (a state of the row's screen); every script ends
+// with a look at where it ends.
 const Screen kScreens[] = {
-    {"menu", "wait 200"},
-    {"menu, calendar in front", "tap calendar\nwait 800"},
-    {"menu, coming-soon alert", "tap game\nwait 800\ntap game\nwait 300"},
+    {"menu", "wait 200\ncheck\ntap calendar\nwait 800\ncheck calendar in front\ntap game\nwait 800\n"
+             "tap game\nwait 300\ncheck coming-soon alert"},
     // While connected, the connect button disconnects; the second tap opens the picker.
-    {"device picker", "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 300"},
-    {"device picker, network form", "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 300\npick 5\nwait 100\nwrongPort"},
-    {"quick start running", QUICK_RUNNING "longest"},
-    {"quick start, sliders", QUICK_RUNNING "tap background\nwait 100\nlongest"},
-    {"quick start, heart chart", QUICK_RUNNING "tap heartButton\nwait 100\nlongest"},
-    {"quick start paused", QUICK_RUNNING "longest\ntap pauseBtn\nwait 600"},
-    {"lost connection window", QUICK_RUNNING "longest\ndrop\nwait 600"},
-    {"heart-rate program, start panel", HRC_OPEN},
-    {"heart-rate program running", HRC_OPEN "tap startBtn\nwait 6000\nlongest"},
+    {"device picker", "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 300\ncheck\npick 5\nwait 100\nwrongPort\n"
+                      "check network form"},
+    {"quick start", QUICK_RUNNING "check running\ntap background\nwait 100\nlongest\ncheck sliders\n"
+                    "wait 4000\ntap heartButton\nwait 100\nlongest\ncheck heart chart\ntap pauseBtn\nwait 600\n"
+                    "check paused\ndrop\nwait 600\ncheck lost connection window"},
+    {"program chooser", CHOOSER "check\ntap tabHealth\nwait 300\ncheck healthy living\ntap tabGame\nwait 300\n"
+                        "check sports training\ntap tabHeart\nwait 300\ncheck heart-rate programs\ntap tabCustom\n"
+                        "wait 300\ncheck user programs"},
+    // The program whose name is the longest in the language, through to its end.
+    {"preset program", CHOOSER "openLongestProgram\nwait 1500\ncheck\ntap startBtn\nwait 6000\nlongest\n"
+                       "check running\ntap background\nwait 100\nlongest\ncheck sliders\nwait 4000\nendRun\nwait 200"},
+    {"heart-rate program", HRC_OPEN "check start panel\ntap startBtn\nwait 6000\nlongest\ncheck running"},
     // A touch high in the first column draws the widest speed or level the console allows.
-    {"user program editor", CUSTOM_OPEN "touch 128 103 began\ntouch 128 103 ended"},
-    {"user program, start panel", CUSTOM_OPEN "tap editorStartBtn\nwait 300"},
-    {"user program running", CUSTOM_OPEN "tap editorStartBtn\nwait 300\ntap startBtn\nwait 6000\nlongest"},
-    {"user program ended", CUSTOM_OPEN "tap editorStartBtn\nwait 300\ntap startBtn\nwait 6000\nlongest\nended"},
+    {"user program", CUSTOM_OPEN "touch 128 103 began\ntouch 128 103 ended\ncheck editor\ntap editorStartBtn\n"
+                     "wait 300\ncheck start panel\ntap startBtn\nwait 6000\nlongest\ncheck running\nended"},
+    {"settings", SETTINGS},
+    {"settings, imperial", SETTINGS "\nchoose btnunitChanger 2\nwait 1500"},
+    {"settings, login form", SETTINGS "\ntap btnShowLoginForm\nwait 300"},
+    {"settings, login failed", SETTINGS "\ntap btnShowLoginForm\ntype TXT_LOGIN_NAME demo\n"
+                               "type TXT_LOGIN_PASSWORD wrong\ntap btnLogin\nwait 500"},
+    {"settings, user list", SETTINGS "\ntap userSelect\nwait 800"},
+    {"settings, delete question", SETTINGS "\ntap userDelete\nwait 700"},
+    {"settings, user added", SETTINGS "\ntap userAdd\nwait 1500"},
+    {"history", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300"},
+    {"history, date picker", HISTORY "\ntap BTN_START\nwait 300"},
+    {"history, delete question", HISTORY "\ntap deleteImage\nwait 700"},
+    {"history, uploading", "storeLongest\n" HISTORY "\ntap searchImage\ntap UPLOAD_CHK_ALL\ntap uploadImage\nwait 10"},
+    {"calendar", "open scene.calendar\nwait 1500"},
 };
 
 struct Language {
@@ -100,16 +124,19 @@ class LayoutRig {
   public:
     LayoutRig()
         : platform(engine::PlatformInfo{.model = "Pixel", .pixelWidth = 1024, .pixelHeight = 640}),
-          app(AppEnv{loop, clock, log, platform, links, dir.path().toStdString(), {}}),
+          app(AppEnv{loop, clock, log, platform, links, dir.path().toStdString(), {.site = kCloudBase}, &http}),
           picker({loop, links, {}, [this] { return app.state.setting.isBLE != 0; },
                   [this](std::string_view key) { return app.strings.str(key); }}) {
+        // The cloud stand-in answers the calendar and the logins in this process.
+        if (const auto problem = cloud.load()) ADD_FAILURE() << *problem;
+        http.add(kCloudBase, [this](const sim::StandInRequest& r) { return cloud.handle(r); });
         links.onShowDeviceList = [this] { picker.show(); };
         links.onHideDeviceList = [this] { picker.close(); };
         app.start();
         app.applicationEvent("start");
         if (auto user = app.db.getCurrentUser()) {
             user->nickname = kLongNickname;
-            user->ovyUserId = "20002";
+            user->ovyUserId = "10001";  // the stand-in's demo account
             app.db.saveUser(*user);
         }
         view = std::make_unique<ShellView>(
@@ -172,18 +199,34 @@ class LayoutRig {
     }
     int connectedDemo = -1;
 
-    // Runs a screen's script; false with the reason when a command failed.
-    bool run(const char* script, std::string& why) {
+    // Runs a screen's script, looking where it says "check NAME" and at its end; false with the
+    // reason when a command failed.
+    bool run(const char* script, const std::function<void(const QString&)>& look, std::string& why) {
         std::istringstream in(script);
-        std::string line;
+        std::string line, last;
         bool ok = true;
         for (int n = 1; std::getline(in, line); ++n) {
-            if (line == "longest") {
+            last = line;
+            if (line.rfind("check", 0) == 0) {
+                QCoreApplication::processEvents();
+                look(QString::fromStdString(line.substr(std::min<std::size_t>(line.size(), 6))));
+            } else if (line == "longest") {
                 longest();
             } else if (line == "ended") {
                 ended();
+            } else if (line == "openLongestProgram") {
+                openLongestProgram();
+            } else if (line == "endRun") {
+                // The console's time has run out: readings of 0:00:00 until the preset run ends.
+                for (int i = 0; i < 6; ++i) callHook(app.hooks.readTime, bytes("A1AA000000"));
             } else if (line == "drop") {
                 if (auto* demo = dynamic_cast<DemoLink*>(links.current())) demo->demo().drop();
+            } else if (line.rfind("open ", 0) == 0) {
+                // What the menu does for its front item.
+                app.hooks.refreshBtnConnect = [] {};
+                app.ui.gotoScene(line.substr(5));
+            } else if (line == "storeLongest") {
+                storeLongest();
             } else if (line == "wrongPort") {
                 picker.pickNetwork(QStringLiteral("127.0.0.1"), 0);
             } else if (!runner->runLine(withPrefix(line), n)) {
@@ -191,9 +234,26 @@ class LayoutRig {
             }
         }
         QCoreApplication::processEvents();
+        if (last.rfind("check", 0) != 0) look({});
         why = out.str();
         out.str({});
         return ok;
+    }
+
+    // Opens the preset program whose name is the longest in the language, as the chooser does.
+    void openLongestProgram() {
+        const std::string prefix = app.state.device == "DEV_Treadmill" ? "trea_" : "pro_";
+        int best = 0;
+        qsizetype width = 0;
+        for (int id = 0; id < 17; ++id) {
+            const auto w = QString::fromStdString(app.strings.str(prefix + std::to_string(id)).value_or("")).size();
+            if (w > width) {
+                width = w;
+                best = id;
+            }
+        }
+        app.state.programData = ProgramData{prefix + std::to_string(best), best};
+        app.ui.gotoScene("scene.normalProgram");
     }
 
     // A user program's end: six time readings in its last segment, then its whole duration.
@@ -234,10 +294,29 @@ class LayoutRig {
         QCoreApplication::processEvents();
     }
 
+    // A stored workout with the longest realistic values and program name, not yet uploaded.
+    void storeLongest() {
+        History h;
+        h.programeName = app.state.device == "DEV_Treadmill" ? "trea_13" : "pro_15";
+        h.distance = "99.99";
+        h.time = "35999";
+        h.calories = "9999";
+        h.speed = "19.96";
+        h.step = "65535";
+        h.rpm = "199";
+        h.watt = "999";
+        h.heart = "199";
+        h.currentUserId = engine::intText(app.db.getCurrentUser().value_or(User{}).id);
+        app.db.insertHistory(h);
+    }
+
+    static constexpr const char* kCloudBase = "http://127.0.0.1/stand-in/cloud/";
     QTemporaryDir dir;
     engine::VirtualLoop loop;
     engine::LoopClock clock{loop, 1798000000, 0};
     engine::Log log;
+    sim::InProcessHttp http{loop};
+    sim::CloudServer cloud{dir.path().toStdString() + "/cloud", clock};
     engine::RecordingPlatform platform;
     ConsoleLinks links;
     App app;
@@ -270,17 +349,38 @@ TEST(ShellLayout, EveryScreenOnEveryConsoleInEveryLanguage) {
                 // Screens before may have disconnected (the picker's button, a lost link).
                 if (!rig.app.state.isConnected || rig.connectedDemo != demo) rig.connect(demo);
                 rig.backToMenu();
+                // A fault names the screen (and its state), the language and the console.
+                auto where = [&](const QString& state) {
+                    return QStringLiteral("%1%2 / %3 / %4: ")
+                        .arg(QLatin1String(screen.name), state.isEmpty() ? QString() : QStringLiteral(", ") + state,
+                             QLatin1String(language.locale), QLatin1String(deviceName(demo)));
+                };
+                auto look = [&](const QString& state) {
+                    for (const QString& f : check.faults(rig.view->content())) faults << where(state) + f;
+                };
                 std::string why;
-                const QString where =
-                    QStringLiteral("%1 / %2 / %3: ").arg(screen.name, language.locale, deviceName(demo));
-                if (!rig.run(screen.script, why))
-                    faults << where + QStringLiteral("the script failed: ") + QString::fromStdString(why);
-                for (const QString& f : check.faults(rig.view->content())) faults << where + f;
+                if (!rig.run(screen.script, look, why))
+                    faults << where({}) + QStringLiteral("the script failed: ") + QString::fromStdString(why);
             }
         }
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join('\n').toStdString();
     EXPECT_TRUE(rig.view->errors().isEmpty()) << rig.view->errors().toStdString();
+}
+
+// On the menu's ring every item shows enough of itself to be told apart, the two at the back too.
+TEST(ShellLayout, EveryMenuItemShowsAPartOfItself) {
+    LayoutRig rig;
+    ASSERT_TRUE(rig.view->ok()) << rig.view->errors().toStdString();
+    const auto drawn = LayoutCheck{}.collect(rig.view->content());
+    for (const char* name : {"program", "game", "history", "calendar", "maps", "quick", "setting"}) {
+        const auto it = std::find_if(drawn.begin(), drawn.end(), [&](const Drawn& d) {
+            return d.kind == Drawn::Picture && d.who == QLatin1String(name);
+        });
+        ASSERT_NE(it, drawn.end()) << name;
+        const double shown = LayoutCheck::shownShare(drawn, std::size_t(it - drawn.begin()), rig.view->content());
+        EXPECT_GE(shown, 0.3) << name << " shows only " << shown * 100 << " % of itself";
+    }
 }
 
 // The check itself finds each kind of fault, and names the nodes.

@@ -34,12 +34,7 @@ class Play : public ::testing::Test {
     // Start pressed and accepted; the countdown is over and the first status query is out.
     void run() {
         tap("startBtn");
-        // The console answers the start frame once it is out; an answer to nothing sent is ignored.
-        auto sent = [&] {
-            const auto& f = rig->bridge.spoken;
-            return std::any_of(f.begin(), f.end(), [](const std::string& x) { return x.rfind("E1", 0) == 0; });
-        };
-        for (int i = 0; i < 500 && !sent(); ++i) rig->loop.advance(10);
+        rig->loop.advance(1);  // the start frame goes out; only then is an answer awaited
         rig->answer("E1AA000000", 4000);
         rig->takeSpoken();
     }
@@ -234,9 +229,9 @@ TEST_F(Play, ASpeedChangeWaitingForItsPushSurvivesASpeedAnswer) {
     auto& s = state();
     // Let the pushes of the start go out, then stop with the speed query pending.
     for (int i = 0; i < 20 && !(s.queryCmd == "82" && s.isSyncedSpeed && s.isSyncedIncline); ++i) {
-        // A push is answered with its own code, a query with "A1".
-        const std::string& q = s.queryCmd;
-        rig->answer(q == "91" ? "A1AA030000" : q[0] == 'D' ? q + "AA000000" : "A1AA000000");
+        // A push is answered by its own code; the next frame goes out before the next answer.
+        const bool push = s.queryCmd[0] == 'D';
+        rig->answer(push ? s.queryCmd + "AA000000" : s.queryCmd == "91" ? "A1AA030000" : "A1AA000000", 1);
     }
     ASSERT_EQ(s.queryCmd, "82");
     rig->takeSpoken();
@@ -486,9 +481,8 @@ TEST_F(Play, AfterTheEndThePauseButtonDoesNothing) {
     rig->takeSpoken();
     tap("pauseBtn");
     rig->loop.advance(3000);
-    // No pause frame (an unanswered frame of the chain may still be sent again by the link).
-    const auto spoken = rig->takeSpoken();
-    EXPECT_TRUE(std::none_of(spoken.begin(), spoken.end(), [](const std::string& f) { return f.rfind("E0", 0) == 0; }));
+    // The unanswered end frame is followed by status queries; a pause frame would be the button's.
+    for (const auto& frame : rig->takeSpoken()) EXPECT_FALSE(tools::starts(frame, "E0")) << frame;
     EXPECT_FALSE(shown("pauseGroup"));
 }
 
