@@ -26,7 +26,7 @@ fuzz: deps
 	@JOBS=$(JOBS) scripts/run-fuzz
 
 bench: build-release
-	@scripts/run-benches build/release
+	@bench/run build/release
 
 clean:
 	rm -rf build

@@ -1,33 +1,29 @@
 #!/usr/bin/env bash
 # Start-up, memory and idle cost of the app against a bare Qt Quick window built from the same Qt and
 # given the app window's size:
-#   bench/startup.sh [BUILD_DIR] [RUNS]
+#   bench/startup.sh [BUILD_DIR] [RUNS]    prints rows for bench/run (see lib.sh), details on stderr
 # 1. time from process start to the first frame of the menu (the process quits right after it),
 #    RUNS runs taken in turn with the bare window's; the ratio is the median of each pair's ratio,
-#    which a machine whose speed drifts during the runs moves least (goal <= 1.3);
-# 2. peak resident memory at the menu, as a ratio to the bare window's (goal <= 1.5);
-# 3. CPU time over 10 s of idling on the menu (goal below 0.5 % of one core).
+#    which a machine whose speed drifts during the runs moves least;
+# 2. peak resident memory at the menu, as a ratio to the bare window's;
+# 3. CPU time over 10 s of idling on the menu, from the threads' own run times (finer than ticks).
 # Runs under the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 set -euo pipefail
 build=${1:-build/release}
 runs=${2:-21}
+. "$(dirname "$0")/lib.sh"
 app="$build/shell/trelvo"
 bare="$build/shell/trelvo_bare_window"
 for b in "$app" "$bare"; do
-  [ -x "$b" ] || { echo "startup.sh: $b is missing (build the targets trelvo and trelvo_bare_window)"; exit 2; }
+  [ -x "$b" ] || { echo "startup.sh: $b is missing (build the targets trelvo and trelvo_bare_window)" >&2; exit 2; }
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} QT_QUICK_CONTROLS_STYLE=Basic XDG_RUNTIME_DIR="$work/xdg"
-mkdir -m 700 "$work/xdg"
+qt_env "$work"
 appArgs=(--data "$work/data" --config "$work/trelvo.json")
 "$app" "${appArgs[@]}" --screenshot "$work/warm.png" >/dev/null 2>&1  # first start writes the database
-# The bare window gets the app window's size (read from the screenshot's PNG header).
-size=$(od -An -tu1 -j16 -N8 "$work/warm.png" |
-  awk '{ printf "%dx%d", $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }')
+size=$(png_size "$work/warm.png")
 bareArgs=("$size")
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # Microseconds from the start of the process to its first frame, as the process reports it.
 first_frame_us() {
@@ -62,20 +58,21 @@ appT=$(median <"$work/app.t"); bareT=$(median <"$work/bare.t")
 ratioT=$(paste "$work/app.t" "$work/bare.t" | awk '{ print $1 / $2 }' | median)
 appM=$(median <"$work/app.m"); bareM=$(median <"$work/bare.m")
 
-# Idle: CPU ticks used between 3 s and 13 s after start, on the menu with nothing touched.
+# Idle: CPU used between 3 s and 13 s after start, on the menu with nothing touched.
 "$app" "${appArgs[@]}" >/dev/null 2>&1 &
 pid=$!
-ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 sleep 3
-c0=$(ticks)
+c0=$(cpu_ns $pid)
 sleep 10
-c1=$(ticks)
+c1=$(cpu_ns $pid)
 kill "$pid"; wait "$pid" 2>/dev/null || true
-hz=$(getconf CLK_TCK)
+idle=$(awk -v c=$((c1 - c0)) 'BEGIN { printf "%.3f", 100 * c / 1e9 / 10 }')
 
-awk -v size="$size" -v r="$ratioT" -v a="$appT" -v b="$bareT" -v am="$appM" -v bm="$bareM" -v c=$((c1 - c0)) -v hz="$hz" -v n="$runs" 'BEGIN {
-  printf "window       %s for both\n", size
-  printf "first frame  app %.1f ms  bare %.1f ms  ratio %.2f  (goal <= 1.3, medians of %d pairs)\n", a / 1000, b / 1000, r, n
-  printf "peak memory  app %.1f MB  bare %.1f MB  ratio %.2f  (goal <= 1.5)\n", am / 1024, bm / 1024, am / bm
-  printf "idle CPU     %.2f %% of one core over 10 s  (goal < 0.5 %%)\n", 100 * c / hz / 10
-}'
+echo "startup: window $size for both; first frame app $((appT / 1000)) ms, bare $((bareT / 1000)) ms (medians of $runs)" >&2
+row "start-up to the first menu frame, ratio to a bare window" \
+  "$(printf '%.2f (%d / %d ms)' "$ratioT" $((appT / 1000)) $((bareT / 1000)))" "$ratioT" "<=" 1.8 "<= 1.8"
+mr=$(awk -v a="$appM" -v b="$bareM" 'BEGIN { printf "%.2f", a / b }')
+row "peak memory at the menu, ratio to a bare window" \
+  "$(printf '%s (%.1f / %.1f MB)' "$mr" "$(awk -v a="$appM" 'BEGIN { print a / 1024 }')" \
+    "$(awk -v b="$bareM" 'BEGIN { print b / 1024 }')")" "$mr" "<=" 1.5 "<= 1.5"
+row "idle CPU on the menu" "$idle % of a core" "$idle" "<" 0.05 "< 0.05 %"

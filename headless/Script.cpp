@@ -2,14 +2,21 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <fstream>
 #include <istream>
+#include <limits>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
 #include "App.h"
 #include "engine/Widgets.h"
 #include "scene/mapsRoute.h"
+
+#if defined(__linux__) && defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -63,6 +70,27 @@ std::vector<std::pair<std::string, std::string>> ledReadouts(const engine::Group
     return out;
 }
 
+// Resident memory and heap in use (kB), where the system says.
+std::optional<std::pair<long, long>> processMemory() {
+#if defined(__linux__) && defined(__GLIBC__)
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long rss = -1;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            status >> rss;
+            break;
+        }
+        status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    if (rss < 0) return std::nullopt;
+    const struct mallinfo2 heap = mallinfo2();
+    return std::pair<long, long>{rss, static_cast<long>(heap.uordblks / 1024)};
+#else
+    return std::nullopt;
+#endif
+}
+
 bool phaseOf(std::string_view name, engine::Phase& phase) {
     static const std::pair<std::string_view, engine::Phase> phases[] = {{"began", engine::Phase::Began},
                                                                         {"moved", engine::Phase::Moved},
@@ -111,6 +139,25 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
     }
     if (cmd == "log") {
         for (const auto& l : app_.log().takeNew()) out_ << l << "\n";
+        return true;
+    }
+    if (cmd == "timed") {
+        // For the benchmarks: a command, then the time until the window's next frame.
+        const auto w = words(line, 2);
+        if (w.size() != 2) return fail(n, "usage: timed COMMAND");
+        if (!driver_.nextFrame) return fail(n, "no window to time");
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!runLine(w[1], n)) return false;
+        if (!driver_.nextFrame()) return fail(n, "no frame came");
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+        out_ << "timed: " << us.count() / 1000 << "." << us.count() / 100 % 10 << " ms\n";
+        return true;
+    }
+    if (cmd == "memory") {
+        // For the benchmarks: the process's resident memory and the heap in use, in kB.
+        const auto m = processMemory();
+        if (!m) return fail(n, "memory figures are not known on this system");
+        out_ << "memory: rss " << m->first << " kB heap " << m->second << " kB\n";
         return true;
     }
     if (cmd == "dump") {

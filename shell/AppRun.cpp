@@ -24,6 +24,22 @@ void waitReal(std::int64_t ms) {
     loop.exec();
 }
 
+// Waits up to five seconds for the window's next frame.
+bool nextFrame(ShellView& view) {
+    QEventLoop loop;
+    bool swapped = false;
+    QObject::connect(
+        view.window(), &QQuickWindow::frameSwapped, &loop,
+        [&] {
+            swapped = true;
+            loop.quit();
+        },
+        Qt::SingleShotConnection);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return swapped;
+}
+
 bool saveShot(ShellView& view, const QString& file) {
     const QImage shot = view.grab();
     if (shot.isNull() || !shot.save(file, "PNG")) {
@@ -80,7 +96,9 @@ void scheduleJob(App& app, ShellView& view, DevicePicker& picker, engine::Memory
                                             return saveShot(view, QDir::isAbsolutePath(name) || job.screenshot.isEmpty()
                                                                       ? name
                                                                       : dir.filePath(name));
-                                        }};
+                                        },
+                                        {},  // no console faults from the window
+                                        [&view] { return nextFrame(view); }};
             ScriptRunner runner(app, &mirror, driver, std::cout);
             code = runner.run(in) ? 0 : 1;
             waitReal(50);  // the last changes on screen before the picture

@@ -31,6 +31,7 @@ NodeItem::~NodeItem() = default;
 
 void NodeItem::move(Channel& c, qreal to, qreal ms) {
     if (c.animation) c.animation->stop();
+    c.glideClock.invalidate();
     if (ms <= 0 || c.value == to) {
         c.value = to;
         place(c.turns);
@@ -59,6 +60,32 @@ void NodeItem::glide(bool x, qreal from, qreal to, int delayMs, int ms) {
         c.animation->stop();
         c.animation->setKeyValueAt(qreal(delayMs) / (delayMs + ms), from);
         c.animation->start();
+    }
+    c.glideClock.start();
+    if (!isVisible()) c.animation->pause();
+}
+
+void NodeItem::holdGlide(Channel& c, bool shown) {
+    if (!c.animation || !c.glideClock.isValid()) return;
+    if (!shown && c.animation->state() == QAbstractAnimation::Running) {
+        c.animation->pause();
+    } else if (shown && c.animation->state() == QAbstractAnimation::Paused) {
+        const qint64 at = c.glideClock.elapsed();
+        if (at >= c.animation->duration()) {
+            c.animation->setCurrentTime(c.animation->duration());  // ends it at its end value
+        } else {
+            c.animation->setCurrentTime(int(at));
+            c.animation->resume();
+        }
+    }
+}
+
+void NodeItem::itemChange(ItemChange change, const ItemChangeData& data) {
+    QQuickItem::itemChange(change, data);
+    // Sent for every item whose visibility in effect changed, also through a parent.
+    if (change == ItemVisibleHasChanged) {
+        holdGlide(x_, data.boolValue);
+        holdGlide(y_, data.boolValue);
     }
 }
 

@@ -5,6 +5,7 @@
 // transitions. Groups and pictures are this item in C++, the first screens being mostly those;
 // the other kinds are QML files built on it (registered as NodeItem in the module Trelvo).
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QQuickItem>
 #include <QUrl>
@@ -70,6 +71,7 @@ class NodeItem : public QQuickItem {
 
   protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
 
   private:
     class AnchorTransform;
@@ -78,8 +80,12 @@ class NodeItem : public QQuickItem {
         qreal value = 0;
         bool turns = false;  // part of the transform about the anchor
         QVariantAnimation* animation = nullptr;
+        QElapsedTimer glideClock;  // running since the glide began
     };
     void move(Channel& c, qreal to, qreal ms);
+    // A glide that nobody sees (the heart chart is hidden most of a workout) waits and catches up
+    // when shown, instead of moving its item every frame and so asking for every frame.
+    void holdGlide(Channel& c, bool shown);
     void place(bool turned = false);
 
     Channel x_, y_, scaleX_{1, true}, scaleY_{1, true}, rot_{0, true}, alpha_{1};

@@ -230,6 +230,30 @@ TEST(ShellRender, ATimedMoveGlidesAndStopsWhereTheModelSays) {
     EXPECT_NEAR(item->x() + 5, 400, 0.01) << "a stopped move stays stopped";
 }
 
+// A glide under a hidden group moves nothing (so asks for no frames) and is where it should be
+// once the group is shown.
+TEST(ShellRender, AHiddenGlideWaitsAndCatchesUpWhenShown) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok());
+    auto& chart = rig.stage.sceneLayer().addGroup("chart");
+    chart.setVisible(false);
+    auto& rect = chart.addRect(10, 10);
+    rect.setPosition(400, 100);
+    QQuickItem* item = rig.item(rect);
+    rect.move({.prop = engine::Prop::X, .by = -1, .firstMs = rig.loop.nowMs() + 10, .everyMs = 10, .steps = 100});
+    QTest::qWait(400);
+    EXPECT_NEAR(item->x() + 5, 400, 0.01) << "not moved while hidden";
+    chart.setVisible(true);
+    const qreal shown = 400 - (item->x() + 5);
+    EXPECT_GT(shown, 30) << "caught up at once";
+    EXPECT_LT(shown, 90);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return 400 - (item->x() + 5) > shown + 5; }, 2000)) << "and glides on";
+    chart.setVisible(false);
+    QTest::qWait(2000);
+    chart.setVisible(true);
+    EXPECT_NEAR(item->x() + 5, 300, 0.01) << "a glide that ended while hidden shows its end";
+}
+
 TEST(ShellRender, PicturesUseTheDisplaysVariantAndGreyscale) {
     ShellRig rig(1024, 640, "@2x");
     ASSERT_TRUE(rig.view->ok());

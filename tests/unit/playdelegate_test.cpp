@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -419,6 +420,10 @@ TEST_F(Play, HeartPointsStopAndGoOnTheirOwnBeats) {
     open();
     engine::MemoryRenderer mirror(&rig->loop);
     rig->app.stage.setObserver(&mirror);
+    struct Detach {
+        engine::Stage& stage;
+        ~Detach() { stage.setObserver(nullptr); }
+    } detach{rig->app.stage};
     run();
     auto* chart = static_cast<engine::Group*>(rig->app.stage.find("heartChartGroup"));
     play().readHeartrate(bytes("A1AA500000"));
@@ -452,7 +457,6 @@ TEST_F(Play, HeartPointsStopAndGoOnTheirOwnBeats) {
     expectSteps(5, 5);
     at(1000);
     expectSteps(40, 40);
-    rig->app.stage.setObserver(nullptr);
 }
 
 TEST_F(Play, HeartButtonTogglesTheChartOnlyWhileRunning) {

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The core's figures from the Google Benchmark programs: cost per console answer on the workout
+# screen, the heap of a ten-hour workout, and the history search against raw SQLite.
+#   bench/core.sh [BUILD_DIR]    prints rows for bench/run (see lib.sh), details on stderr
+set -uo pipefail
+build=${1:-build/release}
+. "$(dirname "$0")/lib.sh"
+
+# A counter of Google Benchmark's console output: "name=1.234k" (k and M scaled, units dropped).
+counter() {
+  awk -v b="$1" -v c="$2" '$1 == b { for (i = 2; i <= NF; i++) if (index($i, c "=") == 1) {
+    v = substr($i, length(c) + 2); k = 1
+    if (v ~ /k[a-z]*$/) k = 1000; else if (v ~ /M[a-z]*$/) k = 1000000
+    sub(/[a-zA-Z\/]+$/, "", v); print v * k; exit } }'
+}
+
+out=$("$build/workout_bench" --benchmark_filter='BM_WorkoutAnswerCore' --benchmark_repetitions=7 \
+  --benchmark_report_aggregates_only=true 2>&1)
+echo "$out" >&2
+us=$(echo "$out" | counter BM_WorkoutAnswerCore_median us_per_answer)
+row "core cost per console answer (workout screen)" "$(printf '%.2f us' "${us:-0}")" "$us" "<" 2 "< 2 us"
+out=$("$build/workout_bench" --benchmark_filter='BM_TenHourWorkoutHeap' 2>&1)
+echo "$out" >&2
+before=$(echo "$out" | counter BM_TenHourWorkoutHeap/iterations:1 heap_less_detail_kB_10min)
+after=$(echo "$out" | counter BM_TenHourWorkoutHeap/iterations:1 heap_less_detail_kB_10h)
+grown=$(awk -v a="$after" -v b="$before" 'BEGIN { if (a != "" && b != "") printf "%.1f", a - b }')
+row "10-hour workout: heap growth 10 min -> 10 h, less the detail log" "${grown:-?} kB" "$grown" "<=" 16 \
+  "flat (<= 16 kB)"
+
+# Repetitions of the two interleaved at random, so drift of the machine's speed falls on both.
+out=$("$build/history_bench" --benchmark_enable_random_interleaving=true 2>&1)
+echo "$out" >&2
+cpu() { echo "$out" | awk -v b="$1" '$1 == b { print $4; exit }'; }
+for r in 0:month 1:year; do
+  i=${r%%:*} name=${r#*:}
+  db=$(cpu "BM_SearchThroughDatabase/$i/repeats:9_median")
+  raw=$(cpu "BM_SearchRawSqlite/$i/repeats:9_median")
+  ratio=$(awk -v a="$db" -v b="$raw" 'BEGIN { if (a > 0 && b > 0) printf "%.2f", a / b }')
+  row "history search, 100k rows, a $name: ratio to raw SQLite" "${ratio:-?} ($db / $raw us)" "$ratio" "<=" \
+    1.2 "<= 1.2"
+done

@@ -1,0 +1,31 @@
+# Shared by the bench scripts: a figure for bench/run's table, one line each:
+#   row FIGURE MEASURED VALUE OP GOAL GOAL_TEXT
+# VALUE is compared with GOAL by OP (<, <=); an empty VALUE means the figure could not be taken.
+row() {
+  awk -v f="$1" -v m="$2" -v v="$3" -v op="$4" -v g="$5" -v gt="$6" 'BEGIN {
+    if (v == "") verdict = "not measured"
+    else if ((op == "<" && v + 0 < g + 0) || (op == "<=" && v + 0 <= g + 0)) verdict = "ok"
+    else verdict = "OVER"
+    printf "ROW\t%s\t%s\t%s\t%s\n", f, m, gt, verdict
+  }'
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
+
+# CPU time of a process so far, in clock ticks, its finished threads included.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null; }
+
+# CPU time of a process's live threads so far, in nanoseconds (finer than ticks, for idle figures).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
+
+# The offscreen platform unless told otherwise, a fixed style, a private runtime folder.
+qt_env() {
+  export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} QT_QUICK_CONTROLS_STYLE=Basic XDG_RUNTIME_DIR="$1/xdg"
+  mkdir -p -m 700 "$1/xdg"
+}
+
+# The app window's size, read from the PNG header of a screenshot of it.
+png_size() {
+  od -An -tu1 -j16 -N8 "$1" |
+    awk '{ printf "%dx%d", $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'
+}

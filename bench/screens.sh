@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Every screen in bench/screens/, entered from the menu of the app connected to the demo treadmill:
+# the time from the tap that opens it to the window's next frame (median of ten visits), and the
+# heap in use at the menu after the first and the tenth visit (it must not grow).
+#   bench/screens.sh [BUILD_DIR] [SCREEN ...]   prints rows for bench/run (see lib.sh)
+# A screen file holds the script lines that open the screen from the menu (its last tap is the one
+# timed), a line "---", and the lines that go back to the menu. A new screen is one new file.
+set -uo pipefail
+build=${1:-build/release}
+shift || true
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+app="$build/shell/trelvo"
+[ -x "$app" ] || { echo "screens.sh: $app is missing" >&2; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+qt_env "$work"
+visits=10
+
+screens=("$@")
+[ ${#screens[@]} -gt 0 ] || screens=("$here"/screens/*.screen)
+for file in "${screens[@]}"; do
+  [ -f "$file" ] || file="$here/screens/$file.screen"
+  name=$(basename "$file" .screen)
+  script="$work/$name.script"
+  {
+    echo "wait 3000"
+    for v in $(seq $visits); do
+      # The enter part with its last tap timed, then the way back; the heap at the menu after the
+      # first and the last visit.
+      awk '/^---/ { exit } { lines[++n] = $0 } END {
+        for (i = n; i > 0; i--) if (lines[i] ~ /^tap /) { lines[i] = "timed " lines[i]; break }
+        for (i = 1; i <= n; i++) print lines[i] }' "$file"
+      awk 'found { print } /^---/ { found = 1 }' "$file"
+      if [ "$v" = 1 ] || [ "$v" = $visits ]; then echo "wait 500"; echo memory; fi
+    done
+  } >"$script"
+  out=$("$app" --data "$work/$name" --config "$work/trelvo.json" --console demo:treadmill --script "$script" 2>/dev/null)
+  errors=$(echo "$out" | grep -c '^error' || true)
+  ms=$(echo "$out" | awk '/^timed:/ { print $2 }' | median)
+  first=$(echo "$out" | awk '/^timed:/ { print $2; exit }')
+  heap=($(echo "$out" | awk '/^memory:/ { print $6 }'))
+  grown=""
+  [ ${#heap[@]} -eq 2 ] && grown=$((heap[1] - heap[0]))
+  if [ "$errors" -gt 0 ]; then
+    echo "screens.sh: $name: $(echo "$out" | grep -m1 '^error')" >&2
+    ms="" grown=""
+  fi
+  row "screen $name: first frame after the tap (median of $visits, first ${first:-?} ms)" "${ms:-?} ms" "$ms" "<=" 100 \
+    "<= 100 ms"
+  row "screen $name: heap growth over $visits visits" "${grown:-?} kB" "$grown" "<=" 64 "no growth (<= 64 kB)"
+done
