@@ -171,9 +171,16 @@ class LayoutRig {
         for (std::int64_t t = 0; t < ms; t += 100) {
             loop.advance(std::min<std::int64_t>(100, ms - t));
             animations->step();
-            QCoreApplication::processEvents();
+            settle();
         }
+        settle();
+    }
+
+    // No event loop runs here, so the items the renderer let go with deleteLater are deleted only
+    // when asked for; left alone, every screen's items would live on to the end of the run.
+    static void settle() {
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void useLanguage(const Language& l) {
