@@ -6,7 +6,9 @@ set(args "")
 if(first MATCHES "^# args: (.*)$")
   separate_arguments(args UNIX_COMMAND "${CMAKE_MATCH_1}")
 endif()
-execute_process(COMMAND "${HEADLESS}" ${args} "${SCRIPT}"
+# From the source folder, so a script names its files as tests/headless/<file>.
+get_filename_component(sourceDir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+execute_process(COMMAND "${HEADLESS}" ${args} "${SCRIPT}" WORKING_DIRECTORY "${sourceDir}"
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "trelvo-headless exited with ${rc}\n${out}\n${err}")

@@ -12,6 +12,7 @@
 
 #include "App.h"
 #include "engine/Widgets.h"
+#include "scene/mapsRoute.h"
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <malloc.h>
@@ -237,6 +238,17 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
         for (const auto& d : driver_.deviceList()) out_ << "  " << i++ << " " << d << "\n";
         return true;
     }
+    if (cmd == "maps") {
+        if (!driver_.mapsSeen) return fail(n, "no map stand-in here");
+        out_ << driver_.mapsSeen() << "\n";
+        return true;
+    }
+    if (cmd == "route") {
+        const auto w = words(line, 2);
+        if (w.size() != 2) return fail(n, "usage: route N|FILE");
+        std::string error;
+        return pickRoute(w[1], error) || fail(n, error);
+    }
     if (cmd == "key") {
         const auto w = words(line, 3);
         if (w.size() != 3) return fail(n, "usage: key down|up NAME");
@@ -346,4 +358,43 @@ bool ScriptRunner::press(std::string_view name, std::string_view button) {
         if (captions[i] == button) return widgets.pressButton(target, static_cast<int>(i) + 1);
     }
     return false;
+}
+
+// A demo route by its number, or a route file: directions JSON, or a GPX track made into the same shape.
+bool ScriptRunner::pickRoute(const std::string& which, std::string& error) {
+    if (!driver_.pickRoute) {
+        error = "no route map here";
+        return false;
+    }
+    const auto& demos = route::demoRoutes();
+    std::size_t index = 0;
+    if (number(which, index)) {
+        if (index < 1 || index > demos.size()) {
+            error = "no route " + which + " in the route map";
+            return false;
+        }
+        driver_.pickRoute(route::routeJson(demos[index - 1].points));
+        return true;
+    }
+    std::ifstream in(which, std::ios::binary);
+    if (!in) {
+        error = "cannot read route file " + which;
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string content = text.str();
+    const auto first = content.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    if (first != std::string::npos && content[first] == '<') {
+        std::string why;
+        const auto points = route::parseGpx(content, &why);
+        if (!points) {
+            error = "GPX file " + which + " cannot be read: " + why;
+            return false;
+        }
+        driver_.pickRoute(route::routeJson(*points));
+        return true;
+    }
+    driver_.pickRoute(content);
+    return true;
 }

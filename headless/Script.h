@@ -19,6 +19,8 @@ public:
         std::function<void(std::int64_t ms)> wait;  // lets time pass: virtual or real
         std::function<bool(int index)> pick;        // picks a console from the device list (1-based)
         std::function<std::vector<std::string>()> deviceList;
+        std::function<void(const std::string& json)> pickRoute;  // a route picked on the native map
+        std::function<std::string()> mapsSeen;                   // what the map stand-in was asked
         std::function<bool(const std::string& file)> screenshot;  // saves what the window shows
         // A fault at the console simulator ("console ..."); an error text, or absent when done.
         std::function<std::optional<std::string>(std::string_view line)> console;
@@ -38,6 +40,7 @@ public:
 private:
     bool tap(std::string_view name);
     bool press(std::string_view name, std::string_view button);
+    bool pickRoute(const std::string& which, std::string& error);
     bool fail(int lineNumber, const std::string& why);
 
     App& app_;

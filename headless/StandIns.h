@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cloud/CloudServer.h"
+#include "maps/MapsServer.h"
 #include "config.h"
 #include "maps/MapsServer.h"
 #include "standin/InProcessHttp.h"
@@ -27,6 +28,7 @@ class StandIns {
 
     static constexpr const char* kCloudBase = "http://127.0.0.1/stand-in/cloud/";
     static constexpr const char* kMapsBase = "http://127.0.0.1/stand-in/maps";
+    const sim::MapsService& maps() { return maps_.service(); }
 
   private:
     std::string dir_;

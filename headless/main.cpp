@@ -15,7 +15,9 @@
 #include "console/DemoBridge.h"
 #include "console/Faults.h"
 #include "engine/Clock.h"
+#include "engine/NumberText.h"
 #include "engine/Render.h"
+#include "scene/mapsRoute.h"
 
 #ifdef TRELVO_HAVE_IO
 #include <QCoreApplication>
@@ -35,6 +37,7 @@ struct Options {
     std::string config;
     std::string time;  // "virtual", "real" or "" (virtual unless the console needs real time)
     std::string script;
+    std::string epoch;  // pins the start of virtual time (seconds since 1970)
     engine::PlatformInfo platform;
     bool verbose = false;
     bool standIns = false;
@@ -43,7 +46,8 @@ struct Options {
 const char* kUsage =
     "usage: trelvo-headless [--console sim:treadmill|bike|elliptical|unknown|tcp:HOST:PORT] [--data DIR]\n"
     "                       [--config FILE] [--time virtual|real] [--environment simulator]\n"
-    "                       [--locale ll_RR] [--model TEXT] [--screen WxH] [--stand-ins] [--verbose]\n"
+    "                       [--locale ll_RR] [--model TEXT] [--screen WxH] [--stand-ins] [--epoch SECONDS]\n"
+    "                       [--verbose]\n"
     "                       [SCRIPT]\n";
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -66,6 +70,7 @@ std::optional<Options> parse(int argc, char** argv) {
             : a == "--environment" ? value(o.platform.environment)
             : a == "--locale" ? value(o.platform.locale)
             : a == "--model" ? value(o.platform.model)
+            : a == "--epoch" ? value(o.epoch)
                              : false) {
             continue;
         }
@@ -144,7 +149,7 @@ std::optional<sim::ConsoleConfig> simConsole(const std::string& console) {
 }
 
 int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, engine::Clock& clock,
-                engine::Http* http, std::function<void(std::int64_t)> wait) {
+                engine::Http* http, StandIns* standIns, std::function<void(std::int64_t)> wait) {
     const auto console = simConsole(o.console);
     if (!console) {
         std::cerr << "trelvo-headless: unknown console '" << o.console << "'\n" << kUsage;
@@ -165,10 +170,28 @@ int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, e
                                     return true;
                                 },
                                 demoNames,
-                                {},  // no window to take pictures of
+                                [&bridge](const std::string& json) { bridge.pickRoute(json); },
+                                {},
+                                {},
                                 [&bridge](std::string_view line) {
                                     return sim::applyFault(line, bridge.console(), bridge.streamFaults(), [&bridge] { bridge.drop(); });
                                 }};
+    bridge.onShowMap = [] {
+        std::cout << "route map:\n";
+        int i = 1;
+        for (const auto& r : route::demoRoutes()) {
+            const auto data = route::parseRoute(route::routeJson(r.points));
+            std::cout << "  " << i++ << " " << r.name << " (" << engine::numText(data ? data->lengthKm : 0) << " km)\n";
+        }
+    };
+    if (standIns) {
+        driver.mapsSeen = [standIns] {
+            const auto& m = standIns->maps();
+            return "map stand-in: elevation " + engine::intText(static_cast<long long>(m.count("elevation"))) +
+                   ", staticmap " + engine::intText(static_cast<long long>(m.count("staticmap"))) + ", streetview " +
+                   engine::intText(static_cast<long long>(m.count("streetview")));
+        };
+    }
     std::function<void()> connect;
     if (!o.console.empty()) connect = [&bridge] { bridge.connect(); };
     return runApp(o, config, loop, clock, http, bridge, std::move(driver), connect);
@@ -197,7 +220,15 @@ int main(int argc, char** argv) {
         }
         engine::VirtualLoop loop;
         engine::SystemClock system;
-        const auto now = system.epochSeconds();
+        auto now = system.epochSeconds();
+        if (!options->epoch.empty()) {
+            const auto pinned = engine::parseInt(options->epoch);
+            if (!pinned) {
+                std::cerr << kUsage;
+                return 2;
+            }
+            now = *pinned;
+        }
         engine::LoopClock clock(loop, now, system.utcOffsetSeconds(now));
         sim::InProcessHttp http(loop);
         std::optional<StandIns> standIns;
@@ -208,7 +239,8 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        return runWithDemo(*options, *config, loop, clock, &http, [&loop](std::int64_t ms) { loop.advance(ms); });
+        return runWithDemo(*options, *config, loop, clock, &http, standIns ? &*standIns : nullptr,
+                           [&loop](std::int64_t ms) { loop.advance(ms); });
     }
 
 #ifdef TRELVO_HAVE_IO
@@ -243,7 +275,7 @@ int main(int argc, char** argv) {
             link.open(QString::fromStdString(target.substr(0, colon)), static_cast<quint16>(port));
         });
     }
-    return runWithDemo(*options, *config, loop, clock, &http, wait);
+    return runWithDemo(*options, *config, loop, clock, &http, standIns ? &*standIns : nullptr, wait);
 #else
     std::cerr << "trelvo-headless: this build has no real-time loop (built without Qt)\n";
     return 2;

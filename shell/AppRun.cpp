@@ -87,6 +87,8 @@ void scheduleJob(App& app, ShellView& view, DevicePicker& picker, engine::Memory
                                                 names.push_back(e.toStdString());
                                             return names;
                                         },
+                                        job.pickRoute,
+                                        {},
                                         // A relative name goes beside the final screenshot.
                                         [&view, job](const std::string& file) {
                                             const QString name = QString::fromStdString(file);

@@ -4,7 +4,9 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <string>
 
 class App;
 class DevicePicker;
@@ -15,6 +17,7 @@ class MemoryRenderer;
 
 struct ScriptJob {
     QString script, screenshot;
+    std::function<void(const std::string& json)> pickRoute;  // the script's `route`, as the route map
 };
 
 // For the start-up benchmark: with TRELVO_QUIT_AFTER_FIRST_FRAME set, the app quits as soon as

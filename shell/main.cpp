@@ -17,6 +17,7 @@
 #include "ConsoleLinks.h"
 #include "DemoLink.h"
 #include "DevicePicker.h"
+#include "RoutePicker.h"
 #include "Lifecycle.h"
 #include "LogFile.h"
 #include "Options.h"
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
                          [&app](std::string_view key) { return app.strings.str(key); }});
     links.onShowDeviceList = [&picker] { picker.show(); };
     links.onHideDeviceList = [&picker] { picker.close(); };
+    RoutePicker routes(links, [&app](const std::string& key) { return app.strings.str(key); });
+    links.onShowMap = [&routes] { routes.show(); };
 
     // The core builds its first screen before the window exists: the window's QML then loads while
     // that screen's pictures are decoded.
@@ -103,7 +106,7 @@ int main(int argc, char** argv) {
     ShellView view(app.stage, {findAssetsDir(options->assetsDir), app.display.imageSuffix, &picker,
                                window.width(), window.height(), &mirror, marker.size,
                                QColor::fromRgbF(marker.color.r, marker.color.g, marker.color.b),
-                               std::string(app.strings.table().name)});
+                               std::string(app.strings.table().name), &routes});
     if (!view.ok()) {
         std::cerr << "trelvo: the window could not be built\n" << view.errors().toStdString() << "\n";
         return 1;
@@ -113,7 +116,11 @@ int main(int argc, char** argv) {
     if (runsOnPhone()) view.window()->showFullScreen();
 
     quitAfterFirstFrameWhenAsked(view);
-    scheduleJob(app, view, picker, mirror, {options->script, options->screenshot});
+    scheduleJob(app, view, picker, mirror,
+                {options->script, options->screenshot, [&links, &routes](const std::string& json) {
+                     routes.close();
+                     links.deliverMapData(json);
+                 }});
     const int code = qapp.exec();
     app.stage.setObserver(nullptr);
     return code;

@@ -35,6 +35,7 @@ struct AppEnv {
     std::string dataDir;  // folder of data.db; empty for an in-memory database
     AppConfig config;
     engine::Http* http = nullptr;  // none: every request fails
+    std::string tempDir;           // the app's temporary folder; empty: "pictures" beside data.db
 };
 
 class App {

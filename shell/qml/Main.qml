@@ -9,6 +9,7 @@ Window {
     required property real contentH
     required property QtObject ui
     property QtObject picker: null
+    property QtObject routePicker: null
     property real markerSize: 0
     property color markerColor: "transparent"
     color: "black"
@@ -68,6 +69,12 @@ Window {
             z: 100
             active: window.picker !== null && window.picker.open
             onActiveChanged: if (active) setSource("DevicePicker.qml", { picker: window.picker, ui: window.ui })
+        }
+        Loader {
+            anchors.fill: parent
+            z: 100
+            active: window.routePicker !== null && window.routePicker.open
+            onActiveChanged: if (active) setSource("RoutePicker.qml", { routes: window.routePicker })
         }
     }
 }

@@ -29,6 +29,8 @@ AssetStore::AssetStore(QString dir, std::string suffix)
                                  : 1) {}
 
 QString AssetStore::file(const std::string& path) const {
+    // A downloaded picture (the route ride's map and street view) is a file of its own.
+    if (!path.empty() && path.front() == '/') return QString::fromStdString(path);
     const QString variant = dir_ + '/' + QString::fromStdString(engine::variantPath(path, double(factor_)));
     if (QFileInfo::exists(variant)) return variant;
     return dir_ + '/' + QString::fromStdString(path);

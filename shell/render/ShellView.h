@@ -38,6 +38,7 @@ class ShellView {
         double touchMarkerSize = 0;
         QColor touchMarkerColor;
         std::string language;  // the string table in use: its language picks the texts' face
+        QObject* routePicker = nullptr;  // the route map, when there is one
     };
     ShellView(engine::Stage& stage, Options options);
     ~ShellView();

@@ -366,7 +366,8 @@ MapsReply MapsService::streetView(std::string_view query) {
         canvas.line(vx, y0, vx, y1, std::max(1.0, pw * 0.012 * t1), {235, 235, 220});
     }
     // A compass: the red needle points north, so it turns against the heading.
-    const double r = pw * 0.06, ccx = pw - r * 1.6, ccy = r * 1.6;
+    // Low on the right, where the app's readouts leave the picture free.
+    const double r = pw * 0.05, ccx = pw * 0.72, ccy = ph * 0.8;
     canvas.fillCircle(ccx, ccy, r, {30, 34, 40});
     const double a = -heading * kPi / 180;
     canvas.line(ccx, ccy, ccx + std::sin(a) * r * 0.85, ccy - std::cos(a) * r * 0.85, std::max(2.0, r * 0.18), {230, 50, 40});

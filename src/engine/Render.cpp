@@ -221,7 +221,8 @@ void MemoryRenderer::dumpNode(std::string& out, NodeId id, int depth) const {
     line += ' ' + dumpNumber(s.x) + ',' + dumpNumber(s.y);
     switch (s.kind) {
         case NodeKind::Image:
-            line += ' ' + s.path;
+            // A downloaded picture lies outside the assets: its name is what tells it apart.
+            line += ' ' + (s.path.empty() || s.path[0] != '/' ? s.path : s.path.substr(s.path.rfind('/') + 1));
             break;
         case NodeKind::Text:
         case NodeKind::LedText:

@@ -135,6 +135,11 @@ constexpr Entry kEntries[] = {
     {"pickerNoName", "(no name)"},
     {"pickerNoBluetooth", "No Bluetooth adapter is available. The other entries still work."},
     {"pickerBluetoothOff", "Bluetooth is switched off."},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "The road was added to your favourites."},
+    {"openroutefile", "Open Route File"},
+    {"demoroutes", "Demo Routes"},
+    {"gpxunreadable", "This GPX file cannot be read. Choose another file."},
 };
 
 }  // namespace

@@ -135,6 +135,11 @@ constexpr Entry kEntries[] = {
     {"pickerNoName", "(بلا اسم)"},
     {"pickerNoBluetooth", "لا يوجد محول بلوتوث. تعمل الخيارات الأخرى كالمعتاد."},
     {"pickerBluetoothOff", "البلوتوث متوقف."},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "تمت إضافة الطريق إلى المفضلة."},
+    {"openroutefile", "فتح ملف مسار"},
+    {"demoroutes", "مسارات تجريبية"},
+    {"gpxunreadable", "تعذّرت قراءة ملف GPX هذا. اختر ملفًا آخر."},
 };
 
 }  // namespace

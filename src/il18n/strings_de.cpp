@@ -135,6 +135,11 @@ constexpr Entry kEntries[] = {
     {"pickerNoName", "(ohne Namen)"},
     {"pickerNoBluetooth", "Kein Bluetooth-Adapter verfügbar. Die anderen Einträge funktionieren trotzdem."},
     {"pickerBluetoothOff", "Bluetooth ist ausgeschaltet."},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "Die Strecke wurde zu Ihren Favoriten hinzugefügt."},
+    {"openroutefile", "Streckendatei öffnen"},
+    {"demoroutes", "Demo-Strecken"},
+    {"gpxunreadable", "Diese GPX-Datei kann nicht gelesen werden. Wählen Sie eine andere Datei."},
 };
 
 }  // namespace

@@ -136,6 +136,11 @@ constexpr Entry kEntries[] = {
     {"pickerNoName", "(sin nombre)"},
     {"pickerNoBluetooth", "No hay ningún adaptador Bluetooth. Las demás entradas siguen funcionando."},
     {"pickerBluetoothOff", "El Bluetooth está desactivado."},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "La ruta se ha añadido a tus favoritos."},
+    {"openroutefile", "Abrir archivo de ruta"},
+    {"demoroutes", "Rutas de demostración"},
+    {"gpxunreadable", "No se puede leer este archivo GPX. Elige otro archivo."},
 };
 
 }  // namespace

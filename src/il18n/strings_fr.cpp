@@ -136,6 +136,11 @@ constexpr Entry kEntries[] = {
     {"pickerNoName", "(sans nom)"},
     {"pickerNoBluetooth", "Aucun adaptateur Bluetooth disponible. Les autres entrées fonctionnent toujours."},
     {"pickerBluetoothOff", "Le Bluetooth est désactivé."},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "La route a été ajoutée à vos favoris."},
+    {"openroutefile", "Ouvrir un fichier d'itinéraire"},
+    {"demoroutes", "Itinéraires de démonstration"},
+    {"gpxunreadable", "Ce fichier GPX est illisible. Choisissez un autre fichier."},
 };
 
 }  // namespace

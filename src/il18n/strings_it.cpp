@@ -136,6 +136,11 @@ constexpr Entry kEntries[] = {
     {"pickerNoName", "(senza nome)"},
     {"pickerNoBluetooth", "Nessun adattatore Bluetooth disponibile. Le altre voci funzionano comunque."},
     {"pickerBluetoothOff", "Il Bluetooth è spento."},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "La strada è stata aggiunta ai preferiti."},
+    {"openroutefile", "Apri file di percorso"},
+    {"demoroutes", "Percorsi dimostrativi"},
+    {"gpxunreadable", "Impossibile leggere questo file GPX. Scegli un altro file."},
 };
 
 }  // namespace

@@ -135,6 +135,11 @@ constexpr Entry kEntries[] = {
     {"pickerNoName", "（名前なし）"},
     {"pickerNoBluetooth", "Bluetooth アダプターがありません。他の項目は使えます。"},
     {"pickerBluetoothOff", "Bluetooth がオフです。"},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "道路をお気に入りに追加しました。"},
+    {"openroutefile", "ルートファイルを開く"},
+    {"demoroutes", "デモルート"},
+    {"gpxunreadable", "このGPXファイルは読み込めません。別のファイルを選んでください。"},
 };
 
 }  // namespace

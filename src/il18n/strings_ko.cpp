@@ -135,6 +135,11 @@ constexpr Entry kEntries[] = {
     {"pickerNoName", "(이름 없음)"},
     {"pickerNoBluetooth", "블루투스 어댑터가 없습니다. 다른 항목은 사용할 수 있습니다."},
     {"pickerBluetoothOff", "블루투스가 꺼져 있습니다."},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "도로가 즐겨찾기에 추가되었습니다."},
+    {"openroutefile", "경로 파일 열기"},
+    {"demoroutes", "데모 경로"},
+    {"gpxunreadable", "이 GPX 파일을 읽을 수 없습니다. 다른 파일을 선택하세요."},
 };
 
 }  // namespace

@@ -136,6 +136,11 @@ constexpr Entry kEntries[] = {
     {"pickerNoName", "(sem nome)"},
     {"pickerNoBluetooth", "Nenhum adaptador Bluetooth disponível. As outras entradas continuam a funcionar."},
     {"pickerBluetoothOff", "O Bluetooth está desligado."},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "A estrada foi adicionada aos seus favoritos."},
+    {"openroutefile", "Abrir arquivo de rota"},
+    {"demoroutes", "Rotas de demonstração"},
+    {"gpxunreadable", "Não é possível ler este arquivo GPX. Escolha outro arquivo."},
 };
 
 }  // namespace

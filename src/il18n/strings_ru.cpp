@@ -136,6 +136,11 @@ constexpr Entry kEntries[] = {
     {"pickerNoName", "(без имени)"},
     {"pickerNoBluetooth", "Адаптер Bluetooth не найден. Остальные пункты работают."},
     {"pickerBluetoothOff", "Bluetooth выключен."},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "Дорога добавлена в избранное."},
+    {"openroutefile", "Открыть файл маршрута"},
+    {"demoroutes", "Демонстрационные маршруты"},
+    {"gpxunreadable", "Не удаётся прочитать этот файл GPX. Выберите другой файл."},
 };
 
 }  // namespace

@@ -135,6 +135,11 @@ constexpr Entry kEntries[] = {
     {"pickerNoName", "（无名称）"},
     {"pickerNoBluetooth", "没有可用的蓝牙适配器。其他项目仍可使用。"},
     {"pickerBluetoothOff", "蓝牙已关闭。"},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "已将道路添加到收藏。"},
+    {"openroutefile", "打开路线文件"},
+    {"demoroutes", "演示路线"},
+    {"gpxunreadable", "无法读取此 GPX 文件，请选择其他文件。"},
 };
 
 }  // namespace

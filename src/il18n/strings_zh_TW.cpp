@@ -135,6 +135,11 @@ constexpr Entry kEntries[] = {
     {"pickerNoName", "（無名稱）"},
     {"pickerNoBluetooth", "沒有可用的藍牙介面卡。其他項目仍可使用。"},
     {"pickerBluetoothOff", "藍牙已關閉。"},
+    // The route screen and the route picker.
+    {"addfavoritesuccess", "已將道路加入我的最愛。"},
+    {"openroutefile", "開啟路線檔案"},
+    {"demoroutes", "示範路線"},
+    {"gpxunreadable", "無法讀取此 GPX 檔案，請選擇其他檔案。"},
 };
 
 }  // namespace

@@ -81,4 +81,11 @@ std::string routeJson(const std::vector<Location>& points);
 // The points of a GPX file's first track (or route), absent with a reason in *error.
 std::optional<std::vector<Location>> parseGpx(std::string_view gpx, std::string* error = nullptr);
 
+// The routes shipped with the app, for trying a ride without a map: hilly roads of a few kilometres.
+struct DemoRoute {
+    const char* name;
+    std::vector<Location> points;
+};
+const std::vector<DemoRoute>& demoRoutes();
+
 }  // namespace route

@@ -5,6 +5,7 @@
 #include "scene/customProgram.h"
 #include "scene/history.h"
 #include "scene/hrcProgram.h"
+#include "scene/maps.h"
 #include "scene/menu.h"
 #include "scene/normalProgram.h"
 #include "scene/program.h"
@@ -18,6 +19,9 @@ void defineScenes(App& app) {
     c.define("scene.devicelist", [&app] { return makeDeviceListScene(app); });
     c.define("scene.reload", [&app] { return makeReloadScene(app); });
     c.define("scene.quick", [&app] { return makeQuickScene(app); });
+    c.define("scene.maps", [&app, choice = std::make_shared<maps::ServiceChoice>()] {
+        return makeMapsScene(app, choice->choose(app));
+    });
     c.define("scene.program", [&app] { return makeProgramScene(app); });
     c.define("scene.normalProgram", [&app] { return makeNormalProgramScene(app); });
     c.define("scene.hrcProgram", [&app] { return makeHrcProgramScene(app); });
@@ -25,7 +29,4 @@ void defineScenes(App& app) {
     c.define("scene.setting", [&app] { return makeSettingScene(app); });
     c.define("scene.history", [&app] { return makeHistoryScene(app); });
     c.define("scene.calendar", [&app] { return makeCalendarScene(app); });
-    for (const char* name : {"maps"}) {
-        c.define(std::string("scene.") + name, [&app, name] { return makePlaceholderScene(app, name); });
-    }
 }

@@ -10,4 +10,3 @@ class App;
 
 std::unique_ptr<engine::Scene> makeDeviceListScene(App& app);
 std::unique_ptr<engine::Scene> makeReloadScene(App& app);
-std::unique_ptr<engine::Scene> makePlaceholderScene(App& app, std::string titleKey);

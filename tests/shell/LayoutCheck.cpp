@@ -117,7 +117,17 @@ bool isHan(char32_t c) {
 
 }  // namespace
 
+namespace {
+// The window is never drawn here, so items that lay out their children when polished (lists,
+// rows, columns) are asked to now; a polish may make new items, which are polished in turn.
+void polish(QQuickItem* item) {
+    item->ensurePolished();
+    for (QQuickItem* child : item->childItems()) polish(child);
+}
+}  // namespace
+
 std::vector<Drawn> LayoutCheck::collect(QQuickItem* content) const {
+    polish(content);
     std::vector<Drawn> out;
     Walker w{content, out};
     w.walk(content, 1, QRectF(0, 0, content->width(), content->height()));

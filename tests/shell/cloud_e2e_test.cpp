@@ -76,7 +76,9 @@ protected:
     engine::Log log;
     engine::RecordingPlatform platform;
     sim::DemoBridge bridge{loop};
-    QtHttp http;
+    // A request left on a connection the stopped stand-in no longer serves ends by its time-out, well
+    // inside pumpUntil's ten seconds even on a busy machine.
+    QtHttp http{QtHttp::Limits{.requestMs = 4'000}};
     AppConfig config;
     std::unique_ptr<App> app;
 };

@@ -47,6 +47,9 @@ struct Screen {
 #define QUICK_RUNNING "tap quick\nwait 900\ntap quick\nwait 1500\ntap startBtn\nwait 5000\nlongest\n"
 #define CHOOSER "tap program\nwait 1500\n"
 
+// The route screen from the menu, its chooser shown.
+#define ROUTE_SCREEN "tap quick\nwait 900\ntap maps\nwait 900\ntap maps\nwait 1500\n"
+
 // A program from the chooser; "{p}" stands for the console's prefix of the name keys ("trea" on a
 // treadmill, "pro" on the others).
 #define HRC_OPEN CHOOSER "tap tabHeart\ntap {p}_hrc_interval\nwait 1500\n"
@@ -79,13 +82,18 @@ const Screen kScreens[] = {
     {"settings, login failed", SETTINGS "\ntap btnShowLoginForm\ntype TXT_LOGIN_NAME demo\n"
                                "type TXT_LOGIN_PASSWORD wrong\ntap btnLogin\nwait 500"},
     {"settings, user list", SETTINGS "\ntap userSelect\nwait 800"},
-    {"settings, delete question", SETTINGS "\ntap userDelete\nwait 700"},
-    {"settings, user added", SETTINGS "\ntap userAdd\nwait 1500"},
+    // Both leave the profiles as they were: the rows after them and the menu see the same users.
+    {"settings, delete question", SETTINGS "\ntap userDelete\nwait 700\ncheck\npress DEL_ALERT 2\nwait 100"},
+    {"settings, user added", SETTINGS "\ntap userAdd\nwait 1500\ncheck\npress ADD_ALERT 1\nwait 3000\n"
+                             "tap userDelete\nwait 700\npress DEL_ALERT 1\nwait 100\npress DEL_SUCCESS_ALERT 1\n"
+                             "wait 1500\ncheck"},
     {"history", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300"},
     {"history, date picker", HISTORY "\ntap BTN_START\nwait 300"},
     {"history, delete question", HISTORY "\ntap deleteImage\nwait 700"},
     {"history, uploading", "storeLongest\n" HISTORY "\ntap searchImage\ntap UPLOAD_CHK_ALL\ntap uploadImage\nwait 10"},
     {"calendar", "open scene.calendar\nwait 1500"},
+    {"route screen", ROUTE_SCREEN "check chooser\nroute 3\nwait 300\ncheck route picked\ntap startBtn\nwait 4100\n"
+                     "longest\ncheck at its end"},
 };
 
 struct Language {
@@ -149,7 +157,10 @@ class LayoutRig {
                                                                          picker.pick(i - 1);
                                                                          return true;
                                                                      },
-                                                                     {}},
+                                                                     {},
+                                                                     [this](const std::string& json) {
+                                                                         links.deliverMapData(json);
+                                                                     }},
                                                 out);
         wait(1500);
     }

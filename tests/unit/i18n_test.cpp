@@ -35,6 +35,8 @@ const char* const kAddedKeys[] = {
     // the device picker and the name of a console of unknown type
     "pickerUnknown", "pickerTitle", "pickerScan", "pickerClose", "pickerDemo", "pickerNetwork", "pickerHost",
     "pickerPort", "pickerConnect", "pickerPortRange", "pickerNoName", "pickerNoBluetooth", "pickerBluetoothOff",
+    // the route screen and the route picker
+    "addfavoritesuccess", "openroutefile", "demoroutes", "gpxunreadable",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the
@@ -342,7 +344,7 @@ TEST(I18nStrings, ProgramFourteenDiffersByDevice) {
 TEST(I18nStrings, LooksUpEveryKeyInTheChosenTableOnly) {
     const char* locales[] = {"en_US", "ar_EG", "de_DE", "es_ES", "fr_FR", "it_IT",
                              "ja_JP", "ko_KR", "pt_PT", "ru_RU", "zh_CN", "zh_TW"};
-    const char* unknown[] = {"addfavoritesuccess", "",        "trea_17",   "pro_cus_8", "DEV_Unknow",
+    const char* unknown[] = {"addfavorite", "",        "trea_17",   "pro_cus_8", "DEV_Unknow",
                              "dev_treadmill",      "Setting", "Treadmill", " setting"};
     engine::Log log;
     i18n::Strings s;
