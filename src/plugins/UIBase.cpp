@@ -44,6 +44,14 @@ void UIBase::backToMenuScene() {
 
 void UIBase::hideOtherScene() { d_.composer.removeHidden(true); }
 
+void UIBase::discardOthersWhenShown(engine::ScenePhase phase) {
+    if (phase == engine::ScenePhase::Did) d_.loop.after(500, [this] { hideOtherScene(); });
+}
+
+void UIBase::discardOthersWhenHidden(engine::ScenePhase phase) {
+    if (phase == engine::ScenePhase::Did) d_.loop.after(0, [this] { hideOtherScene(); });
+}
+
 void UIBase::showFirstScene(std::string_view key, std::int64_t fadeMs) {
     d_.composer.gotoScene(key, engine::Effect::Fade, fadeMs);
 }

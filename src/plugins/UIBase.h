@@ -37,6 +37,11 @@ public:
     void backPrevScene();
     void backToMenuScene();
     void hideOtherScene();
+    // A screen's show and hide phases end by discarding the screens it replaced: half a second after
+    // it has come in, and on the next turn after it has gone (not from inside the phase: discarding
+    // unloads that very screen).
+    void discardOthersWhenShown(engine::ScenePhase phase);
+    void discardOthersWhenHidden(engine::ScenePhase phase);
     // The first screen: not on the stack.
     void showFirstScene(std::string_view key, std::int64_t fadeMs);
     // The workout restart: through the dark reload screen and back, the stack untouched.

@@ -168,9 +168,7 @@ void CalendarScene::create(engine::Group& view) {
         });
 }
 
-void CalendarScene::show(engine::ScenePhase phase) {
-    if (phase == engine::ScenePhase::Did) s_.loop.after(500, [&ui = s_.ui] { ui.hideOtherScene(); });
-}
+void CalendarScene::show(engine::ScenePhase phase) { s_.ui.discardOthersWhenShown(phase); }
 
 void CalendarScene::destroy() {
     *area_ = nullptr;

@@ -333,14 +333,9 @@ class CustomProgramScene final : public engine::Scene {
         s.isSyncedSpeed = s.isSyncedIncline = s.isSyncedResistance = false;
     }
 
-    void show(engine::ScenePhase phase) override {
-        if (phase == engine::ScenePhase::Did)
-            app_.loop().after(500, [&ui = app_.ui] { ui.hideOtherScene(); });
-    }
+    void show(engine::ScenePhase phase) override { app_.ui.discardOthersWhenShown(phase); }
 
-    void hide(engine::ScenePhase phase) override {
-        if (phase == engine::ScenePhase::Did) app_.loop().after(0, [&ui = app_.ui] { ui.hideOtherScene(); });
-    }
+    void hide(engine::ScenePhase phase) override { app_.ui.discardOthersWhenHidden(phase); }
 
     void destroy() override {
         if (program_) {

@@ -174,14 +174,9 @@ void HistoryScene::create(engine::Group& view) {
     datePicker(kEndPicker, cx + 84, false);
 }
 
-void HistoryScene::show(engine::ScenePhase phase) {
-    if (phase == engine::ScenePhase::Did) s_.loop.after(500, [&ui = s_.ui] { ui.hideOtherScene(); });
-}
+void HistoryScene::show(engine::ScenePhase phase) { s_.ui.discardOthersWhenShown(phase); }
 
-void HistoryScene::hide(engine::ScenePhase phase) {
-    // Not from inside the phase: discarding unloads this very screen.
-    if (phase == engine::ScenePhase::Did) s_.loop.after(0, [&ui = s_.ui] { ui.hideOtherScene(); });
-}
+void HistoryScene::hide(engine::ScenePhase phase) { s_.ui.discardOthersWhenHidden(phase); }
 
 void HistoryScene::destroy() {
     life_->alive = false;

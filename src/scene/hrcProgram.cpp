@@ -135,14 +135,9 @@ class HrcProgramScene final : public engine::Scene {
         s.isSyncedSpeed = s.isSyncedIncline = s.isSyncedResistance = true;
     }
 
-    void show(engine::ScenePhase phase) override {
-        if (phase == engine::ScenePhase::Did)
-            app_.loop().after(500, [&ui = app_.ui] { ui.hideOtherScene(); });
-    }
+    void show(engine::ScenePhase phase) override { app_.ui.discardOthersWhenShown(phase); }
 
-    void hide(engine::ScenePhase phase) override {
-        if (phase == engine::ScenePhase::Did) app_.loop().after(0, [&ui = app_.ui] { ui.hideOtherScene(); });
-    }
+    void hide(engine::ScenePhase phase) override { app_.ui.discardOthersWhenHidden(phase); }
 
     void destroy() override {
         app_.play.playViewDestroy();

@@ -84,14 +84,8 @@ class MapsScene final : public engine::Scene {
     ~MapsScene() override { ride_->alive = false; }
 
     void create(engine::Group& view) override;
-    void show(engine::ScenePhase phase) override {
-        if (phase == engine::ScenePhase::Did)
-            app_.loop().after(500, [&ui = app_.ui] { ui.hideOtherScene(); });
-    }
-    void hide(engine::ScenePhase phase) override {
-        // Not from inside the phase: discarding unloads this very screen.
-        if (phase == engine::ScenePhase::Did) app_.loop().after(0, [&ui = app_.ui] { ui.hideOtherScene(); });
-    }
+    void show(engine::ScenePhase phase) override { app_.ui.discardOthersWhenShown(phase); }
+    void hide(engine::ScenePhase phase) override { app_.ui.discardOthersWhenHidden(phase); }
     void destroy() override;
 
   private:

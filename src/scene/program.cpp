@@ -82,9 +82,7 @@ class ProgramScene final : public engine::Scene {
         createButtons(1);
     }
 
-    void show(engine::ScenePhase phase) override {
-        if (phase == engine::ScenePhase::Did) app_.loop().after(500, [&ui = app_.ui] { ui.hideOtherScene(); });
-    }
+    void show(engine::ScenePhase phase) override { app_.ui.discardOthersWhenShown(phase); }
 
     void hide(engine::ScenePhase phase) override {
         if (phase != engine::ScenePhase::Will) return;

@@ -104,15 +104,9 @@ class QuickScene final : public engine::Scene {
         h.readTime = [&app = app_](const ByteList& b) { readTime(app, b); };
     }
 
-    void show(engine::ScenePhase phase) override {
-        if (phase == engine::ScenePhase::Did)
-            app_.loop().after(500, [&ui = app_.ui] { ui.hideOtherScene(); });
-    }
+    void show(engine::ScenePhase phase) override { app_.ui.discardOthersWhenShown(phase); }
 
-    void hide(engine::ScenePhase phase) override {
-        // Not from inside the phase: discarding unloads this very screen.
-        if (phase == engine::ScenePhase::Did) app_.loop().after(0, [&ui = app_.ui] { ui.hideOtherScene(); });
-    }
+    void hide(engine::ScenePhase phase) override { app_.ui.discardOthersWhenHidden(phase); }
 
     void destroy() override {
         track_->alive = false;

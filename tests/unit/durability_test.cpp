@@ -62,7 +62,10 @@ History workoutNumber(int seq) {
 
 class Raw {
   public:
-    explicit Raw(const fs::path& path) { sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr); }
+    // Read-write, as the app's next start opens it: a kill can leave a hot journal, which only a
+    // writer may roll back (read-only, every query then fails with "attempt to write a readonly
+    // database"). A write-protected file is still opened read-only.
+    explicit Raw(const fs::path& path) { sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr); }
     ~Raw() { sqlite3_close(db_); }
     std::vector<std::string> row(const std::string& sql, std::int64_t id = 0) {
         std::vector<std::string> out;
