@@ -28,6 +28,8 @@ public:
         std::function<void()> showDisconnectedWindow;
         // The development simulator's run environment: frames are logged, never handed on.
         bool simulator = false;
+        // A start frame (E1) goes out in the given delay; its answer is awaited outside the chain.
+        std::function<void(std::int64_t)> startSent;
     };
 
     explicit Bluetooth(Deps deps) : d_(std::move(deps)), handshakeWait_(d_.loop) {}
