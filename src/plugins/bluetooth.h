@@ -49,6 +49,7 @@ public:
     // Whether some frame sent on this link still waits for its answer; takeAnswer() counts one in.
     // The workout branch takes an answer itself; the handshake takes every frame that came in time.
     bool awaitingAnswer() const { return unanswered_ > 0; }
+    int unanswered() const { return unanswered_; }
     void takeAnswer() {
         if (unanswered_ > 0) --unanswered_;
     }

@@ -118,6 +118,7 @@ void Polling::startSent(std::int64_t delayMs) {
     const std::string status = frames::fullFrame("91");
     chainCode_ = "E1";
     startWait_ = true;
+    startDueMs_ = d_.loop.nowMs() + delayMs;
     wait_.sent(
         delayMs,
         [this, status] {
@@ -198,7 +199,11 @@ void Polling::workoutBranch(const std::string& frame, const ByteList& bytes) {
     // whatever it says. Nothing out, an answer to a frame sent outside the chain (a pause's status
     // query) is read, and may start the chain.
     if (wait_.waiting()) {
-        if (!tools::starts(frame, chainCode_)) {
+        // Once the start frame is the only one out, whatever comes is its answer, as for a frame outside
+        // the chain; before, it answers a frame of the start sequence.
+        const bool startAnswer =
+            chainCode_ == "E1" && d_.loop.nowMs() >= startDueMs_ && d_.bluetooth.unanswered() == 1;
+        if (!startAnswer && !tools::starts(frame, chainCode_)) {
             d_.log.write("not the answer awaited: " + frame);
             // Frames sent with the start (a planned duration) are answered before it.
             if (startWait_) d_.bluetooth.takeAnswer();

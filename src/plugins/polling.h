@@ -62,6 +62,7 @@ private:
     Deps d_;
     AnswerWait wait_;  // the chain's one outstanding frame
     std::string chainCode_;  // byte 1 of its answer
+    std::int64_t startDueMs_ = 0;  // when the start frame goes out
     bool startWait_ = false;  // the frame out is a start frame, or the status query standing in for it
     engine::TimerId startTimer_ = 0;  // delayStart after an accepted start
 };
