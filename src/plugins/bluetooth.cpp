@@ -14,6 +14,7 @@ void Bluetooth::load() {
 }
 
 void Bluetooth::speak(std::string frame, std::int64_t delayMs, bool again) {
+    if (!again && tools::starts(frame, "E1") && d_.startSent) d_.startSent(delayMs);
     d_.loop.after(delayMs, [this, again, frame = std::move(frame)] {
         d_.log.write("speak:" + frame);
         // The simulator run environment has no console: nothing reaches the native layer there.

@@ -28,6 +28,8 @@ public:
         std::function<void()> showDisconnectedWindow;
         // The development simulator's run environment: frames are logged, never handed on.
         bool simulator = false;
+        // A start frame (E1) goes out in the given delay; its answer is awaited outside the chain.
+        std::function<void(std::int64_t)> startSent;
     };
 
     explicit Bluetooth(Deps deps) : d_(std::move(deps)), handshakeWait_(d_.loop) {}
@@ -47,6 +49,7 @@ public:
     // Whether some frame sent on this link still waits for its answer; takeAnswer() counts one in.
     // The workout branch takes an answer itself; the handshake takes every frame that came in time.
     bool awaitingAnswer() const { return unanswered_ > 0; }
+    int unanswered() const { return unanswered_; }
     void takeAnswer() {
         if (unanswered_ > 0) --unanswered_;
     }

@@ -96,6 +96,7 @@ void Polling::sendChainFrame(std::string frame, std::int64_t delayMs) {
     // The pending code while the frame waits: the query's code, or the command's.
     const std::string code = tools::starts(again, "A1") ? again.substr(2, 2) : again.substr(0, 2);
     chainCode_ = frame.substr(0, 2);
+    startWait_ = false;
     wait_.sent(
         delayMs,
         [this, again, code] {
@@ -111,6 +112,42 @@ void Polling::sendChainFrame(std::string frame, std::int64_t delayMs) {
             d_.log.write("no answer after " + engine::intText(AnswerWait::kResends) + " resends: link lost");
             d_.bluetooth.disconnecting();
         });
+}
+
+void Polling::startSent(std::int64_t delayMs) {
+    const std::string status = frames::fullFrame("91");
+    chainCode_ = "E1";
+    startWait_ = true;
+    startDueMs_ = d_.loop.nowMs() + delayMs;
+    wait_.sent(
+        delayMs,
+        [this, status] {
+            if (!startWanted()) return wait_.cancel();
+            d_.log.write("resend:" + status);
+            d_.state.queryCmd = "91";
+            chainCode_ = "A1";
+            d_.bluetooth.speak(status, 0, true);
+        },
+        [this] {
+            if (!startWanted()) return;
+            d_.log.write("no answer to the start after " + engine::intText(AnswerWait::kResends) +
+                         " status queries: link lost");
+            d_.bluetooth.disconnecting();
+        });
+}
+
+bool Polling::startWanted() const {
+    const auto& s = d_.state;
+    return s.isConnected && s.isStart && !polls();
+}
+
+void Polling::started() {
+    auto& s = d_.state;
+    if (d_.countForStart) d_.countForStart();
+    s.isStart = true;
+    s.isEnd = false;
+    s.isPause = false;
+    startTimer_ = d_.loop.after(4000, [this] { delayStart(); });
 }
 
 bool Polling::pushDueSetPoint() {
@@ -151,21 +188,29 @@ void Polling::workoutBranch(const std::string& frame, const ByteList& bytes) {
     } else if (tools::starts(frame, "E1AA") && polls()) {
         d_.log.write("already started: " + frame);  // a second chain would double every frame
     } else if (tools::starts(frame, "E1AA")) {
-        if (d_.countForStart) d_.countForStart();
-        s.isStart = true;
-        s.isEnd = false;
-        s.isPause = false;
-        startTimer_ = d_.loop.after(4000, [this] { delayStart(); });
+        started();
+    } else if (startWait_ && wait_.waiting() && chainCode_ == "A1" && tools::starts(frame, "A1AA") &&
+               frames::hasBytes(bytes, 3) && bytes[2] == "03" && !polls()) {
+        // The console's acceptance was lost, but it runs: the belt moves, so the workout goes on.
+        d_.log.write("started, says the status: " + frame);
+        started();
     }
     // While the chain's frame is out, only a frame of its code is its answer; any such frame is,
     // whatever it says. Nothing out, an answer to a frame sent outside the chain (a pause's status
     // query) is read, and may start the chain.
     if (wait_.waiting()) {
-        if (!tools::starts(frame, chainCode_)) {
+        // Once the start frame is the only one out, whatever comes is its answer, as for a frame outside
+        // the chain; before, it answers a frame of the start sequence.
+        const bool startAnswer =
+            chainCode_ == "E1" && d_.loop.nowMs() >= startDueMs_ && d_.bluetooth.unanswered() == 1;
+        if (!startAnswer && !tools::starts(frame, chainCode_)) {
             d_.log.write("not the answer awaited: " + frame);
+            // Frames sent with the start (a planned duration) are answered before it.
+            if (startWait_) d_.bluetooth.takeAnswer();
             return;
         }
         wait_.cancel();
+        startWait_ = false;
     }
     d_.bluetooth.takeAnswer();
     if (!s.isStart || s.isEnd) return;

@@ -42,6 +42,9 @@ public:
     void loopSpeak();
     void delayStart();
     void workoutBranch(const std::string& frame, const ByteList& bytes);
+    // A start frame goes out in delayMs. Unanswered, it is not sent again (a console that took it
+    // would start twice): its status is asked, and a console found running counts as started.
+    void startSent(std::int64_t delayMs);
 
     // The query that follows the pending one in the device's rotation ("91" when it is not in it).
     static std::string nextQuery(std::string_view device, std::string_view pending);
@@ -53,9 +56,13 @@ private:
     void sendChainFrame(std::string frame, std::int64_t delayMs);
     bool polls() const;
     bool chainWanted() const;
+    bool startWanted() const;
+    void started();
 
     Deps d_;
     AnswerWait wait_;  // the chain's one outstanding frame
     std::string chainCode_;  // byte 1 of its answer
+    std::int64_t startDueMs_ = 0;  // when the start frame goes out
+    bool startWait_ = false;  // the frame out is a start frame, or the status query standing in for it
     engine::TimerId startTimer_ = 0;  // delayStart after an accepted start
 };

@@ -10,6 +10,7 @@
 #include "console/Faults.h"
 #include "engine/Widgets.h"
 #include "plugins/AnswerWait.h"
+#include "plugins/profiles.h"
 #include "plugins/tools.h"
 #include "workout_rig.h"
 
@@ -139,6 +140,87 @@ TEST(LinkFaults, FramesNobodyAskedForChangeNothing) {
     EXPECT_TRUE(rig.state().isPause);
     EXPECT_TRUE(rig.receivedFrom(mark).empty());
     EXPECT_TRUE(rig.sim.log.contains("unsolicited: A1AA030000"));
+}
+
+// The screen a start is pressed on: the quick start, or a program screen.
+struct StartScreen {
+    const char* name;
+    void (*open)(WorkoutRig&);
+};
+
+const StartScreen kStartScreens[] = {
+    {"quick", [](WorkoutRig& rig) { rig.openQuick(); }},
+    {"timed quick", [](WorkoutRig& rig) { rig.openQuick(600); }},
+    {"preset", [](WorkoutRig& rig) {
+         rig.openProgram("scene.normalProgram", profiles::nameKey(rig.state().device, 2), 2);
+     }},
+    {"heart rate", [](WorkoutRig& rig) { rig.openProgram("scene.hrcProgram", "trea_hrc_interval", 7); }},
+};
+
+long countOf(const std::vector<std::string>& frames, std::string_view code) {
+    return std::count_if(frames.begin(), frames.end(), [code](const std::string& f) { return f.rfind(code, 0) == 0; });
+}
+
+// Presses start with the console leaving `unanswered` frames unanswered from the start frame on.
+// The start frame itself is never sent twice: a console that took it would start over.
+struct LostStart {
+    std::vector<std::string> sent;  // frames the console received from the press on
+    long statusQueries = 0;         // logged resends standing in for the start frame
+};
+LostStart pressStartLosing(WorkoutRig& rig, const StartScreen& screen, int unanswered, std::int64_t ms) {
+    // Where the start frame comes in the screen's start sequence, from a calm run.
+    std::size_t beforeStart = 0;
+    {
+        WorkoutRig calm;
+        screen.open(calm);
+        const auto mark = calm.mark();
+        calm.tap("startBtn");
+        calm.advance(5000);
+        const auto sent = calm.receivedFrom(mark);
+        beforeStart = static_cast<std::size_t>(
+            std::find_if(sent.begin(), sent.end(), [](const std::string& f) { return f.rfind("E1", 0) == 0; }) -
+            sent.begin());
+        EXPECT_LT(beforeStart, sent.size()) << "a start frame went out";
+    }
+    screen.open(rig);
+    const auto mark = rig.mark();
+    rig.tap("startBtn");
+    for (int i = 0; i < 5000 && rig.mark() - mark < beforeStart; ++i) rig.advance(1);
+    rig.console().silence(unanswered);
+    rig.advance(ms);
+    LostStart r;
+    r.sent = rig.receivedFrom(mark);
+    const auto& lines = rig.sim.log.lines();
+    r.statusQueries = std::count(lines.begin(), lines.end(), std::string("resend:A191000000"));
+    return r;
+}
+
+TEST(LinkFaults, ALostAcceptanceOfTheStartAsksTheStatusAndTheWorkoutRuns) {
+    for (const StartScreen& screen : kStartScreens) {
+        SCOPED_TRACE(screen.name);
+        WorkoutRig rig;
+        const LostStart r = pressStartLosing(rig, screen, 1, AnswerWait::kWaitMs + 6000);
+        EXPECT_EQ(countOf(r.sent, "E1"), 1);
+        EXPECT_EQ(r.statusQueries, 1);
+        // The console runs, so the workout does: polling is under way past the status.
+        EXPECT_GT(countOf(r.sent, "A189"), 0) << "polling started";
+        EXPECT_TRUE(rig.state().isStart);
+        EXPECT_FALSE(rig.state().isEnd);
+        EXPECT_FALSE(rig.app().stage.widgets().exists("WIN_DIS_ALERT"));
+    }
+}
+
+TEST(LinkFaults, AnUnansweredStartIsALostLinkAfterThreeStatusQueries) {
+    for (const StartScreen& screen : kStartScreens) {
+        SCOPED_TRACE(screen.name);
+        WorkoutRig rig;
+        const LostStart r =
+            pressStartLosing(rig, screen, 1'000'000, AnswerWait::kWaitMs * (AnswerWait::kResends + 1) + 500);
+        EXPECT_EQ(countOf(r.sent, "E1"), 1);
+        EXPECT_EQ(r.statusQueries, AnswerWait::kResends);
+        EXPECT_TRUE(rig.app().stage.widgets().exists("WIN_DIS_ALERT")) << "the user is told";
+        EXPECT_FALSE(rig.state().isConnected);
+    }
 }
 
 }  // namespace
