@@ -250,45 +250,23 @@ const CloudAccount* CloudServer::account(std::string_view id) const {
 }
 
 std::optional<int> CloudServer::start(int port) {
-    stop();
-    server_ = std::make_unique<httplib::Server>();
-    server_->set_keep_alive_timeout(0);
+    httplib::Server& server = server_.reset();
+    server.set_keep_alive_timeout(0);
     // A detail log is a few hundred kilobytes at most; a bigger body is refused before it is read.
-    server_->set_payload_max_length(kMaxBodyBytes);
+    server.set_payload_max_length(kMaxBodyBytes);
     // Each wait for a line of the request is short, so a client that trickles holds a worker briefly.
-    server_->set_read_timeout(1, 0);
+    server.set_read_timeout(1, 0);
     // More workers than a handful of slow clients can hold.
-    server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     // Every connection ends with its reply, and says so: a client must not send its next request
     // on a connection this server is about to close.
-    server_->set_post_routing_handler(
+    server.set_post_routing_handler(
         [](const httplib::Request&, httplib::Response& res) { res.set_header("Connection", "close"); });
-    routes();
-    const int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1") : port;
-    if (bound < 0 || (port != 0 && !server_->bind_to_port("127.0.0.1", port))) {
-        server_.reset();
-        return std::nullopt;
-    }
-    ended_ = false;
-    thread_ = std::thread([this] {
-        server_->listen_after_bind();
-        ended_ = true;
-    });
-    // stop() only ends a server that has started listening.
-    while (!server_->is_running() && !ended_) std::this_thread::yield();
-    if (ended_) {
-        stop();
-        return std::nullopt;
-    }
-    return bound;
+    routes(server);
+    return server_.listen(port);
 }
 
-void CloudServer::stop() {
-    if (!server_) return;
-    server_->stop();
-    if (thread_.joinable()) thread_.join();
-    server_.reset();
-}
+void CloudServer::stop() { server_.stop(); }
 
 const CloudServer::Route CloudServer::kRoutes[] = {
     {"GET", "/login.asp", &CloudServer::onLogin},           {"POST", "/ovyuser.asp", &CloudServer::onProfile},
@@ -296,15 +274,15 @@ const CloudServer::Route CloudServer::kRoutes[] = {
     {"GET", "/workout.asp", &CloudServer::onCalendar},
 };
 
-void CloudServer::routes() {
+void CloudServer::routes(httplib::Server& server) {
     for (const Route& r : kRoutes) {
         auto handler = [this, fn = r.handler](const httplib::Request& req, httplib::Response& res) {
             (this->*fn)(req, res);
         };
         if (std::string_view(r.method) == "GET") {
-            server_->Get(r.path, handler);
+            server.Get(r.path, handler);
         } else {
-            server_->Post(r.path, handler);
+            server.Post(r.path, handler);
         }
     }
 }

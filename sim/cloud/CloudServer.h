@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/Clock.h"
+#include "standin/LoopbackServer.h"
 #include "standin/StandIn.h"
 
 namespace httplib {
@@ -80,7 +81,7 @@ class CloudServer {
         Handler handler;
     };
     static const Route kRoutes[];
-    void routes();
+    void routes(httplib::Server& server);
     const CloudAccount* account(std::string_view id) const;
     void onLogin(const httplib::Request& req, httplib::Response& res);
     void onProfile(const httplib::Request& req, httplib::Response& res);
@@ -94,9 +95,7 @@ class CloudServer {
     const engine::Clock& clock_;
     LogFn log_;
     std::vector<CloudAccount> accounts_;
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
-    std::atomic<bool> ended_{false};
+    LoopbackServer server_;
     std::mutex uploadMutex_;  // the server's threads number the files of one account in turn
 };
 

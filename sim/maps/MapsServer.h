@@ -1,16 +1,10 @@
 #pragma once
 // The map services' stand-in on 127.0.0.1: MapsService behind an HTTP server on its own thread.
 
-#include <atomic>
-#include <memory>
 #include <optional>
-#include <thread>
 
 #include "maps/MapsService.h"
-
-namespace httplib {
-class Server;
-}  // namespace httplib
+#include "standin/LoopbackServer.h"
 
 namespace sim {
 
@@ -28,9 +22,7 @@ class MapsServer {
 
   private:
     MapsService service_;
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
-    std::atomic<bool> ended_{false};
+    LoopbackServer server_;
 };
 
 }  // namespace sim
