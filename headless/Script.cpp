@@ -155,6 +155,7 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
     }
     if (cmd == "memory") {
         // For the benchmarks: the process's resident memory and the heap in use, in kB.
+        if (driver_.settle) driver_.settle();
         const auto m = processMemory();
         if (!m) return fail(n, "memory figures are not known on this system");
         out_ << "memory: rss " << m->first << " kB heap " << m->second << " kB\n";

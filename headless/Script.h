@@ -27,6 +27,9 @@ public:
         // Waits for the window's next frame; false without a window or when none came. For the
         // benchmarks' "timed" command.
         std::function<bool()> nextFrame;
+        // Lets the window finish what it leaves for later (objects it deletes once the running
+        // handler returns, the QML engine's garbage), so "memory" reads what is really held.
+        std::function<void()> settle;
     };
 
     ScriptRunner(App& app, engine::MemoryRenderer* renderer, Driver driver, std::ostream& out)

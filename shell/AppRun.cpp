@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QTimer>
 #include <fstream>
 #include <iostream>
@@ -40,6 +42,17 @@ bool nextFrame(ShellView& view) {
     return swapped;
 }
 
+// Before a memory reading: what the app's own loop does between a user's taps. Items let go with
+// deleteLater() are deleted once the handler that let them go returns, and a script's commands all
+// run in one handler. The QML engine's garbage is taken when its collector decides (a saw-tooth of
+// some 300 kB on the workout screen): read at a random point of that cycle, the heap would show
+// where the cycle stands, not what the app keeps.
+void settle(ShellView& view) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (QQmlEngine* engine = qmlEngine(view.content())) engine->collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // what the collector let go
+}
+
 bool saveShot(ShellView& view, const QString& file) {
     const QImage shot = view.grab();
     if (shot.isNull() || !shot.save(file, "PNG")) {
@@ -62,10 +75,10 @@ void quitAfterFirstFrameWhenAsked(ShellView& view) {
         Qt::SingleShotConnection);
 }
 
-void scheduleJob(App& app, ShellView& view, DevicePicker& picker, engine::MemoryRenderer& mirror,
+void scheduleJob(App& app, ShellView& view, DevicePicker& picker, engine::MemoryRenderer* mirror,
                  ScriptJob job) {
     if (job.script.isEmpty() && job.screenshot.isEmpty()) return;
-    QTimer::singleShot(job.script.isEmpty() ? 1000 : 0, qGuiApp, [&app, &view, &picker, &mirror, job] {
+    QTimer::singleShot(job.script.isEmpty() ? 1000 : 0, qGuiApp, [&app, &view, &picker, mirror, job] {
         int code = 0;
         if (!job.script.isEmpty()) {
             std::ifstream in(job.script.toStdString());
@@ -99,8 +112,9 @@ void scheduleJob(App& app, ShellView& view, DevicePicker& picker, engine::Memory
                                                   : dir.filePath(name));
                     },
                 .nextFrame = [&view] { return nextFrame(view); },
+                .settle = [&view] { settle(view); },
             };
-            ScriptRunner runner(app, &mirror, driver, std::cout);
+            ScriptRunner runner(app, mirror, driver, std::cout);
             code = runner.run(in) ? 0 : 1;
             waitReal(50);  // the last changes on screen before the picture
         }

@@ -24,6 +24,7 @@ struct ScriptJob {
 // its first frame is on screen.
 void quitAfterFirstFrameWhenAsked(ShellView& view);
 
-// Schedules the job on the event loop; the application quits with the script's result.
-void scheduleJob(App& app, ShellView& view, DevicePicker& picker, engine::MemoryRenderer& mirror,
+// Schedules the job on the event loop; the application quits with the script's result. The mirror
+// (what the script's dump prints) is there only when a script runs.
+void scheduleJob(App& app, ShellView& view, DevicePicker& picker, engine::MemoryRenderer* mirror,
                  ScriptJob job);

@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -100,11 +101,14 @@ int main(int argc, char** argv) {
     app.applicationEvent("start");
     if (!options->console.isEmpty()) connectAtStart(links, loop, options->console);
 
-    engine::MemoryRenderer mirror(&loop);  // what the script's dump prints
+    // What a script's dump prints. Only while a script runs: it holds a copy of every node on
+    // screen and a record of every scene change.
+    std::optional<engine::MemoryRenderer> mirror;
+    if (!options->script.isEmpty()) mirror.emplace(&loop);
     const QSize window = desktopWindowSize(qapp.primaryScreen(), app.display.width, app.display.height);
     const auto& marker = app.ui.touchMarker;
     ShellView view(app.stage, {findAssetsDir(options->assetsDir), app.display.imageSuffix, &picker,
-                               window.width(), window.height(), &mirror, marker.size,
+                               window.width(), window.height(), mirror ? &*mirror : nullptr, marker.size,
                                QColor::fromRgbF(marker.color.r, marker.color.g, marker.color.b),
                                std::string(app.strings.table().name), &routes});
     if (!view.ok()) {
@@ -116,7 +120,7 @@ int main(int argc, char** argv) {
     if (runsOnPhone()) view.window()->showFullScreen();
 
     quitAfterFirstFrameWhenAsked(view);
-    scheduleJob(app, view, picker, mirror,
+    scheduleJob(app, view, picker, mirror ? &*mirror : nullptr,
                 {options->script, options->screenshot, [&links, &routes](const std::string& json) {
                      routes.close();
                      links.deliverMapData(json);

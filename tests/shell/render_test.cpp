@@ -170,6 +170,47 @@ TEST(ShellRender, VisibilityAlphaAndRemoval) {
     EXPECT_TRUE(rectItem.isNull());
 }
 
+// Leaving a screen leaves nothing of it behind: the core removes its scene and destroys its
+// widgets, and once the loop has run the deletions the renderer knows none of its nodes and the
+// window holds the objects it held before the first visit, however often the screen is entered.
+TEST(ShellRender, ALeftScreenLeavesNothingBehind) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok());
+    auto objects = [&] { return rig.view->window()->findChildren<QObject*>().size(); };
+    ShellRig::settle();
+    const auto before = objects();
+    for (int visit = 1; visit <= 3; ++visit) {
+        SCOPED_TRACE(visit);
+        auto& w = rig.stage.widgets();
+        auto& screen = rig.stage.sceneLayer().addGroup("screen");
+        const engine::Node* nodes[] = {&screen, &screen.addImage("images/a.png"),
+                                       &screen.addText({.text = "hello", .size = 16, .width = 100}),
+                                       &screen.addLedText("12.5", "ledFont"), &screen.addRect(10, 10)};
+        auto& list = w.list({.name = "LST", .left = 10, .top = 50, .width = 200, .height = 200, .host = &screen});
+        list.addRow({.text = "a"});
+        const engine::Node& cell = list.rowContent(1).addRect(30, 10);
+        w.button({.name = "BTN", .label = "Go", .x = 200, .y = 100, .width = 80, .height = 30});
+        const std::string alert = w.alert({.title = "oVY", .message = "one"});
+
+        std::vector<QPointer<QQuickItem>> made{rig.item(cell), rig.widget("LST"), rig.widget("BTN"),
+                                               rig.widget(alert)};
+        std::vector<engine::NodeId> ids{cell.id()};
+        for (const engine::Node* n : nodes) {
+            made.emplace_back(rig.item(*n));
+            ids.push_back(n->id());
+        }
+        for (const auto& item : made) ASSERT_FALSE(item.isNull());
+        w.destroy("BTN");
+        w.destroy(alert);
+        screen.removeSelf();  // the list goes with its host
+        ShellRig::settle();
+        for (std::size_t i = 0; i < made.size(); ++i) EXPECT_TRUE(made[i].isNull()) << "item " << i;
+        for (engine::NodeId id : ids) EXPECT_EQ(rig.view->renderer().item(id), nullptr) << "node " << id;
+        EXPECT_EQ(rig.widget("LST"), nullptr);
+        EXPECT_EQ(objects(), before);
+    }
+}
+
 TEST(ShellRender, ToFrontDrawsTheNodeAboveItsSiblings) {
     ShellRig rig;
     ASSERT_TRUE(rig.view->ok());
