@@ -180,10 +180,12 @@ void BM_SearchSideBySide(benchmark::State& state) {
         return;
     }
     using Clock = std::chrono::steady_clock;
-    const auto timed = [](auto&& search) {
+    const auto timed = [](auto&& search) {  // the rows freed again included, as the screen frees them
         const auto t0 = Clock::now();
-        auto found = search();
-        benchmark::DoNotOptimize(found.data());
+        {
+            auto found = search();
+            benchmark::DoNotOptimize(found.data());
+        }
         const auto t1 = Clock::now();
         return std::chrono::duration<double, std::micro>(t1 - t0).count();
     };
