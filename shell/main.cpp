@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
         std::fwrite(text.data(), 1, text.size(), stderr);  // one write, not two
         logFile.write(line);
     };
-    engine::Log log;
+    // The lines kept in memory are for a script's "log" command; without one the file has them all.
+    engine::Log log(options->script.isEmpty() ? 0 : engine::Log::kKeep);
     log.setSink(sink);
     if (!settings.problem.isEmpty()) sink("configuration: " + settings.problem.toStdString());
 

@@ -6,6 +6,7 @@ namespace engine {
 
 void Log::write(std::string line) {
     if (sink_) sink_(line);
+    if (keep_ == 0) return;
     lines_.push_back(std::move(line));
     ++unread_;
     if (lines_.size() > keep_) lines_.pop_front();

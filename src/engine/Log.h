@@ -14,7 +14,9 @@ class Log {
 public:
     using Sink = std::function<void(std::string_view)>;
 
-    explicit Log(std::size_t keep = 20000) : keep_(keep) {}
+    static constexpr std::size_t kKeep = 20000;
+    // keep 0: lines only go to the sink.
+    explicit Log(std::size_t keep = kKeep) : keep_(keep) {}
 
     void write(std::string line);
     // Also hands every line to sink (stderr, a file); one sink at a time.

@@ -89,6 +89,13 @@ TEST(Log, KeepsRecentLinesAndForwards) {
     EXPECT_EQ(log.takeNew(), (std::vector<std::string>{"e"}));
     EXPECT_EQ(forwarded.size(), 5u);
     EXPECT_TRUE(log.contains("e"));
+
+    engine::Log sinkOnly(0);  // the app's log when no script reads it back
+    sinkOnly.setSink([&](std::string_view l) { forwarded.emplace_back(l); });
+    sinkOnly.write("f");
+    EXPECT_EQ(forwarded.back(), "f");
+    EXPECT_TRUE(sinkOnly.lines().empty());
+    EXPECT_TRUE(sinkOnly.takeNew().empty());
 }
 
 TEST(FrameSplitter, CutsStreamIntoFramesAndDropsStalePartials) {
