@@ -341,6 +341,11 @@ void LoopbackServer::Impl::expire(Clock::time_point now) {
             refuse(c, 408, c.stage == Stage::Head ? "the request head did not come in time"
                                                   : "the request body did not come in time", now);
         } else {
+            if (c.stage == Stage::Sending) {
+                // A reset, so the kernel does not go on holding the reply for a client that takes none.
+                const linger reset{1, 0};
+                ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            }
             c.closing = true;  // a reply not taken in time, or the linger is over
         }
     }
