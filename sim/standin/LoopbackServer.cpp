@@ -1,8 +1,6 @@
 #include "standin/LoopbackServer.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "standin/HttpWire.h"
+#include "standin/LoopbackSocket.h"
 
 namespace sim {
 
@@ -124,24 +123,13 @@ LoopbackServer::Impl::~Impl() {
 }
 
 std::optional<int> LoopbackServer::Impl::start(int port) {
-    if (port < 0 || port > 65535) return std::nullopt;
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0) return std::nullopt;
-    const int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, SOMAXCONN) != 0 ||
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0)
-        return std::nullopt;
+    const auto listener = listenOnLoopback(port, SOMAXCONN);
+    if (!listener) return std::nullopt;
+    listenFd_ = listener->fd;
+    if (::pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) return std::nullopt;
     io_ = std::thread([this] { run(); });
     for (std::size_t i = 0; i < limits_.workers; ++i) workers_.emplace_back([this] { work(); });
-    return ntohs(address.sin_port);
+    return listener->port;
 }
 
 void LoopbackServer::Impl::wake() {
