@@ -146,10 +146,11 @@ void LoopbackServer::Impl::run() {
         Clock::time_point now = Clock::now();
         fds.clear();
         ids.clear();
-        const bool accepting = connections_.size() < limits_.maxConnections && now >= acceptPausedUntil_;
+        const bool paused = now < acceptPausedUntil_;
+        const bool accepting = connections_.size() < limits_.maxConnections && !paused;
         fds.push_back({wake_[0], POLLIN, 0});
         fds.push_back({listenFd_, static_cast<short>(accepting ? POLLIN : 0), 0});
-        Clock::time_point next = accepting ? Clock::time_point::max() : acceptPausedUntil_;
+        Clock::time_point next = paused ? acceptPausedUntil_ : Clock::time_point::max();
         for (const auto& [id, c] : connections_) {
             if (c.stage == Stage::Handling) continue;  // a worker has it; no deadline runs
             fds.push_back({c.fd, static_cast<short>(c.stage == Stage::Sending ? POLLOUT : POLLIN), 0});

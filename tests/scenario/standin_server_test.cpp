@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -265,6 +266,31 @@ TEST_F(StandInServer, StalledClientsHoldNoWorker) {
         EXPECT_EQ(statusOf(*reply), 408);
     }
     EXPECT_TRUE(nothingUploaded()) << "half a body was handled";
+}
+
+// With every connection taken by stalled clients, a new one waits in the listen queue (not refused,
+// and without the server spinning) until a deadline frees a place.
+TEST_F(StandInServer, AFullServerQueuesTheNextClientUntilAPlaceIsFree) {
+    start({.head = 1000ms, .maxConnections = 2});
+    RawClient first(port), second(port);
+    ASSERT_TRUE(first.connected() && second.connected());
+    first.send("GET / HTTP/1.1\r\n");
+    second.send("GET / HTTP/1.1\r\n");
+    std::this_thread::sleep_for(100ms);  // both taken in before the login comes
+
+    const auto cpuSeconds = [] {
+        rusage u{};
+        ::getrusage(RUSAGE_SELF, &u);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    const double cpuBefore = cpuSeconds();
+    const Login answered = loginInBackground().get();
+    const double cpu = cpuSeconds() - cpuBefore;
+    expectLoggedIn(answered);
+    EXPECT_GE(answered.took, 700ms) << "served while both places were taken";
+    EXPECT_LT(answered.took, 5s);
+    EXPECT_LT(cpu, 0.5 * std::chrono::duration<double>(answered.took).count()) << "the server spun while full";
 }
 
 // What the app's clients send, whole or in pieces: the same replies as in one piece.
