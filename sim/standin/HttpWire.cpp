@@ -16,11 +16,14 @@ bool tokenChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("!#$%&'*+-.^_`|~").find(c) != npos;
 }
 
-bool token(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), tokenChar); }
+bool token(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), tokenChar);
+}
 
 bool sameLetters(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -58,26 +61,33 @@ std::optional<std::uint64_t> lengthValue(std::string_view s, std::uint64_t limit
     return n;
 }
 
+struct Reason {
+    int status;
+    const char* phrase;
+};
+constexpr Reason kReasons[] = {
+    {200, "OK"},
+    {201, "Created"},
+    {204, "No Content"},
+    {400, "Bad Request"},
+    {401, "Unauthorized"},
+    {403, "Forbidden"},
+    {404, "Not Found"},
+    {405, "Method Not Allowed"},
+    {408, "Request Timeout"},
+    {411, "Length Required"},
+    {413, "Content Too Large"},
+    {417, "Expectation Failed"},
+    {431, "Request Header Fields Too Large"},
+    {500, "Internal Server Error"},
+    {503, "Service Unavailable"},
+    {505, "HTTP Version Not Supported"},
+};
+
 const char* reasonPhrase(int status) {
-    switch (status) {
-        case 200: return "OK";
-        case 201: return "Created";
-        case 204: return "No Content";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 408: return "Request Timeout";
-        case 411: return "Length Required";
-        case 413: return "Content Too Large";
-        case 417: return "Expectation Failed";
-        case 431: return "Request Header Fields Too Large";
-        case 500: return "Internal Server Error";
-        case 503: return "Service Unavailable";
-        case 505: return "HTTP Version Not Supported";
-        default: return status / 100 == 2 ? "OK" : "Status";
-    }
+    for (const Reason& r : kReasons)
+        if (r.status == status) return r.phrase;
+    return status / 100 == 2 ? "OK" : "Status";
 }
 
 }  // namespace
@@ -122,7 +132,8 @@ ParsedHead parseHead(std::string_view head, std::size_t maxBody) {
         const bool otherVersion = version.size() == 8 && version.substr(0, 5) == "HTTP/" &&
                                   std::isdigit(static_cast<unsigned char>(version[5])) && version[6] == '.' &&
                                   std::isdigit(static_cast<unsigned char>(version[7]));
-        return otherVersion ? refuse(505, "only HTTP/1.0 and HTTP/1.1 are served") : refuse(400, "a bad version");
+        return otherVersion ? refuse(505, "only HTTP/1.0 and HTTP/1.1 are served")
+                            : refuse(400, "a bad version");
     }
     out.request.method = std::string(method);
     out.request.target = std::string(target);
@@ -133,11 +144,13 @@ ParsedHead parseHead(std::string_view head, std::size_t maxBody) {
         const std::string_view line = (*lines)[i];
         if (line.front() == ' ' || line.front() == '\t') return refuse(400, "a folded header line");
         const std::size_t colon = line.find(':');
-        if (colon == npos || !token(line.substr(0, colon))) return refuse(400, "a header line without a name");
+        if (colon == npos || !token(line.substr(0, colon)))
+            return refuse(400, "a header line without a name");
         const std::string_view name = line.substr(0, colon);
         const std::string_view value = trimmed(line.substr(colon + 1));
-        if (!std::all_of(value.begin(), value.end(),
-                         [](char c) { return c == '\t' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f); }))
+        if (!std::all_of(value.begin(), value.end(), [](char c) {
+                return c == '\t' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
+            }))
             return refuse(400, "a control character in a header value");
         if (sameLetters(name, "Content-Length")) {
             const auto n = lengthValue(value, maxBody);
@@ -156,7 +169,8 @@ ParsedHead parseHead(std::string_view head, std::size_t maxBody) {
         return length ? refuse(400, "both a Content-Length and a Transfer-Encoding")
                       : refuse(411, "send the body with a Content-Length; chunked bodies are not accepted");
     }
-    if (length && *length > maxBody) return refuse(413, "the body is over " + std::to_string(maxBody) + " bytes");
+    if (length && *length > maxBody)
+        return refuse(413, "the body is over " + std::to_string(maxBody) + " bytes");
     out.contentLength = static_cast<std::size_t>(length.value_or(0));
     return out;
 }

@@ -16,8 +16,8 @@ namespace sim {
 std::size_t headEnd(std::string_view buffer, std::size_t from = 0);
 
 struct ParsedHead {
-    int status = 0;       // 0: a request to serve; else the status to refuse it with
-    std::string problem;  // why it is refused, for the reply's body
+    int status = 0;          // 0: a request to serve; else the status to refuse it with
+    std::string problem;     // why it is refused, for the reply's body
     StandInRequest request;  // method, target and headers; the body is still to read
     std::size_t contentLength = 0;
     bool expectContinue = false;  // the client waits for "100 Continue" before it sends the body

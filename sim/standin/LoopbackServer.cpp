@@ -34,7 +34,9 @@ constexpr std::size_t kReadChunk = 64 << 10;
 // When accept fails for want of descriptors, the queue is left alone this long.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
-bool wouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
+bool wouldBlock() {
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+}
 
 }  // namespace
 
@@ -235,7 +237,8 @@ void LoopbackServer::Impl::takeReplies(Clock::time_point now) {
     }
     for (Done& d : done) {
         const auto it = connections_.find(d.connection);
-        if (it != connections_.end() && it->second.stage == Stage::Handling) send(it->second, std::move(d.reply), now);
+        if (it != connections_.end() && it->second.stage == Stage::Handling)
+            send(it->second, std::move(d.reply), now);
     }
 }
 
@@ -278,7 +281,8 @@ void LoopbackServer::Impl::readHead(Connection& c, Clock::time_point now) {
     if (c.head.expectContinue && c.in.size() - end < c.head.contentLength) {
         static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
         // The socket's buffer is empty this early; a client that cannot take 25 bytes is dropped.
-        if (::send(c.fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(kContinue.size()))
+        if (::send(c.fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(kContinue.size()))
             c.closing = true;
     }
 }
@@ -327,8 +331,10 @@ void LoopbackServer::Impl::expire(Clock::time_point now) {
     for (auto& [id, c] : connections_) {
         if (c.closing || c.stage == Stage::Handling || c.deadline > now) continue;
         if (c.stage == Stage::Head || c.stage == Stage::Body) {
-            refuse(c, 408, c.stage == Stage::Head ? "the request head did not come in time"
-                                                  : "the request body did not come in time", now);
+            refuse(c, 408,
+                   c.stage == Stage::Head ? "the request head did not come in time"
+                                          : "the request body did not come in time",
+                   now);
         } else {
             if (c.stage == Stage::Sending) {
                 // A reset, so the kernel does not go on holding the reply for a client that takes none.
@@ -342,7 +348,9 @@ void LoopbackServer::Impl::expire(Clock::time_point now) {
 
 LoopbackServer::LoopbackServer() = default;
 
-LoopbackServer::~LoopbackServer() { stop(); }
+LoopbackServer::~LoopbackServer() {
+    stop();
+}
 
 std::optional<int> LoopbackServer::listen(int port, StandInHandler handler, LoopbackLimits limits) {
     stop();
@@ -352,6 +360,8 @@ std::optional<int> LoopbackServer::listen(int port, StandInHandler handler, Loop
     return bound;
 }
 
-void LoopbackServer::stop() { impl_.reset(); }
+void LoopbackServer::stop() {
+    impl_.reset();
+}
 
 }  // namespace sim

@@ -2,9 +2,11 @@
 // resumed piece by piece, and what is read from it. A head that is served must say the same when it
 // is written out again and read back; a refusal must say why.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -30,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const sim::ParsedHead head = sim::parseHead(bytes.substr(0, end), maxBody);
     if ((head.status == 0) != head.problem.empty()) std::abort();
     if (head.status != 0) {
-        switch (head.status) {
-            case 400: case 411: case 413: case 417: case 505: return 0;
-            default: std::abort();
-        }
+        constexpr int kRefusals[] = {400, 411, 413, 417, 505};
+        if (std::find(std::begin(kRefusals), std::end(kRefusals), head.status) == std::end(kRefusals))
+            std::abort();
+        return 0;
     }
     const sim::StandInRequest& r = head.request;
     if (r.method.empty() || r.target.empty() || r.target.front() != '/' || head.contentLength > maxBody ||

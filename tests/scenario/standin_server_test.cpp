@@ -40,7 +40,8 @@ class FixedClock final : public engine::Clock {
 class RawClient {
   public:
     // receiveBuffer: how much the client's side takes in before the server must wait (0: the system's).
-    explicit RawClient(int port, int receiveBuffer = 0) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    explicit RawClient(int port, int receiveBuffer = 0)
+        : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
         if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -70,7 +71,8 @@ class RawClient {
         const auto until = Clock::now() + limit;
         std::string got;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
             pollfd p{fd_, POLLIN, 0};
             if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) return std::nullopt;
             char buf[4096];
@@ -88,7 +90,8 @@ class RawClient {
 // The status of a reply's first line; 0 when it is no HTTP/1.1 reply. Reason phrases vary by server.
 int statusOf(const std::string& reply) {
     int status = 0;
-    if (reply.rfind("HTTP/1.1 ", 0) == 0 && reply.size() >= 12) std::from_chars(&reply[9], &reply[12], status);
+    if (reply.rfind("HTTP/1.1 ", 0) == 0 && reply.size() >= 12)
+        std::from_chars(&reply[9], &reply[12], status);
     return status;
 }
 
@@ -112,7 +115,8 @@ class StandInServer : public ::testing::Test {
             client.set_read_timeout(30, 0);
             const auto t0 = Clock::now();
             httplib::Result r = client.Get("/login.asp?lname=demo&password=demo");
-            return Login{std::move(r), std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0)};
+            return Login{std::move(r),
+                         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0)};
         });
     }
 
@@ -162,7 +166,8 @@ TEST_F(StandInServer, SlowClientsAreClosedAtTheHeadDeadlineAndHoldUpNobody) {
         for (std::size_t i = 0; i < kSlow; ++i)
             if (!closedAt[i]) fds.push_back({slow[i]->fd(), POLLIN, 0});
         if (fds.empty()) break;
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextLine - Clock::now()).count();
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(nextLine - Clock::now()).count();
         ::poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long>(wait, 0, 100)));
         for (std::size_t i = 0; i < kSlow; ++i) {
             if (closedAt[i]) continue;
@@ -203,16 +208,15 @@ TEST_F(StandInServer, RequestsItCannotServeAreRefusedAtOnce) {
     start({.head = 30s, .body = 30s});
     const std::string oversizedBody =
         "POST /server_upload.php?dest=10001 HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=" +
-        std::string(cloud::kBoundary) + "\r\nContent-Length: " + std::to_string(sim::CloudServer::kMaxBodyBytes + 1) +
-        "\r\n";
+        std::string(cloud::kBoundary) +
+        "\r\nContent-Length: " + std::to_string(sim::CloudServer::kMaxBodyBytes + 1) + "\r\n";
     struct Case {
         const char* what;
         std::string bytes;  // all the client sends; it then waits for the reply
         int status;
     };
     const Case cases[] = {
-        {"a head over the cap, still growing", "GET /login.asp HTTP/1.1\r\n" + std::string(20'000, 'x'),
-         431},
+        {"a head over the cap, still growing", "GET /login.asp HTTP/1.1\r\n" + std::string(20'000, 'x'), 431},
         {"a head over the cap in many lines",
          [] {
              std::string s = "GET /login.asp HTTP/1.1\r\n";
@@ -225,8 +229,8 @@ TEST_F(StandInServer, RequestsItCannotServeAreRefusedAtOnce) {
          413},
         {"a body over the cap, its first megabyte sent", oversizedBody + "\r\n" + std::string(1 << 20, 'x'),
          413},
-        {"a chunked body", "POST /ovyuser.asp?id=10001 HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
-         411},
+        {"a chunked body",
+         "POST /ovyuser.asp?id=10001 HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", 411},
         {"no request line", "hello there\r\n\r\n", 400},
         {"a folded header", "GET /login.asp HTTP/1.1\r\nHost: a\r\n b\r\n\r\n", 400},
         {"another protocol version", "GET /login.asp HTTP/2.0\r\n\r\n", 505},
@@ -251,9 +255,10 @@ TEST_F(StandInServer, StalledClientsHoldNoWorker) {
     RawClient midBody(port), midHead(port);
     ASSERT_TRUE(midBody.connected() && midHead.connected());
     const std::string upload = cloud::uploadBody("a detail log that never arrives whole");
-    midBody.send("POST /server_upload.php?dest=10001 HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=" +
-                 std::string(cloud::kBoundary) + "\r\nContent-Length: " + std::to_string(upload.size()) +
-                 "\r\n\r\n" + upload.substr(0, upload.size() / 2));
+    midBody.send(
+        "POST /server_upload.php?dest=10001 HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=" +
+        std::string(cloud::kBoundary) + "\r\nContent-Length: " + std::to_string(upload.size()) + "\r\n\r\n" +
+        upload.substr(0, upload.size() / 2));
     midHead.send("GET /login.asp?lname=demo&password=demo HTTP/1.1\r\nHost: 127.0.0.1\r\n");
 
     const Login answered = loginInBackground().get();
@@ -290,17 +295,19 @@ TEST_F(StandInServer, AFullServerQueuesTheNextClientUntilAPlaceIsFree) {
     expectLoggedIn(answered);
     EXPECT_GE(answered.took, 700ms) << "served while both places were taken";
     EXPECT_LT(answered.took, 5s);
-    EXPECT_LT(cpu, 0.5 * std::chrono::duration<double>(answered.took).count()) << "the server spun while full";
+    EXPECT_LT(cpu, 0.5 * std::chrono::duration<double>(answered.took).count())
+        << "the server spun while full";
 }
 
 // What the app's clients send, whole or in pieces: the same replies as in one piece.
 TEST_F(StandInServer, RequestsInPiecesAreServedWhole) {
     start({});
     const std::string upload = cloud::uploadBody("line 1\r\nline 2\r\n");
-    const std::string request = "POST /server_upload.php?dest=10001 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                "Content-Type: multipart/form-data; boundary=" +
-                                std::string(cloud::kBoundary) + "\r\nContent-Length: " +
-                                std::to_string(upload.size()) + "\r\n\r\n" + upload;
+    const std::string request =
+        "POST /server_upload.php?dest=10001 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        "Content-Type: multipart/form-data; boundary=" +
+        std::string(cloud::kBoundary) + "\r\nContent-Length: " + std::to_string(upload.size()) + "\r\n\r\n" +
+        upload;
     for (const std::size_t piece : {request.size(), std::size_t{1}, std::size_t{7}, std::size_t{100}}) {
         SCOPED_TRACE("pieces of " + std::to_string(piece));
         RawClient client(port);
@@ -325,9 +332,11 @@ TEST(LoopbackServer, BigRepliesGoOutWholeAndAClientThatTakesNoneIsDropped) {
     std::string big(16 << 20, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
     sim::LoopbackServer server;
-    const auto port = server.listen(
-        0, [&big](const sim::StandInRequest&) { return sim::StandInReply{200, big, "application/octet-stream"}; },
-        {.send = 1500ms, .workers = 1});
+    const auto port = server.listen(0,
+                                    [&big](const sim::StandInRequest&) {
+                                        return sim::StandInReply{200, big, "application/octet-stream"};
+                                    },
+                                    {.send = 1500ms, .workers = 1});
     ASSERT_TRUE(port);
 
     RawClient stuck(*port, 4096);
@@ -340,7 +349,8 @@ TEST(LoopbackServer, BigRepliesGoOutWholeAndAClientThatTakesNoneIsDropped) {
     const auto whole = client.Get("/big");
     ASSERT_TRUE(whole) << httplib::to_string(whole.error());
     EXPECT_EQ(whole->status, 200);
-    EXPECT_TRUE(whole->body == big) << "the reply came " << whole->body.size() << " bytes long, changed or cut";
+    EXPECT_TRUE(whole->body == big) << "the reply came " << whole->body.size()
+                                    << " bytes long, changed or cut";
 
     pollfd p{stuck.fd(), 0, 0};  // only a hang-up or an error wakes it
     ASSERT_EQ(::poll(&p, 1, 10'000), 1) << "a client that reads nothing is held after its send deadline";

@@ -89,7 +89,8 @@ TEST(HttpWire, HeadsAreReadStrictlyWhereItMatters) {
 
 TEST(HttpWire, TheRequestAsTheHandlerSeesIt) {
     const sim::ParsedHead h = sim::parseHead(
-        "\r\nPOST /ovyuser.asp?id=10001 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nContent-Type:\tapplication/x-www-form-urlencoded\r\n"
+        "\r\nPOST /ovyuser.asp?id=10001 HTTP/1.1\r\nHost: "
+        "127.0.0.1:8080\r\nContent-Type:\tapplication/x-www-form-urlencoded\r\n"
         "X-Empty:\r\nX-Obs: caf\xc3\xa9\r\nContent-Length: 3\r\n\r\n",
         1000);
     ASSERT_EQ(h.status, 0) << h.problem;
@@ -112,7 +113,8 @@ TEST(HttpWire, RepliesSayTheirLengthAndClose) {
     EXPECT_EQ(sim::replyText(reply, true),
               "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 15\r\n"
               "Connection: close\r\n\r\n");
-    EXPECT_EQ(sim::replyText({200, "", ""}), "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(sim::replyText({200, "", ""}),
+              "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
 }
 
 }  // namespace
