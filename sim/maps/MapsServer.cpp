@@ -4,9 +4,7 @@ namespace sim {
 
 MapsServer::MapsServer() = default;
 
-MapsServer::~MapsServer() {
-    stop();
-}
+MapsServer::~MapsServer() { stop(); }
 
 std::optional<int> MapsServer::start(int port) {
     return server_.listen(port, [this](const StandInRequest& request) {
@@ -16,8 +14,6 @@ std::optional<int> MapsServer::start(int port) {
     });
 }
 
-void MapsServer::stop() {
-    server_.stop();
-}
+void MapsServer::stop() { server_.stop(); }
 
 }  // namespace sim
