@@ -16,6 +16,7 @@ LogFile::~LogFile() {
 void LogFile::flush() {
     flushTimer_.stop();
     if (file_.isOpen()) file_.flush();
+    if (onFlush) onFlush();
 }
 
 // The local time as ISO text with milliseconds. The text up to the minute is made once a minute;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <string_view>
 
 class LogFile {
@@ -17,6 +18,8 @@ class LogFile {
     LogFile& operator=(const LogFile&) = delete;
     void write(std::string_view line);
     void flush();
+    // Called after each flush, for another copy of the lines buffered alike.
+    std::function<void()> onFlush;
 
   private:
     void rotate();
