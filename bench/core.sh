@@ -27,15 +27,19 @@ grown=$(awk -v a="$after" -v b="$before" 'BEGIN { if (a != "" && b != "") printf
 row "10-hour workout: heap growth 10 min -> 10 h, less the detail log" "${grown:-?} kB" "$grown" "<=" 16 \
   "flat (<= 16 kB)"
 
-# Repetitions of the two interleaved at random, so drift of the machine's speed falls on both.
-out=$("$build/history_bench" --benchmark_enable_random_interleaving=true 2>&1)
+# The search through the app and the same statement on the bare C API, in pairs back to back; the
+# figure is the median of the pairs' ratios (the times are the medians of each side).
+out=$("$build/history_bench" --benchmark_filter='BM_SearchSideBySide' 2>&1)
 echo "$out" >&2
-cpu() { echo "$out" | awk -v b="$1" '$1 == b { print $4; exit }'; }
 for r in 0:month 1:year; do
   i=${r%%:*} name=${r#*:}
-  db=$(cpu "BM_SearchThroughDatabase/$i/repeats:9_median")
-  raw=$(cpu "BM_SearchRawSqlite/$i/repeats:9_median")
-  ratio=$(awk -v a="$db" -v b="$raw" 'BEGIN { if (a > 0 && b > 0) printf "%.2f", a / b }')
-  row "history search, 100k rows, a $name: ratio to raw SQLite" "${ratio:-?} ($db / $raw us)" "$ratio" "<=" \
-    1.2 "<= 1.2"
+  b=$(echo "$out" | awk -v p="BM_SearchSideBySide/$i/" 'index($1, p) == 1 { print $1; exit }')
+  ratio=$(echo "$out" | counter "$b" ratio)
+  app=$(echo "$out" | counter "$b" app_us)
+  raw=$(echo "$out" | counter "$b" raw_us)
+  pairs=$(echo "$out" | counter "$b" pairs)
+  measured=$(awk -v q="$ratio" -v a="$app" -v b="$raw" -v n="$pairs" \
+    'BEGIN { if (q != "") printf "%.2f (%.0f / %.0f us, %d pairs)", q, a, b, n; else print "?" }')
+  ratio=$(awk -v q="$ratio" 'BEGIN { if (q != "") printf "%.2f", q }')
+  row "history search, 100k rows, a $name: ratio to raw SQLite" "$measured" "$ratio" "<=" 1.2 "<= 1.2"
 done

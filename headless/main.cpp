@@ -163,19 +163,21 @@ int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, e
         int i = 1;
         for (const auto& name : demoNames()) std::cout << "  " << i++ << " " << name << "\n";
     };
-    ScriptRunner::Driver driver{std::move(wait),
-                                [&bridge](int index) {
-                                    if (index < 1 || index > static_cast<int>(sim::demoConsoles().size())) return false;
-                                    bridge.connectTo(static_cast<std::size_t>(index - 1));
-                                    return true;
-                                },
-                                demoNames,
-                                [&bridge](const std::string& json) { bridge.pickRoute(json); },
-                                {},
-                                {},
-                                [&bridge](std::string_view line) {
-                                    return sim::applyFault(line, bridge.console(), bridge.streamFaults(), [&bridge] { bridge.drop(); });
-                                }};
+    ScriptRunner::Driver driver{
+        .wait = std::move(wait),
+        .pick =
+            [&bridge](int index) {
+                if (index < 1 || index > static_cast<int>(sim::demoConsoles().size())) return false;
+                bridge.connectTo(static_cast<std::size_t>(index - 1));
+                return true;
+            },
+        .deviceList = demoNames,
+        .pickRoute = [&bridge](const std::string& json) { bridge.pickRoute(json); },
+        .console =
+            [&bridge](std::string_view line) {
+                return sim::applyFault(line, bridge.console(), bridge.streamFaults(), [&bridge] { bridge.drop(); });
+            },
+    };
     bridge.onShowMap = [] {
         std::cout << "route map:\n";
         int i = 1;
@@ -270,7 +272,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         TcpConsoleLink link(loop);
-        ScriptRunner::Driver driver{wait, {}, {}};
+        ScriptRunner::Driver driver{.wait = wait};
         return runApp(*options, *config, loop, clock, &http, link, driver, [&] {
             link.open(QString::fromStdString(target.substr(0, colon)), static_cast<quint16>(port));
         });

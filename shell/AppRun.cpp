@@ -74,31 +74,32 @@ void scheduleJob(App& app, ShellView& view, DevicePicker& picker, engine::Memory
                 QCoreApplication::exit(2);
                 return;
             }
-            ScriptRunner::Driver driver{waitReal,
-                                        [&picker](int index) {
-                                            if (index < 1 || index > int(picker.entries().size()))
-                                                return false;
-                                            picker.pick(index - 1);
-                                            return true;
-                                        },
-                                        [&picker] {
-                                            std::vector<std::string> names;
-                                            for (const QString& e : picker.entries())
-                                                names.push_back(e.toStdString());
-                                            return names;
-                                        },
-                                        job.pickRoute,
-                                        {},
-                                        // A relative name goes beside the final screenshot.
-                                        [&view, job](const std::string& file) {
-                                            const QString name = QString::fromStdString(file);
-                                            const QDir dir = QFileInfo(job.screenshot).absoluteDir();
-                                            return saveShot(view, QDir::isAbsolutePath(name) || job.screenshot.isEmpty()
-                                                                      ? name
-                                                                      : dir.filePath(name));
-                                        },
-                                        {},  // no console faults from the window
-                                        [&view] { return nextFrame(view); }};
+            ScriptRunner::Driver driver{
+                .wait = waitReal,
+                .pick =
+                    [&picker](int index) {
+                        if (index < 1 || index > int(picker.entries().size())) return false;
+                        picker.pick(index - 1);
+                        return true;
+                    },
+                .deviceList =
+                    [&picker] {
+                        std::vector<std::string> names;
+                        for (const QString& e : picker.entries()) names.push_back(e.toStdString());
+                        return names;
+                    },
+                .pickRoute = job.pickRoute,
+                // A relative name goes beside the final screenshot.
+                .screenshot =
+                    [&view, job](const std::string& file) {
+                        const QString name = QString::fromStdString(file);
+                        const QDir dir = QFileInfo(job.screenshot).absoluteDir();
+                        return saveShot(view, QDir::isAbsolutePath(name) || job.screenshot.isEmpty()
+                                                  ? name
+                                                  : dir.filePath(name));
+                    },
+                .nextFrame = [&view] { return nextFrame(view); },
+            };
             ScriptRunner runner(app, &mirror, driver, std::cout);
             code = runner.run(in) ? 0 : 1;
             waitReal(50);  // the last changes on screen before the picture

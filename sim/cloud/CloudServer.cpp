@@ -1,7 +1,5 @@
 #include "cloud/CloudServer.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -27,13 +25,6 @@ bool validId(std::string_view id) {
     });
 }
 
-// The query of a request target, raw.
-std::string_view queryOf(const httplib::Request& req) {
-    const std::string_view target = req.target;
-    const std::size_t q = target.find('?');
-    return q == std::string_view::npos ? std::string_view{} : target.substr(q + 1);
-}
-
 // Runs inside the app's process too (in-process stand-in), where the locale may write a comma.
 std::string text(double n) { return engine::numText(n); }
 
@@ -41,11 +32,6 @@ std::string text(double n) { return engine::numText(n); }
 std::string noCommas(std::string s) {
     std::replace(s.begin(), s.end(), ',', ' ');
     return s;
-}
-
-void reply(httplib::Response& res, int status, const std::string& body) {
-    res.status = status;
-    res.set_content(body, "text/plain; charset=utf-8");
 }
 
 std::optional<std::string> readFile(const fs::path& path) {
@@ -249,21 +235,10 @@ const CloudAccount* CloudServer::account(std::string_view id) const {
     return nullptr;
 }
 
-std::optional<int> CloudServer::start(int port) {
-    httplib::Server& server = server_.reset();
-    server.set_keep_alive_timeout(0);
+std::optional<int> CloudServer::start(int port, LoopbackLimits limits) {
     // A detail log is a few hundred kilobytes at most; a bigger body is refused before it is read.
-    server.set_payload_max_length(kMaxBodyBytes);
-    // Each wait for a line of the request is short, so a client that trickles holds a worker briefly.
-    server.set_read_timeout(1, 0);
-    // More workers than a handful of slow clients can hold.
-    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-    // Every connection ends with its reply, and says so: a client must not send its next request
-    // on a connection this server is about to close.
-    server.set_post_routing_handler(
-        [](const httplib::Request&, httplib::Response& res) { res.set_header("Connection", "close"); });
-    routes(server);
-    return server_.listen(port);
+    limits.maxBodyBytes = kMaxBodyBytes;
+    return server_.listen(port, [this](const StandInRequest& request) { return handle(request); }, limits);
 }
 
 void CloudServer::stop() { server_.stop(); }
@@ -274,85 +249,50 @@ const CloudServer::Route CloudServer::kRoutes[] = {
     {"GET", "/workout.asp", &CloudServer::onCalendar},
 };
 
-void CloudServer::routes(httplib::Server& server) {
-    for (const Route& r : kRoutes) {
-        auto handler = [this, fn = r.handler](const httplib::Request& req, httplib::Response& res) {
-            (this->*fn)(req, res);
-        };
-        if (std::string_view(r.method) == "GET") {
-            server.Get(r.path, handler);
-        } else {
-            server.Post(r.path, handler);
-        }
-    }
-}
-
 StandInReply CloudServer::handle(const StandInRequest& request) {
     const std::string path = request.path();
-    for (const Route& r : kRoutes) {
-        if (request.method != r.method || path != r.path) continue;
-        // The request as the socket server would have parsed it, so both ways share every handler.
-        httplib::Request req;
-        req.method = request.method;
-        req.target = request.target;
-        req.path = path;
-        req.body = request.body;
-        for (const auto& [name, value] : request.headers) req.headers.emplace(name, value);
-        for (auto& [name, part] : multipartParts(request.header("Content-Type"), request.body))
-            req.files.emplace(name, httplib::MultipartFormData{name, part.content, part.filename, "text/plain"});
-        if (!req.files.empty()) req.body.clear();  // as httplib leaves a multipart request
-        httplib::Response res;
-        (this->*r.handler)(req, res);
-        return {res.status, res.body, res.get_header_value("Content-Type")};
-    }
-    return {404, "", "text/plain"};
+    for (const Route& r : kRoutes)
+        if (request.method == r.method && path == r.path) return (this->*r.handler)(request);
+    return {404, ""};
 }
 
-void CloudServer::onLogin(const httplib::Request& req, httplib::Response& res) {
-    const std::string_view query = queryOf(req);
+StandInReply CloudServer::onLogin(const StandInRequest& req) {
+    const std::string_view query = req.query();
     const std::optional<std::string> name = formValue(query, "lname");
     const std::optional<std::string> password = formValue(query, "password");
     for (const CloudAccount& a : accounts_) {
         if (name && password && a.username == *name && a.checkPassword(*password)) {
             log("login accepted for account " + a.id);
             // Eight characters the app skips, then the account id.
-            reply(res, 200, "success:" + a.id);
-            return;
+            return {200, "success:" + a.id};
         }
     }
     log("login refused");
-    reply(res, 200, "fail");
+    return {200, "fail"};
 }
 
-void CloudServer::onProfile(const httplib::Request& req, httplib::Response& res) {
-    const std::optional<std::string> id = formValue(queryOf(req), "id");
+StandInReply CloudServer::onProfile(const StandInRequest& req) {
+    const std::optional<std::string> id = formValue(req.query(), "id");
     const std::optional<std::string> name = formValue(req.body, "username");
     const std::optional<std::string> password = formValue(req.body, "password");
     const CloudAccount* a = id ? account(*id) : nullptr;
     if (!a || !name || !password || a->username != *name || !a->checkPassword(*password)) {
         log("profile refused");
-        reply(res, 200, "");
-        return;
+        return {200, ""};
     }
     const std::string nickname = noCommas(a->nickname.empty() ? a->username : a->nickname);
     const std::string weight = a->weightLb ? text(*a->weightLb) : "";
-    reply(res, 200,
-          a->id + "," + nickname + ",age," + std::to_string(a->age) + ",sex," + noCommas(a->sex) +
-              ",weight," + weight + ",height," + text(a->heightIn));
     log("profile sent for account " + a->id);
+    return {200, a->id + "," + nickname + ",age," + std::to_string(a->age) + ",sex," + noCommas(a->sex) +
+                     ",weight," + weight + ",height," + text(a->heightIn)};
 }
 
-void CloudServer::onUpload(const httplib::Request& req, httplib::Response& res) {
-    const std::optional<std::string> id = formValue(queryOf(req), "dest");
-    if (!id || !account(*id)) {
-        reply(res, 404, "unknown account");
-        return;
-    }
-    const auto file = req.files.find(std::string(kUploadField));
-    if (file == req.files.end() || file->second.filename != kUploadFile) {
-        reply(res, 400, "no USER.TXT in field AIRfile");
-        return;
-    }
+StandInReply CloudServer::onUpload(const StandInRequest& req) {
+    const std::optional<std::string> id = formValue(req.query(), "dest");
+    if (!id || !account(*id)) return {404, "unknown account"};
+    const auto parts = multipartParts(req.header("Content-Type"), req.body);
+    const auto file = parts.find(std::string(kUploadField));
+    if (file == parts.end() || file->second.filename != kUploadFile) return {400, "no USER.TXT in field AIRfile"};
     std::lock_guard lock(uploadMutex_);
     const fs::path folder = uploadFolder(*id);
     std::error_code ec;
@@ -362,30 +302,21 @@ void CloudServer::onUpload(const httplib::Request& req, httplib::Response& res) 
     const fs::path path = folder / ("USER-" + std::to_string(n) + ".TXT");
     std::ofstream out(path, std::ios::binary);
     out << file->second.content;
-    if (!out) {
-        reply(res, 500, "cannot store the upload");
-        return;
-    }
+    if (!out) return {500, "cannot store the upload"};
     log("stored " + path.string());
-    reply(res, 200, "OK");
+    return {200, "OK"};
 }
 
-void CloudServer::onProcess(const httplib::Request& req, httplib::Response& res) {
-    const std::optional<std::string> id = formValue(queryOf(req), "id");
-    if (!id || !account(*id)) {
-        reply(res, 404, "unknown account");
-        return;
-    }
-    reply(res, 200, "OK");
+StandInReply CloudServer::onProcess(const StandInRequest& req) {
+    const std::optional<std::string> id = formValue(req.query(), "id");
+    if (!id || !account(*id)) return {404, "unknown account"};
+    return {200, "OK"};
 }
 
-void CloudServer::onCalendar(const httplib::Request& req, httplib::Response& res) {
-    const std::optional<std::string> id = formValue(queryOf(req), "id");
-    if (!id || !account(*id)) {
-        reply(res, 404, "");
-        return;
-    }
-    reply(res, 200, calendarText());
+StandInReply CloudServer::onCalendar(const StandInRequest& req) {
+    const std::optional<std::string> id = formValue(req.query(), "id");
+    if (!id || !account(*id)) return {404, ""};
+    return {200, calendarText()};
 }
 
 std::string CloudServer::calendarText() const {

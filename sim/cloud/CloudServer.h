@@ -3,26 +3,17 @@
 // calendar requests the app makes, with accounts from DIR/accounts.json and uploads kept as files in
 // DIR/uploads/<account>/USER-<n>.TXT. It is a test double, not the service.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "engine/Clock.h"
 #include "standin/LoopbackServer.h"
 #include "standin/StandIn.h"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace sim {
 
@@ -48,7 +39,6 @@ CloudAccount demoAccount();
 class CloudServer {
   public:
     static constexpr std::size_t kMaxBodyBytes = 4 << 20;
-    static constexpr std::size_t kWorkers = 64;
     // Never receives passwords or query strings.
     using LogFn = std::function<void(std::string_view line)>;
 
@@ -63,8 +53,9 @@ class CloudServer {
     std::optional<std::string> putAccount(const CloudAccount& account);
     const std::vector<CloudAccount>& accounts() const { return accounts_; }
 
-    // Binds 127.0.0.1:port (0 picks a free port) and serves on a thread of its own; the port, or absent.
-    std::optional<int> start(int port);
+    // Binds 127.0.0.1:port (0 picks a free port) and serves on threads of its own; the port, or absent.
+    // The body limit is always kMaxBodyBytes; the other limits are the caller's (tests take short ones).
+    std::optional<int> start(int port, LoopbackLimits limits = {});
     void stop();
     // One request handed over in this process (no socket), answered as the server answers it.
     StandInReply handle(const StandInRequest& request);
@@ -74,20 +65,19 @@ class CloudServer {
     std::string uploadFolder(std::string_view accountId) const;
 
   private:
-    using Handler = void (CloudServer::*)(const httplib::Request&, httplib::Response&);
+    using Handler = StandInReply (CloudServer::*)(const StandInRequest&);
     struct Route {
         const char* method;
         const char* path;
         Handler handler;
     };
     static const Route kRoutes[];
-    void routes(httplib::Server& server);
     const CloudAccount* account(std::string_view id) const;
-    void onLogin(const httplib::Request& req, httplib::Response& res);
-    void onProfile(const httplib::Request& req, httplib::Response& res);
-    void onUpload(const httplib::Request& req, httplib::Response& res);
-    void onProcess(const httplib::Request& req, httplib::Response& res);
-    void onCalendar(const httplib::Request& req, httplib::Response& res);
+    StandInReply onLogin(const StandInRequest& req);
+    StandInReply onProfile(const StandInRequest& req);
+    StandInReply onUpload(const StandInRequest& req);
+    StandInReply onProcess(const StandInRequest& req);
+    StandInReply onCalendar(const StandInRequest& req);
     std::optional<std::string> saveAccounts() const;
     void log(std::string_view line) const;
 

@@ -1,6 +1,5 @@
 #include "console/ConsoleServer.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -9,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "standin/LoopbackSocket.h"
 
 namespace sim {
 namespace {
@@ -34,24 +35,11 @@ ConsoleServer::~ConsoleServer() {
 
 std::optional<int> ConsoleServer::listen(int port) {
     close();
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    setNonBlocking(fd);
-    listenFd_ = fd;
-    loop_.watch(fd, POLLIN, [this](short) { acceptClient(); });
-    return ntohs(addr.sin_port);
+    const auto listener = listenOnLoopback(port, 4);
+    if (!listener) return std::nullopt;
+    listenFd_ = listener->fd;
+    loop_.watch(listenFd_, POLLIN, [this](short) { acceptClient(); });
+    return listener->port;
 }
 
 void ConsoleServer::close() {

@@ -1,7 +1,5 @@
 #include "maps/MapsServer.h"
 
-#include <httplib.h>
-
 namespace sim {
 
 MapsServer::MapsServer() = default;
@@ -9,16 +7,11 @@ MapsServer::MapsServer() = default;
 MapsServer::~MapsServer() { stop(); }
 
 std::optional<int> MapsServer::start(int port) {
-    httplib::Server& server = server_.reset();
-    server.set_keep_alive_timeout(0);
-    server.set_post_routing_handler(
-        [](const httplib::Request&, httplib::Response& res) { res.set_header("Connection", "close"); });
-    server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
-        const MapsReply r = service_.handle(req.target);
-        res.status = r.status;
-        res.set_content(r.body, r.contentType.c_str());
+    return server_.listen(port, [this](const StandInRequest& request) {
+        if (request.method != "GET" && request.method != "HEAD") return StandInReply{405, "GET only\n"};
+        const MapsReply r = service_.handle(request.target);
+        return StandInReply{r.status, r.body, r.contentType};
     });
-    return server_.listen(port);
 }
 
 void MapsServer::stop() { server_.stop(); }

@@ -1,32 +1,46 @@
 #pragma once
-// An HTTP server of a stand-in on 127.0.0.1, listening on a thread of its own.
+// The stand-ins' HTTP/1.1 server on 127.0.0.1. One thread reads every connection's request under a
+// deadline for its head and one for its body, and writes the replies; only a complete request goes
+// to a small pool of workers that run the stand-in's handler. So a slow or stalled client costs a
+// file descriptor until its deadline, never a worker. Every reply closes its connection; request
+// bodies need a Content-Length.
 
-#include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
-#include <thread>
 
-namespace httplib {
-class Server;
-}
+#include "standin/StandIn.h"
 
 namespace sim {
+
+// How long and how much a client may take.
+struct LoopbackLimits {
+    std::chrono::milliseconds head{5000};   // from the connection to the end of the head
+    std::chrono::milliseconds body{30000};  // from the end of the head to the end of the body
+    std::chrono::milliseconds send{30000};  // for the client to take the whole reply
+    std::size_t maxHeadBytes = 16 << 10;    // beyond: 431
+    std::size_t maxBodyBytes = 64 << 10;    // beyond: 413, told from the head alone
+    std::size_t workers = 8;
+    std::size_t maxConnections = 512;  // more wait in the listen queue
+};
 
 class LoopbackServer {
   public:
     LoopbackServer();
     ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    // A fresh server to set up before listen(); any earlier one is stopped first.
-    httplib::Server& reset();
-    // Binds to port (0: a free one) and listens; the port, or absent when that failed.
-    std::optional<int> listen(int port);
+    // Binds to port (0: a free one) and serves handler, called on the workers; the port, or absent
+    // when that failed. An earlier server is stopped first.
+    std::optional<int> listen(int port, StandInHandler handler, LoopbackLimits limits = {});
+    // Ends every connection; a handler already running finishes first.
     void stop();
 
   private:
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
-    std::atomic<bool> ended_{false};
+    class Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace sim

@@ -5,6 +5,7 @@
 #include <SQLiteCpp/VariadicBind.h>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -16,10 +17,6 @@ namespace {
 
 const std::string kUserColumns =
     "id, nickname, age, sex, mhigh, mweight, imhigh, imweight, ovyUserId, ovyPassword";
-const std::string kHistoryColumns =
-    "id, programeName, distance, time, calories, speed, step, rpm, watt, heart, detail, isUploaded, "
-    "savetime, "
-    "currentUserId";
 const std::string kCustomColumns = "id, num, isMetric, Speeds, Inclines, Resistances";
 const std::string kRoadColumns = "id, jsonData, name";
 
@@ -38,22 +35,28 @@ User readUser(SQLite::Statement& s) {
     return u;
 }
 
-History readHistory(SQLite::Statement& s) {
+std::string text(sqlite3_stmt* s, int column) {
+    // As SQLiteCpp reads a cell as text: its bytes as stored, a number in SQLite's text for it.
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(s, column));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, column))) : std::string();
+}
+
+History readHistory(sqlite3_stmt* s) {
     History h;
-    h.id = s.getColumn(0).getInt64();
-    h.programeName = s.getColumn(1).getString();
-    h.distance = s.getColumn(2).getString();
-    h.time = s.getColumn(3).getString();
-    h.calories = s.getColumn(4).getString();
-    h.speed = s.getColumn(5).getString();
-    h.step = s.getColumn(6).getString();
-    h.rpm = s.getColumn(7).getString();
-    h.watt = s.getColumn(8).getString();
-    h.heart = s.getColumn(9).getString();
-    h.detail = s.getColumn(10).getString();
-    h.isUploaded = s.getColumn(11).getInt();
-    h.savetime = s.getColumn(12).getString();
-    h.currentUserId = s.getColumn(13).getString();
+    h.id = sqlite3_column_int64(s, 0);
+    h.programeName = text(s, 1);
+    h.distance = text(s, 2);
+    h.time = text(s, 3);
+    h.calories = text(s, 4);
+    h.speed = text(s, 5);
+    h.step = text(s, 6);
+    h.rpm = text(s, 7);
+    h.watt = text(s, 8);
+    h.heart = text(s, 9);
+    h.detail = text(s, 10);
+    h.isUploaded = sqlite3_column_int(s, 11);
+    h.savetime = text(s, 12);
+    h.currentUserId = text(s, 13);
     return h;
 }
 
@@ -84,8 +87,15 @@ Database::~Database() {
     close();
 }
 
+void Database::Finalize::operator()(sqlite3_stmt* s) const {
+    sqlite3_finalize(s);
+}
+
 void Database::close() {
-    statements_.clear();  // statements must go before their connection
+    // Statements must go before their connection.
+    searchHistory_.reset();
+    getHistory_.reset();
+    statements_.clear();
     db_.reset();
     onDisk_ = false;
 }
@@ -326,31 +336,68 @@ bool Database::writeDurably(const std::string& path, const std::string& bytes, b
     return ok;
 }
 
-std::optional<History> Database::getHistory(std::int64_t id) {
-    std::optional<History> out;
-    run("read history", "SELECT " + kHistoryColumns + " FROM history WHERE id = ?",
-        [&](SQLite::Statement& s) {
-            s.bind(1, id);
-            if (s.executeStep()) out = readHistory(s);
-        });
+template <class Bind>
+std::vector<History> Database::historyRows(std::string_view what, BareStatement& slot, const char* sql,
+                                           Bind&& bind) {
+    std::vector<History> out;
+    if (!db_) {
+        log_.write("database: " + std::string(what) + " failed: no database");
+        return out;
+    }
+    sqlite3* db = db_->getHandle();
+    if (!slot) {
+        sqlite3_stmt* prepared = nullptr;
+        const int rc = sqlite3_prepare_v2(db, sql, -1, &prepared, nullptr);
+        slot.reset(prepared);
+        if (rc != SQLITE_OK) {
+            log_.write("database: " + std::string(what) + " failed: " + sqlite3_errmsg(db));
+            slot.reset();
+            return out;
+        }
+    }
+    sqlite3_stmt* s = slot.get();
+    int rc = bind(s);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(readHistory(s));
+    }
+    if (rc != SQLITE_DONE) {
+        log_.write("database: " + std::string(what) + " failed: " + sqlite3_errmsg(db));
+        out.clear();
+    }
+    sqlite3_reset(s);  // ends the read, so the file is not held
     return out;
 }
 
+std::optional<History> Database::getHistory(std::int64_t id) {
+    auto rows = historyRows("read history", getHistory_,
+                            "SELECT id, programeName, distance, time, calories, speed, step, rpm, watt, heart, "
+                            "detail, isUploaded, savetime, currentUserId FROM history WHERE id = ?",
+                            [&](sqlite3_stmt* s) { return sqlite3_bind_int64(s, 1, id); });
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
+}
+
+// The user id is stored as text, and SQLite never finds text "7" equal to integer 7. The ids are picked
+// from the index first, so only they are sorted, not whole rows with their detail logs.
+const char* const Database::kSearchHistorySql =
+    "SELECT id, programeName, distance, time, calories, speed, step, rpm, watt, heart, detail, isUploaded, "
+    "savetime, currentUserId FROM history WHERE id IN (SELECT id FROM history WHERE currentUserId = ? AND "
+    "savetime BETWEEN ? AND ?) ORDER BY id DESC";
+
 std::vector<History> Database::searchHistory(std::int64_t userId, std::string_view from,
                                              std::string_view to) {
-    std::vector<History> out;
-    // The user id is stored as text, and SQLite never finds text "7" equal to integer 7. The ids are
-    // picked from the index first, so only they are sorted, not whole rows with their detail logs.
-    run("search history",
-        "SELECT " + kHistoryColumns +
-            " FROM history WHERE id IN (SELECT id FROM history WHERE currentUserId = ? AND savetime BETWEEN "
-            "? AND ?)"
-            " ORDER BY id DESC",
-        [&](SQLite::Statement& s) {
-            SQLite::bind(s, engine::intText(userId), std::string(from), std::string(to));
-            while (s.executeStep()) out.push_back(readHistory(s));
-        });
-    return out;
+    const std::string user = engine::intText(userId);
+    const auto bindText = [](sqlite3_stmt* s, int i, std::string_view text) {
+        // An empty view may have no data, and a null pointer would bind NULL, which matches nothing.
+        return sqlite3_bind_text(s, i, text.empty() ? "" : text.data(), static_cast<int>(text.size()),
+                                 SQLITE_TRANSIENT);
+    };
+    return historyRows("search history", searchHistory_, kSearchHistorySql, [&](sqlite3_stmt* s) {
+        int rc = bindText(s, 1, user);
+        if (rc == SQLITE_OK) rc = bindText(s, 2, from);
+        if (rc == SQLITE_OK) rc = bindText(s, 3, to);
+        return rc;
+    });
 }
 
 std::optional<std::int64_t> Database::newestHistoryId() {

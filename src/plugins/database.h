@@ -19,6 +19,7 @@ namespace SQLite {
 class Database;
 class Statement;
 }  // namespace SQLite
+struct sqlite3_stmt;
 
 class Database {
   public:
@@ -70,6 +71,8 @@ class Database {
     std::optional<History> getHistory(std::int64_t id);
     // Rows of one user whose savetime lies in [from, to] (texts compared as stored), newest first.
     std::vector<History> searchHistory(std::int64_t userId, std::string_view from, std::string_view to);
+    // Its statement (user id as text, from, to), so that a benchmark can run the very same one bare.
+    static const char* const kSearchHistorySql;
     std::optional<std::int64_t> newestHistoryId();
     void markHistoryUploaded(std::int64_t id);
     void deleteHistory(std::int64_t id);
@@ -82,6 +85,12 @@ class Database {
 
   private:
     enum class OpenResult { Ok, Broken, ReadOnly, Failed };
+    // History rows are read on the bare C API: a search reads thousands of cells, and SQLiteCpp's
+    // cell reader copies a shared pointer for each.
+    struct Finalize {
+        void operator()(sqlite3_stmt* s) const;
+    };
+    using BareStatement = std::unique_ptr<sqlite3_stmt, Finalize>;
 
     OpenResult openFile(const std::string& path);
     void openMemory(const std::string& copyFrom);
@@ -98,12 +107,17 @@ class Database {
     template <class Fn>
     bool run(std::string_view what, const std::string& sql, Fn&& fn);
     SQLite::Statement& statement(const std::string& sql);
+    // The rows of the statement in slot (prepared from sql the first time), after bind(statement)
+    // gave SQLITE_OK; empty when anything failed, which is logged.
+    template <class Bind>
+    std::vector<History> historyRows(std::string_view what, BareStatement& slot, const char* sql, Bind&& bind);
     std::optional<std::int64_t> singleId(std::string_view what, const std::string& sql);
 
     engine::Log& log_;
     const engine::Clock* clock_ = nullptr;
     std::unique_ptr<SQLite::Database> db_;
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+    BareStatement searchHistory_, getHistory_;
     std::optional<std::string> problem_;
     std::string unstoredPath_;  // data.db.unstored beside a file; empty in memory
     bool onDisk_ = false;

@@ -152,15 +152,16 @@ class LayoutRig {
                                           int(app.display.width * 2), int(app.display.height * 2)});
         animations = std::make_unique<VirtualAnimations>(loop);
         runner = std::make_unique<ScriptRunner>(app, nullptr,
-                                                ScriptRunner::Driver{[this](std::int64_t ms) { wait(ms); },
-                                                                     [this](int i) {
-                                                                         picker.pick(i - 1);
-                                                                         return true;
-                                                                     },
-                                                                     {},
-                                                                     [this](const std::string& json) {
-                                                                         links.deliverMapData(json);
-                                                                     }},
+                                                ScriptRunner::Driver{
+                                                    .wait = [this](std::int64_t ms) { wait(ms); },
+                                                    .pick =
+                                                        [this](int i) {
+                                                            picker.pick(i - 1);
+                                                            return true;
+                                                        },
+                                                    .pickRoute = [this](const std::string& json) {
+                                                        links.deliverMapData(json);
+                                                    }},
                                                 out);
         wait(1500);
     }

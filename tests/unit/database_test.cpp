@@ -292,6 +292,30 @@ TEST_F(DatabaseTest, HistoryMatchesUserAsTextAndDateRange) {
     EXPECT_FALSE(db.getHistory(*third + 1));
 }
 
+// Old files hold numbers and nulls where we store text; the screen gets SQLite's text for them. The
+// search's statement is kept between searches, so the second must see the row added in between, and
+// an empty bound (even a view of nothing) is a bound, not a null that matches nothing.
+TEST_F(DatabaseTest, HistoryCellsOfAnyStoredTypeReadAsText) {
+    open();
+    Raw(path()).exec(
+        "INSERT INTO history (programeName, distance, time, calories, speed, step, rpm, watt, heart, detail, "
+        "isUploaded, savetime, currentUserId) VALUES ('quick', 3.5, 1800, NULL, 6, '', 0, 0, 118, NULL, '1', "
+        "'2026-12-20 07:30:00', '1')");
+    const auto old = db.searchHistory(1, "", "2026-12-31");
+    ASSERT_EQ(old.size(), 1u);
+    const std::vector<std::string> cells = {old[0].distance, old[0].time, old[0].calories, old[0].speed,
+                                            old[0].step,     old[0].heart, old[0].detail};
+    EXPECT_EQ(cells, (std::vector<std::string>{"3.5", "1800", "", "6", "", "118", ""}));
+    EXPECT_EQ(old[0].isUploaded, 1);
+    ASSERT_TRUE(db.getHistory(old[0].id));
+    EXPECT_EQ(db.getHistory(old[0].id)->distance, "3.5");
+
+    const auto added = db.insertHistory(workout("1"));
+    std::vector<std::int64_t> ids;
+    for (const auto& h : db.searchHistory(1, std::string_view(), "9999-12-31")) ids.push_back(h.id);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{*added, old[0].id}));
+}
+
 TEST_F(DatabaseTest, WritesChangeOnlyTheirRow) {
     open();
     const auto a = db.insertHistory(workout("1"));

@@ -105,6 +105,13 @@ TEST(MapsStandIn, ServesOnLoopback) {
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->body, sim::MapsService().handle(route::elevationUrl("", {47.1, 11.2}, {47.12, 11.25})).body);
     EXPECT_EQ(server.service().count("elevation"), 1u);
+    // Pictures are the biggest replies, and binary.
+    const std::string street = route::streetUrl("", {47.105, 11.205}, 45, "KEY");
+    const auto picture = client.Get(street);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(picture->body, sim::MapsService().handle(street).body);
     server.stop();
 }
 
