@@ -1,13 +1,13 @@
 #include "NodeItem.h"
 
-#include "SoftwarePicture.h"
-
 #include <QMatrix4x4>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGRendererInterface>
 #include <QVariantAnimation>
+
+#include "SoftwarePicture.h"
 
 // Scale, then rotation, both about the anchor point.
 class NodeItem::AnchorTransform final : public QQuickTransform {

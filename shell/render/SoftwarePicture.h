@@ -1,9 +1,10 @@
 #pragma once
 // A picture as the software renderer (no graphics card) draws it. That renderer resamples a scaled
 // picture wherever a frame repaints under it: on the workout screen the heart chart's points glide
-// over the scaled backdrops, and resampling those was a fifth of every frame. This node draws the
-// same pixels, but once a picture stands still (the same place on screen at two paints in a row)
-// it is resampled once into a copy of its pixels there, and later frames copy those one to one.
+// over the scaled backdrop and track, and resampling those was about a sixth of the app's CPU.
+// This node draws the same pixels, but once a picture stands still (the same place on screen at
+// two paints in a row) it is resampled once into a copy of its pixels there, and later frames
+// copy those one to one.
 
 #include <QImage>
 #include <QPoint>
