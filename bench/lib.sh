@@ -18,6 +18,21 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null; }
 # CPU time of a process's live threads so far, in nanoseconds (finer than ticks, for idle figures).
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
 
+# Each live thread's CPU time so far in nanoseconds, "TID NS" a line, for cpu_ns_since.
+cpu_threads() {
+  for t in /proc/"$1"/task/*; do
+    [ -r "$t/schedstat" ] && echo "${t##*/} $(cut -d' ' -f1 "$t/schedstat" 2>/dev/null)"
+  done
+}
+# Nanoseconds the process's threads ran since a cpu_threads snapshot: threads started since count
+# whole; a thread that ended meanwhile (a pool thread idle for long) loses only its last moments,
+# where summing live threads at both ends would lose all it ever ran.
+cpu_ns_since() {
+  cpu_threads "$1" | awk -v before="$2" 'BEGIN { n = split(before, l, "\n")
+      for (i = 1; i <= n; i++) { split(l[i], f, " "); was[f[1]] = f[2] } }
+    { s += $2 - ($1 in was ? was[$1] : 0) } END { print s + 0 }'
+}
+
 # The offscreen platform unless told otherwise, a fixed style, a private runtime folder.
 qt_env() {
   export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} QT_QUICK_CONTROLS_STYLE=Basic XDG_RUNTIME_DIR="$1/xdg"

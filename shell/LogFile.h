@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <string_view>
 
 class LogFile {
@@ -17,10 +18,12 @@ class LogFile {
     LogFile& operator=(const LogFile&) = delete;
     void write(std::string_view line);
     void flush();
+    // Called after each flush, for another copy of the lines buffered alike.
+    std::function<void()> onFlush;
 
   private:
     void rotate();
-    QByteArray stamp();
+    void appendStamp(QByteArray& out);
     QString path_;
     qint64 maxBytes_;
     int keep_;
@@ -30,4 +33,7 @@ class LogFile {
     qint64 size_ = 0;           // counted, not asked of the file system on every line
     qint64 offsetMs_ = 0;       // local time's offset from UTC, looked up once a minute
     qint64 offsetUntilMs_ = 0;  // (a lookup may read the zone files)
+    qint64 stampMinute_ = -1;   // the local minute stampMinuteText_ shows
+    QByteArray stampMinuteText_;
+    QByteArray text_;  // the line being written
 };

@@ -6,6 +6,9 @@
 #include <QScreen>
 #include <QThreadPool>
 #include <cstdio>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 #include <iostream>
 #include <optional>
 #ifdef __GLIBC__
@@ -18,12 +21,12 @@
 #include "ConsoleLinks.h"
 #include "DemoLink.h"
 #include "DevicePicker.h"
-#include "RoutePicker.h"
 #include "Lifecycle.h"
 #include "LogFile.h"
 #include "Options.h"
 #include "QtHttp.h"
 #include "QtLoop.h"
+#include "RoutePicker.h"
 #include "Settings.h"
 #include "ShellPlatform.h"
 #include "ShellView.h"
@@ -70,6 +73,14 @@ int main(int argc, char** argv) {
     const QString dataDir = dataFolder(options->dataDir);
 
     LogFile logFile(dataDir + QStringLiteral("/trelvo.log"));
+#ifdef Q_OS_UNIX
+    // A terminal shows each line at once. Anywhere else (a file, a pipe) standard error is buffered
+    // and flushed with the log file, not written once per line.
+    if (!isatty(fileno(stderr))) {
+        std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
+        logFile.onFlush = [] { std::fflush(stderr); };
+    }
+#endif
     auto sink = [&logFile](std::string_view line) {
         const std::string text = std::string(line) + '\n';
         std::fwrite(text.data(), 1, text.size(), stderr);  // one write, not two

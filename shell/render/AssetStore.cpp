@@ -38,9 +38,16 @@ QString AssetStore::file(const std::string& path) const {
 
 QUrl AssetStore::image(const std::string& path, bool grey) const {
     if (path.empty()) return {};
+    // Asked for every picture node made (the heart chart makes several a second): the file's
+    // variant is looked up on disk once.
+    auto& urls = grey ? greyUrls_ : urls_;
+    if (const auto it = urls.find(path); it != urls.end()) return it->second;
     const QString f = file(path);
-    return QUrl((grey ? QStringLiteral("image://grey/") : QStringLiteral("image://picture/")) +
-                QString::fromLatin1(QUrl::toPercentEncoding(f)));
+    const QUrl url((grey ? QStringLiteral("image://grey/") : QStringLiteral("image://picture/")) +
+                   QString::fromLatin1(QUrl::toPercentEncoding(f)));
+    // Downloaded pictures (paths of their own, a new one for each view of a route) are not kept.
+    if (path.front() != '/') urls.emplace(path, url);
+    return url;
 }
 
 const engine::GlyphData* AssetStore::font(const std::string& name) {

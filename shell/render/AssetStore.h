@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "engine/LedFont.h"
 #include "engine/SpriteSheet.h"
@@ -53,6 +54,7 @@ class AssetStore {
     int factor_ = 1;
     std::map<std::string, std::optional<engine::GlyphData>> fonts_;
     std::map<std::string, std::optional<engine::SpriteSheetData>> sheets_;
+    mutable std::unordered_map<std::string, QUrl> urls_, greyUrls_;
 };
 
 // The assets folder: --assets, else beside the executable in the build tree, else the one the

@@ -4,7 +4,10 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGRendererInterface>
 #include <QVariantAnimation>
+
+#include "SoftwarePicture.h"
 
 // Scale, then rotation, both about the anchor point.
 class NodeItem::AnchorTransform final : public QQuickTransform {
@@ -156,6 +159,16 @@ QSGNode* PictureItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     if (picture_.isNull() || width() <= 0 || height() <= 0) {
         delete old;
         return nullptr;
+    }
+    if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        auto* node = static_cast<SoftwarePictureNode*>(old);
+        if (!node) {
+            node = new SoftwarePictureNode(*window());
+            newPicture_ = true;
+        }
+        if (newPicture_ || node->rect() != boundingRect()) node->set(picture_, boundingRect());
+        newPicture_ = false;
+        return node;
     }
     auto* node = static_cast<QSGImageNode*>(old);
     if (!node) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 
 namespace sim {
 namespace {
@@ -12,9 +11,9 @@ constexpr double kKmPerMile = 1.609344;
 constexpr double kLbPerKg = 2.20462262;
 
 std::string hex2(long v) {
-    char buf[3];
-    std::snprintf(buf, sizeof buf, "%02lX", std::clamp(v, 0L, 255L));
-    return buf;
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const auto b = static_cast<unsigned>(std::clamp(v, 0L, 255L));
+    return {kDigits[b >> 4], kDigits[b & 15]};
 }
 
 std::string word(double v) {

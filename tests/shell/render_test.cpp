@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QPainter>
 #include <QPointer>
+#include <algorithm>
+#include <functional>
 
+#include "NodeItem.h"
 #include "ShellRig.h"
 
 namespace {
@@ -293,6 +297,91 @@ TEST(ShellRender, AHiddenGlideWaitsAndCatchesUpWhenShown) {
     QTest::qWait(2000);
     chart.setVisible(true);
     EXPECT_NEAR(item->x() + 5, 300, 0.01) << "a glide that ended while hidden shows its end";
+}
+
+// Without a graphics card a scaled picture that stands still is drawn from a copy resampled once
+// where it stands. What a frame repaints over it (here a rect passing over it and back) must look
+// as it did when the picture was drawn directly: also after the picture, or its group, moved or
+// scaled, and for an opaque picture turned over something else.
+TEST(ShellRender, AStillScaledPictureLooksAsItDidWhenDrawnDirectly) {
+    ShellRig rig;  // the content is drawn at twice its size, so every picture is scaled
+    ASSERT_TRUE(rig.view->ok());
+    Group& root = rig.stage.sceneLayer();
+    auto& under = root.addRect(160, 160);
+    under.setFill({1, 0, 0, 1});
+    under.setPosition(330, 190);
+    auto& group = root.addGroup("g");
+    auto& icon = group.addImage("menu/quick.png");  // with alpha
+    icon.setScale(0.35, 0.35);
+    icon.setPosition(60.3, 50.7);
+    auto& backdrop = group.addImage("bg.jpg");  // opaque
+    backdrop.setScale(0.3, 0.3);
+    backdrop.setRotation(30);
+    backdrop.setPosition(300.4, 200.2);
+    auto& passer = root.addRect(60, 40);
+    passer.setFill({0.2f, 0.6f, 1, 0.5f});
+
+    // The passer goes over both pictures (and a corner the turned one leaves uncovered) and back;
+    // the frames on the way repaint under it.
+    auto passOver = [&] {
+        const std::pair<double, double> path[] = {{90, 70},   {91, 71},   {300, 200},
+                                                  {301, 201}, {380, 130}, {381, 131}};
+        for (const auto& [x, y] : path) {
+            passer.setPosition(x, y);
+            (void)rig.view->grab();
+        }
+        passer.setPosition(480, 40);
+        return rig.view->grab();
+    };
+    // Pixels of got off by more than a few levels from want, within box (window pixels).
+    auto off = [](const QImage& want, const QImage& got, const QRect& box) {
+        int n = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QRgb a = want.pixel(x, y), b = got.pixel(x, y);
+                if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))}) > 12)
+                    ++n;
+            }
+        return n;
+    };
+    // The icon alone on the window's black, drawn where its item is.
+    auto* iconItem = qobject_cast<PictureItem*>(rig.item(icon));
+    ASSERT_TRUE(iconItem);
+    auto iconAlone = [&](QSize size) {
+        QImage want(size, QImage::Format_RGB32);
+        want.fill(Qt::black);
+        QPainter p(&want);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setTransform(iconItem->itemTransform(nullptr, nullptr));
+        p.drawImage(QRectF(0, 0, iconItem->width(), iconItem->height()), iconItem->picture());
+        return want;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"as first drawn", [] {}},
+        {"the picture moved", [&] { icon.setPosition(80.6, 60.2); }},
+        {"its group moved", [&] { group.setPosition(13.3, 7.1); }},
+        {"its group scaled", [&] { group.setScale(1.5, 1.5); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        passer.setPosition(480, 40);
+        const QImage first = rig.view->grab();
+        const QRect all = first.rect();
+        const QRect iconBox =
+            iconItem->itemTransform(nullptr, nullptr).mapRect(iconItem->boundingRect()).toAlignedRect() & all;
+        EXPECT_EQ(off(iconAlone(first.size()), first, iconBox), 0) << "the icon where its item is";
+        for (int pass = 0; pass < 2; ++pass) {
+            const QImage again = passOver();
+            EXPECT_EQ(off(first, again, all), 0) << "repainted as first drawn, pass " << pass;
+            EXPECT_EQ(off(iconAlone(first.size()), again, iconBox), 0) << "the icon, pass " << pass;
+        }
+    }
 }
 
 TEST(ShellRender, PicturesUseTheDisplaysVariantAndGreyscale) {

@@ -162,9 +162,12 @@ TEST(ShellLogFile, LinesReachTheFileSoonAndAtTheEnd) {
     QTemporaryDir dir;
     const QString path = dir.filePath("trelvo.log");
     auto size = [&] { return QFileInfo(path).size(); };
+    QDateTime before, after;
     {
         LogFile log(path, 1 << 20, 3, 100);
+        before = QDateTime::currentDateTime();
         log.write("first");
+        after = QDateTime::currentDateTime();
         EXPECT_TRUE(QTest::qWaitFor([&] { return size() > 0; }, 2000)) << "flushed after a moment";
         const qint64 one = size();
         log.write("second");
@@ -172,7 +175,12 @@ TEST(ShellLogFile, LinesReachTheFileSoonAndAtTheEnd) {
     }
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().endsWith(" second\n")) << "the last lines are written when the log closes";
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.endsWith(" second\n")) << "the last lines are written when the log closes";
+    // The local time to the millisecond.
+    const QDateTime stamped = QDateTime::fromString(QString::fromUtf8(text.left(23)), Qt::ISODateWithMs);
+    EXPECT_TRUE(stamped >= before && stamped <= after)
+        << text.left(23).toStdString() << " not within " << before.toString(Qt::ISODateWithMs).toStdString();
 }
 
 }  // namespace
