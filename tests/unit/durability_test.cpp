@@ -2,18 +2,29 @@
 // be written: the file stays whole, every row stored before is there as it was, and the next start
 // works. Each run is a child process of its own in a folder of its own.
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include "engine/Loop.h"
@@ -152,12 +163,30 @@ TEST(Durability, KilledAtRandomMomentsWhileStoringAndMarking) {
     EXPECT_GT(checked, 0u);
 }
 
-// A child process that stores n workouts and reports what it was told, with its limits set first.
+// A child process that stores n workouts and reports what it was told, with its storage set up first.
 struct Child {
     std::vector<Stored> stored;
     std::optional<std::string> problem;
+    std::string filledBy;      // how the storage was limited, when it was
+    bool sawFull = false;      // SQLite said the disk is full (SQLITE_FULL, from ENOSPC)
+    long long freeBytes = -1;  // room left in the data folder at the end, by statvfs
     int exitCode = -1;
 };
+
+// What a child's setup did to its storage; finish runs after the database is closed, before it exits.
+struct Limits {
+    std::string filledBy;
+    std::function<void()> finish = [] {};
+};
+
+bool writeWhole(int fd, const std::string& bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 template <class Setup>
 Child runChild(const std::string& dir, int workouts, Setup setup) {
@@ -166,24 +195,36 @@ Child runChild(const std::string& dir, int workouts, Setup setup) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
-        setup();
-        engine::VirtualLoop loop;
-        engine::LoopClock clock{loop, 1798000000, 0};
-        engine::Log log;
-        Database db(log);
-        db.open(dir, clock);
+        Limits limits = setup();
         std::string problems;
-        for (int seq = 0; seq < workouts; ++seq) {
-            const auto id = db.insertHistory(workoutNumber(seq));
-            if (id) {
-                const Stored s{*id, seq, 0};
-                if (::write(fds[1], &s, sizeof s) != sizeof s) _exit(4);
+        bool sawFull = false;
+        {
+            engine::VirtualLoop loop;
+            engine::LoopClock clock{loop, 1798000000, 0};
+            engine::Log log;
+            log.setSink([&sawFull](std::string_view line) {
+                if (line.find("database or disk is full") != std::string_view::npos) sawFull = true;
+            });
+            Database db(log);
+            db.open(dir, clock);
+            for (int seq = 0; seq < workouts; ++seq) {
+                const auto id = db.insertHistory(workoutNumber(seq));
+                if (id) {
+                    const Stored s{*id, seq, 0};
+                    if (::write(fds[1], &s, sizeof s) != sizeof s) _exit(4);
+                }
+                if (auto p = db.takeStorageProblem()) problems = *p;
             }
-            if (auto p = db.takeStorageProblem()) problems = *p;
         }
+        struct statvfs fsInfo {};
+        const long long freeBytes = ::statvfs(dir.c_str(), &fsInfo) == 0
+                                        ? static_cast<long long>(fsInfo.f_bavail) * static_cast<long long>(fsInfo.f_frsize)
+                                        : -1;
+        limits.finish();
         const Stored end{0, -1, 0};
         (void)!::write(fds[1], &end, sizeof end);
-        (void)!::write(fds[1], problems.data(), problems.size());
+        writeWhole(fds[1], limits.filledBy + "\n" + (sawFull ? "1" : "0") + "\n" + std::to_string(freeBytes) + "\n" +
+                               problems);
         _exit(0);
     }
     ::close(fds[1]);
@@ -193,28 +234,132 @@ Child runChild(const std::string& dir, int workouts, Setup setup) {
     std::string text;
     char buf[512];
     for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-    if (!text.empty()) c.problem = text;
     ::close(fds[0]);
+    std::istringstream fields(text);
+    std::string full, freeBytes, problem;
+    std::getline(fields, c.filledBy);
+    std::getline(fields, full);
+    std::getline(fields, freeBytes);
+    std::getline(fields, problem, '\0');
+    c.sawFull = full == "1";
+    c.freeBytes = freeBytes.empty() ? -1 : std::stoll(freeBytes);
+    if (!problem.empty()) c.problem = problem;
     int status = 0;
     ::waitpid(child, &status, 0);
     c.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     return c;
 }
 
+Limits noLimits() {
+    return {};
+}
+
+std::string errnoText(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+// A mount namespace of the child's own, so that what it mounts is seen by nobody else. Root makes one
+// outright; anyone else makes it inside a user namespace of their own, where they are root (as
+// "unshare -rm" does).
+std::string privateMountNamespace() {
+    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0) {
+        // Mounts under a shared "/" would reach the parent's namespace.
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return errnoText("making / private");
+        return {};
+    }
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return errnoText("unshare");
+    const std::pair<const char*, std::string> maps[] = {
+        {"/proc/self/setgroups", "deny"},
+        {"/proc/self/uid_map", "0 " + std::to_string(uid) + " 1"},
+        {"/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"},
+    };
+    for (const auto& [file, line] : maps) {
+        const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+        const bool ok = fd >= 0 && writeWhole(fd, line);
+        if (fd >= 0) ::close(fd);
+        if (!ok) return errnoText(file);
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return errnoText("making / private");
+    return {};
+}
+
+std::string readWhole(int fd) {
+    std::string out;
+    char buf[8192];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    return out;
+}
+
+// The regular files directly in a folder, by name, with what they hold.
+std::map<std::string, std::string> filesIn(int dirFd) {
+    std::map<std::string, std::string> out;
+    DIR* d = ::fdopendir(::dup(dirFd));
+    if (!d) return out;
+    ::rewinddir(d);
+    while (const dirent* e = ::readdir(d)) {
+        const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out[e->d_name] = readWhole(fd);
+        ::close(fd);
+    }
+    ::closedir(d);
+    return out;
+}
+
+// A really full disk: a tmpfs of `bytes` mounted over the child's data folder, in a mount namespace of
+// its own, holding what the folder held. When the child is done its files go back to the folder
+// underneath, which is what the parent sees. Where mounting is refused, a file size limit stands in for
+// it (SQLite then reports an I/O error instead of a full disk).
+Limits smallDisk(const std::string& dir, std::uintmax_t bytes) {
+    const int below = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::map<std::string, std::string> before = filesIn(below);
+    std::string refused = privateMountNamespace();
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+    if (refused.empty() && ::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+        refused = errnoText("mounting a tmpfs");
+    if (!refused.empty()) {
+        ::close(below);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return {"a file size limit of " + std::to_string(bytes / 1024) + " kB (" + refused + ")"};
+    }
+    const int above = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const auto& [name, bytesOfFile] : before) {
+        const int fd = ::openat(above, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || !writeWhole(fd, bytesOfFile)) _exit(6);  // the copy in must fit
+        ::close(fd);
+    }
+    return {"a tmpfs of " + std::to_string(bytes / 1024) + " kB in a private mount namespace", [below, above, before] {
+                const auto after = filesIn(above);
+                for (const auto& [name, unused] : before)
+                    if (!after.count(name)) ::unlinkat(below, name.c_str(), 0);
+                for (const auto& [name, bytesOfFile] : after) {
+                    const int fd = ::openat(below, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                    if (fd < 0 || !writeWhole(fd, bytesOfFile)) _exit(7);
+                    ::close(fd);
+                }
+            }};
+}
+
 TEST(Durability, AFullDiskLosesNothingStoredAndSaysSo) {
     TempDir dir;
-    const Child before = runChild(dir.str(), 5, [] {});
+    const Child before = runChild(dir.str(), 5, noLimits);
     ASSERT_EQ(before.exitCode, 0);
     ASSERT_EQ(before.stored.size(), 5u);
     const auto size = fs::file_size(dir.path / "data.db");
     // Room for a few more pages only: the disk fills up while workouts are being stored.
-    const Child full = runChild(dir.str(), 40, [size] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{static_cast<rlim_t>(size + 16 * 1024), static_cast<rlim_t>(size + 16 * 1024)};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
+    const Child full = runChild(dir.str(), 40, [&] { return smallDisk(dir.str(), size + 8 * 4096); });
+    std::cout << "durability: the disk was filled by " << full.filledBy << "\n";
     EXPECT_EQ(full.exitCode, 0) << "no crash";
     EXPECT_LT(full.stored.size(), 40u) << "the limit was never reached";
+    if (full.filledBy.find("tmpfs") != std::string::npos) {
+        EXPECT_TRUE(full.sawFull) << "SQLite never said the disk is full";
+        EXPECT_LT(full.freeBytes, 4096) << "the disk was not full at the end";
+    }
     ASSERT_TRUE(full.problem);
     EXPECT_NE(full.problem->find("could not be stored"), std::string::npos) << *full.problem;
     std::vector<Stored> all = before.stored;
@@ -222,6 +367,13 @@ TEST(Durability, AFullDiskLosesNothingStoredAndSaysSo) {
     const std::size_t checked = expectRowsWhole(dir.path / "data.db", all);
     // The first workouts refused for want of room were kept beside (until that file was full too), and
     // the next start stores them.
+    ASSERT_TRUE(fs::exists(dir.path / "data.db.unstored")) << "nothing was kept aside";
+    // A write cut short by the full disk is taken back: a torn line would swallow the next one kept.
+    std::ifstream kept(dir.path / "data.db.unstored", std::ios::binary);
+    int keptLines = 0;
+    for (std::string line; std::getline(kept, line); ++keptLines)
+        EXPECT_TRUE(nlohmann::json::accept(line)) << "line " << keptLines + 1 << " of data.db.unstored is torn";
+    EXPECT_GT(keptLines, 0);
     expectNextStartWorks(dir.str());
     const auto rows = Raw(dir.path / "data.db").row("SELECT count(*) FROM history");
     ASSERT_EQ(rows.size(), 1u);
@@ -232,7 +384,7 @@ TEST(Durability, AFullDiskLosesNothingStoredAndSaysSo) {
 
 TEST(Durability, AReadOnlyDataFileStaysAsItWasAndSaysSo) {
     TempDir dir;
-    const Child before = runChild(dir.str(), 3, [] {});
+    const Child before = runChild(dir.str(), 3, noLimits);
     ASSERT_EQ(before.stored.size(), 3u);
     const fs::path file = dir.path / "data.db";
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -242,6 +394,7 @@ TEST(Durability, AReadOnlyDataFileStaysAsItWasAndSaysSo) {
     const Child ro = runChild(dir.str(), 5, [root] {
         // Root writes whatever the permissions say; the app never runs as root, so neither does this.
         if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(5);
+        return Limits{};
     });
     ASSERT_EQ(ro.exitCode, 0) << "no crash";
     ASSERT_TRUE(ro.problem);
