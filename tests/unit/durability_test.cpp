@@ -1,13 +1,16 @@
 // What is stored survives the app being killed at any moment, a full disk and a data.db that cannot
 // be written: the file stays whole, every row stored before is there as it was, and the next start
-// works. Each run is a child process of its own in a folder of its own.
+// works. The storage code runs in forked children; the whole app (trelvo-headless) is killed too.
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sched.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,20 +19,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "engine/Loop.h"
 #include "plugins/database.h"
 #include "support/TempDir.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -88,6 +96,22 @@ class Raw {
                 const auto* t = sqlite3_column_text(s, i);
                 out.emplace_back(t ? reinterpret_cast<const char*>(t) : "NULL");
             }
+        sqlite3_finalize(s);
+        return out;
+    }
+    // Every row, each cell as text.
+    std::vector<std::vector<std::string>> rows(const std::string& sql) {
+        std::vector<std::vector<std::string>> out;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+            return {{"<" + std::string(sqlite3_errmsg(db_)) + ">"}};
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            auto& row = out.emplace_back();
+            for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                const auto* t = sqlite3_column_text(s, i);
+                row.emplace_back(t ? reinterpret_cast<const char*>(t) : "NULL");
+            }
+        }
         sqlite3_finalize(s);
         return out;
     }
@@ -402,6 +426,241 @@ TEST(Durability, AReadOnlyDataFileStaysAsItWasAndSaysSo) {
     EXPECT_EQ(ro.stored.size(), 5u) << "the session goes on in memory";
     EXPECT_EQ(fs::file_size(file), sizeBefore);
     expectRowsWhole(file, before.stored);
+}
+
+// --- the whole app ---
+
+// trelvo-headless logs in at the cloud stand-in and runs short quick starts, each stored and then
+// uploaded, which marks its row. Virtual time runs the script as fast as the process computes, so a
+// kill at a random moment of the run's wall-clock time lands anywhere in its work, storing and
+// marking included (on real time nearly every kill would land in a wait).
+constexpr int kWorkoutsPerRun = 10;
+
+std::string appScript(int workouts) {
+    std::string script = "login demo demo\nwait 1000\n";
+    for (int i = 0; i < workouts; ++i)
+        script += "tap quick\nwait 1000\ntap quick\nwait 1500\ntap startBtn\nwait 12000\ntap backBtn\nwait 1500\n"
+                  "press alert OK\n";
+    return script + "history\n";
+}
+
+struct AppRun {
+    pid_t pid = -1;
+    std::chrono::steady_clock::time_point started;
+};
+
+// The app on folder data with the script; its output and its log (--verbose, unbuffered) go to files.
+AppRun startApp(const fs::path& data, const fs::path& script, const fs::path& out, const fs::path& err) {
+    const std::string binary = TRELVO_BINARY_DIR "/trelvo-headless";
+    std::vector<std::string> args = {binary,         "--console", "sim:treadmill", "--stand-ins",
+                                     "--verbose",    "--data",    data.string(),   script.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    AppRun run;
+    run.started = std::chrono::steady_clock::now();
+    if (posix_spawn(&run.pid, binary.c_str(), &fa, nullptr, argv.data(), environ) != 0) run.pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return run;
+}
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The lines of the app's log about storage: none are written while all goes well.
+std::string storageLines(const fs::path& err) {
+    std::istringstream in(fileText(err));
+    std::string out;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("database:", 0) == 0 || line.rfind("storage:", 0) == 0) out += line + "\n";
+    return out;
+}
+
+// What the folder's data.db holds, read from a copy (with its journal), so that the app's next start
+// is the one that finds a journal left by a kill and rolls it back.
+struct Snapshot {
+    std::string integrity;
+    std::map<std::string, std::vector<std::string>> history, users;  // by id; history's last cell is isUploaded
+    bool hotJournal = false;
+};
+
+Snapshot snapshot(const fs::path& data, const fs::path& scratch) {
+    Snapshot shot;
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    for (const char* name : {"data.db", "data.db-journal"}) {
+        std::error_code ec;
+        if (fs::exists(data / name)) fs::copy_file(data / name, scratch / name, ec);
+    }
+    shot.hotJournal = fs::exists(data / "data.db-journal") && fs::file_size(data / "data.db-journal") > 0;
+    Raw raw(scratch / "data.db");
+    const auto check = raw.row("PRAGMA integrity_check");
+    shot.integrity = check.empty() ? "" : check[0];
+    for (auto& row : raw.rows("SELECT id, programeName, distance, time, calories, speed, step, rpm, watt, heart, "
+                              "detail, savetime, currentUserId, isUploaded FROM history")) {
+        const std::string id = row[0];
+        shot.history[id] = std::move(row);
+    }
+    for (auto& row : raw.rows("SELECT id, nickname, age, sex, mhigh, mweight, imhigh, imweight, ovyUserId FROM user")) {
+        const std::string id = row[0];
+        shot.users[id] = std::move(row);
+    }
+    return shot;
+}
+
+// Every row seen before is there as it was; a workout's upload mark only ever goes from 0 to 1.
+std::size_t expectSeenRowsWhole(const Snapshot& before, const Snapshot& now, int run) {
+    std::size_t checked = 0;
+    for (const auto& [id, was] : before.history) {
+        const auto it = now.history.find(id);
+        if (it == now.history.end()) {
+            ADD_FAILURE() << "run " << run << ": workout " << id << " is gone";
+            continue;
+        }
+        const auto& is = it->second;
+        EXPECT_TRUE(std::equal(was.begin(), was.end() - 1, is.begin(), is.end() - 1))
+            << "run " << run << ": workout " << id << " changed";
+        EXPECT_GE(is.back(), was.back()) << "run " << run << ": workout " << id << " lost its upload mark";
+        ++checked;
+    }
+    for (const auto& [id, was] : before.users) {
+        const auto it = now.users.find(id);
+        EXPECT_TRUE(it != now.users.end() && it->second == was) << "run " << run << ": profile " << id << " changed or is gone";
+        ++checked;
+    }
+    return checked;
+}
+
+// How many journals for data.db were made since the last call: SQLite makes one for every write.
+int journalsMade(int inotify) {
+    int made = 0;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = ::read(inotify, buf, sizeof buf)) > 0;) {
+        for (char* p = buf; p < buf + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if (e->len && std::strcmp(e->name, "data.db-journal") == 0) ++made;
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    return made;
+}
+
+TEST(Durability, TheAppKilledAtRandomMomentsWhileStoringAndUploading) {
+    constexpr int kRuns = 100;
+    TempDir data, work;
+    const fs::path script = work.path / "workouts.run", out = work.path / "out.txt", err = work.path / "err.txt";
+    std::ofstream(script) << appScript(kWorkoutsPerRun);
+    std::mt19937 random(4321);
+    struct Watch {
+        int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ~Watch() { ::close(fd); }
+    } watch;
+    const int inotify = watch.fd;
+    ASSERT_GE(inotify, 0);
+    ASSERT_GE(::inotify_add_watch(inotify, data.path.c_str(), IN_CREATE), 0);
+    Snapshot seen;
+    int kills = 0, aimedKills = 0, storedNothing = 0, storedSome = 0, storedAll = 0, journals = 0, aimedJournals = 0;
+    std::size_t checked = 0;
+    // How long a whole run takes; the first run is let finish to learn it.
+    auto runLength = std::chrono::microseconds(0);
+    for (int run = 0; run < kRuns; ++run) {
+        journalsMade(inotify);
+        const AppRun app = startApp(data.path, script, out, err);
+        ASSERT_GT(app.pid, 0) << "cannot run " TRELVO_BINARY_DIR "/trelvo-headless";
+        // Half the kills come at a random moment of the run, which mostly falls between writes; the
+        // other half a few milliseconds after the app began a write (its login's, a workout's or a mark's),
+        // which falls inside that write or just after it.
+        const bool aimed = run % 2 == 1;
+        int writesToPass = aimed ? std::uniform_int_distribution<int>(1, 2 * kWorkoutsPerRun + 4)(random) : 0;
+        auto killAt = run == 0 || aimed ? std::chrono::steady_clock::time_point::max()
+                                        : app.started + std::chrono::microseconds(std::uniform_int_distribution<long long>(
+                                                            0, runLength.count())(random));
+        int status = 0;
+        for (;;) {
+            if (::waitpid(app.pid, &status, WNOHANG) == app.pid) {
+                runLength = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                                  app.started);
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= killAt) {
+                ::kill(app.pid, SIGKILL);
+                ::waitpid(app.pid, &status, 0);
+                break;
+            }
+            pollfd events{inotify, POLLIN, 0};
+            ::poll(&events, 1, 1);
+            if (aimed && writesToPass > 0 && (writesToPass -= journalsMade(inotify)) <= 0) {
+                // A write takes well under a millisecond here: the kill must not wait for the next poll.
+                killAt = std::chrono::steady_clock::now() +
+                         std::chrono::microseconds(std::uniform_int_distribution<int>(0, 1000)(random));
+                std::this_thread::sleep_until(killAt);
+            }
+        }
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        kills += killed;
+        aimedKills += killed && aimed;
+        ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            << "run " << run << " ended by itself with status " << status << ":\n" << fileText(out) << fileText(err);
+        // Up to the kill, the app's log says nothing about storage.
+        EXPECT_EQ(storageLines(err), "") << "run " << run;
+        const Snapshot now = snapshot(data.path, work.path / "copy");
+        journals += now.hotJournal;
+        aimedJournals += now.hotJournal && aimed;
+        ASSERT_EQ(now.integrity, "ok") << "run " << run;
+        checked += expectSeenRowsWhole(seen, now, run);
+        std::size_t added = 0;
+        for (const auto& [id, row] : now.history) added += !seen.history.count(id);
+        if (killed) {
+            (added == 0 ? storedNothing : added < kWorkoutsPerRun ? storedSome : storedAll) += 1;
+        } else {
+            EXPECT_EQ(added, static_cast<std::size_t>(kWorkoutsPerRun)) << "run " << run << ":\n" << fileText(out);
+        }
+        seen = now;
+    }
+    for (const auto& entry : fs::directory_iterator(data.path)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "data.db" || name == "data.db-journal" || name == "stand-ins")
+            << name << ": the app moved its data aside or kept a workout out of it";
+    }
+    std::size_t unmarked = 0;
+    for (const auto& [id, row] : seen.history) unmarked += row.back() == "0";
+
+    // The next start rolls back whatever the last kill left, stores a workout, uploads it and exits.
+    const fs::path once = work.path / "once.run";
+    std::ofstream(once) << appScript(1);
+    const AppRun last = startApp(data.path, once, out, err);
+    int status = 0;
+    ASSERT_EQ(::waitpid(last.pid, &status, 0), last.pid);
+    const std::string output = fileText(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ":\n" << output;
+    EXPECT_EQ(output.find("error:"), std::string::npos) << output;
+    EXPECT_NE(output.find(" uploaded\n"), std::string::npos) << output;
+    EXPECT_EQ(storageLines(err), "");
+    const Snapshot after = snapshot(data.path, work.path / "copy");
+    EXPECT_EQ(after.integrity, "ok");
+    checked += expectSeenRowsWhole(seen, after, kRuns);
+    EXPECT_EQ(after.history.size(), seen.history.size() + 1);
+    EXPECT_FALSE(after.hotJournal);
+
+    std::cout << "durability (app): " << kRuns << " runs, " << kills << " kills, " << checked << " rows checked\n"
+              << "durability (app): " << aimedKills << " kills within a millisecond after a write began, " << kills - aimedKills
+              << " at any moment; " << journals << " inside a write (a journal left to roll back), " << aimedJournals
+              << " of them aimed; " << storedNothing << " before a workout was stored, " << storedSome
+              << " after some of the " << kWorkoutsPerRun << ", " << storedAll << " after all; " << unmarked
+              << " of " << seen.history.size() << " workouts stored but not marked uploaded\n";
+    EXPECT_GT(kills, kRuns / 2);
+    EXPECT_GT(storedSome, 0) << "no kill came between two workouts";
+    EXPECT_GT(journals, 0) << "no kill came inside a write";
+    EXPECT_LT(unmarked, seen.history.size()) << "nothing was ever marked uploaded";
 }
 
 }  // namespace
