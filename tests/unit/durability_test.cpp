@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sched.h>
-#include <spawn.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
@@ -26,9 +26,9 @@
 #include <functional>
 #include <iostream>
 #include <map>
-#include <set>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -241,14 +241,15 @@ Child runChild(const std::string& dir, int workouts, Setup setup) {
             }
         }
         struct statvfs fsInfo {};
-        const long long freeBytes = ::statvfs(dir.c_str(), &fsInfo) == 0
-                                        ? static_cast<long long>(fsInfo.f_bavail) * static_cast<long long>(fsInfo.f_frsize)
-                                        : -1;
+        const long long freeBytes =
+            ::statvfs(dir.c_str(), &fsInfo) == 0
+                ? static_cast<long long>(fsInfo.f_bavail) * static_cast<long long>(fsInfo.f_frsize)
+                : -1;
         limits.finish();
         const Stored end{0, -1, 0};
         (void)!::write(fds[1], &end, sizeof end);
-        writeWhole(fds[1], limits.filledBy + "\n" + (sawFull ? "1" : "0") + "\n" + std::to_string(freeBytes) + "\n" +
-                               problems);
+        writeWhole(fds[1], limits.filledBy + "\n" + (sawFull ? "1" : "0") + "\n" + std::to_string(freeBytes) +
+                               "\n" + problems);
         _exit(0);
     }
     ::close(fds[1]);
@@ -288,7 +289,8 @@ std::string errnoText(const char* what) {
 std::string privateMountNamespace() {
     if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0) {
         // Mounts under a shared "/" would reach the parent's namespace.
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return errnoText("making / private");
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return errnoText("making / private");
         return {};
     }
     const uid_t uid = ::geteuid();
@@ -305,7 +307,8 @@ std::string privateMountNamespace() {
         if (fd >= 0) ::close(fd);
         if (!ok) return errnoText(file);
     }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return errnoText("making / private");
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return errnoText("making / private");
     return {};
 }
 
@@ -357,12 +360,14 @@ Limits smallDisk(const std::string& dir, std::uintmax_t bytes) {
         if (fd < 0 || !writeWhole(fd, bytesOfFile)) _exit(6);  // the copy in must fit
         ::close(fd);
     }
-    return {"a tmpfs of " + std::to_string(bytes / 1024) + " kB in a private mount namespace", [below, above, before] {
+    return {"a tmpfs of " + std::to_string(bytes / 1024) + " kB in a private mount namespace",
+            [below, above, before] {
                 const auto after = filesIn(above);
                 for (const auto& [name, unused] : before)
                     if (!after.count(name)) ::unlinkat(below, name.c_str(), 0);
                 for (const auto& [name, bytesOfFile] : after) {
-                    const int fd = ::openat(below, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                    const int fd =
+                        ::openat(below, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
                     if (fd < 0 || !writeWhole(fd, bytesOfFile)) _exit(7);
                     ::close(fd);
                 }
@@ -396,7 +401,8 @@ TEST(Durability, AFullDiskLosesNothingStoredAndSaysSo) {
     std::ifstream kept(dir.path / "data.db.unstored", std::ios::binary);
     int keptLines = 0;
     for (std::string line; std::getline(kept, line); ++keptLines)
-        EXPECT_TRUE(nlohmann::json::accept(line)) << "line " << keptLines + 1 << " of data.db.unstored is torn";
+        EXPECT_TRUE(nlohmann::json::accept(line))
+            << "line " << keptLines + 1 << " of data.db.unstored is torn";
     EXPECT_GT(keptLines, 0);
     expectNextStartWorks(dir.str());
     const auto rows = Raw(dir.path / "data.db").row("SELECT count(*) FROM history");
@@ -439,8 +445,9 @@ constexpr int kWorkoutsPerRun = 10;
 std::string appScript(int workouts) {
     std::string script = "login demo demo\nwait 1000\n";
     for (int i = 0; i < workouts; ++i)
-        script += "tap quick\nwait 1000\ntap quick\nwait 1500\ntap startBtn\nwait 12000\ntap backBtn\nwait 1500\n"
-                  "press alert OK\n";
+        script +=
+            "tap quick\nwait 1000\ntap quick\nwait 1500\ntap startBtn\nwait 12000\ntap backBtn\nwait 1500\n"
+            "press alert OK\n";
     return script + "history\n";
 }
 
@@ -452,8 +459,8 @@ struct AppRun {
 // The app on folder data with the script; its output and its log (--verbose, unbuffered) go to files.
 AppRun startApp(const fs::path& data, const fs::path& script, const fs::path& out, const fs::path& err) {
     const std::string binary = TRELVO_BINARY_DIR "/trelvo-headless";
-    std::vector<std::string> args = {binary,         "--console", "sim:treadmill", "--stand-ins",
-                                     "--verbose",    "--data",    data.string(),   script.string()};
+    std::vector<std::string> args = {binary,      "--console", "sim:treadmill", "--stand-ins",
+                                     "--verbose", "--data",    data.string(),   script.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -489,7 +496,8 @@ std::string storageLines(const fs::path& err) {
 // is the one that finds a journal left by a kill and rolls it back.
 struct Snapshot {
     std::string integrity;
-    std::map<std::string, std::vector<std::string>> history, users;  // by id; history's last cell is isUploaded
+    // By id; a history row's last cell is isUploaded.
+    std::map<std::string, std::vector<std::string>> history, users;
     bool hotJournal = false;
 };
 
@@ -505,12 +513,14 @@ Snapshot snapshot(const fs::path& data, const fs::path& scratch) {
     Raw raw(scratch / "data.db");
     const auto check = raw.row("PRAGMA integrity_check");
     shot.integrity = check.empty() ? "" : check[0];
-    for (auto& row : raw.rows("SELECT id, programeName, distance, time, calories, speed, step, rpm, watt, heart, "
-                              "detail, savetime, currentUserId, isUploaded FROM history")) {
+    for (auto& row :
+         raw.rows("SELECT id, programeName, distance, time, calories, speed, step, rpm, watt, heart, "
+                  "detail, savetime, currentUserId, isUploaded FROM history")) {
         const std::string id = row[0];
         shot.history[id] = std::move(row);
     }
-    for (auto& row : raw.rows("SELECT id, nickname, age, sex, mhigh, mweight, imhigh, imweight, ovyUserId FROM user")) {
+    for (auto& row :
+         raw.rows("SELECT id, nickname, age, sex, mhigh, mweight, imhigh, imweight, ovyUserId FROM user")) {
         const std::string id = row[0];
         shot.users[id] = std::move(row);
     }
@@ -534,7 +544,8 @@ std::size_t expectSeenRowsWhole(const Snapshot& before, const Snapshot& now, int
     }
     for (const auto& [id, was] : before.users) {
         const auto it = now.users.find(id);
-        EXPECT_TRUE(it != now.users.end() && it->second == was) << "run " << run << ": profile " << id << " changed or is gone";
+        EXPECT_TRUE(it != now.users.end() && it->second == was)
+            << "run " << run << ": profile " << id << " changed or is gone";
         ++checked;
     }
     return checked;
@@ -557,7 +568,8 @@ int journalsMade(int inotify) {
 TEST(Durability, TheAppKilledAtRandomMomentsWhileStoringAndUploading) {
     constexpr int kRuns = 100;
     TempDir data, work;
-    const fs::path script = work.path / "workouts.run", out = work.path / "out.txt", err = work.path / "err.txt";
+    const fs::path script = work.path / "workouts.run", out = work.path / "out.txt",
+                   err = work.path / "err.txt";
     std::ofstream(script) << appScript(kWorkoutsPerRun);
     std::mt19937 random(4321);
     struct Watch {
@@ -568,7 +580,8 @@ TEST(Durability, TheAppKilledAtRandomMomentsWhileStoringAndUploading) {
     ASSERT_GE(inotify, 0);
     ASSERT_GE(::inotify_add_watch(inotify, data.path.c_str(), IN_CREATE), 0);
     Snapshot seen;
-    int kills = 0, aimedKills = 0, storedNothing = 0, storedSome = 0, storedAll = 0, journals = 0, aimedJournals = 0;
+    int kills = 0, aimedKills = 0, storedNothing = 0, storedSome = 0, storedAll = 0, journals = 0,
+        aimedJournals = 0;
     std::size_t checked = 0;
     // How long a whole run takes; the first run is let finish to learn it.
     auto runLength = std::chrono::microseconds(0);
@@ -581,14 +594,15 @@ TEST(Durability, TheAppKilledAtRandomMomentsWhileStoringAndUploading) {
         // which falls inside that write or just after it.
         const bool aimed = run % 2 == 1;
         int writesToPass = aimed ? std::uniform_int_distribution<int>(1, 2 * kWorkoutsPerRun + 4)(random) : 0;
-        auto killAt = run == 0 || aimed ? std::chrono::steady_clock::time_point::max()
-                                        : app.started + std::chrono::microseconds(std::uniform_int_distribution<long long>(
-                                                            0, runLength.count())(random));
+        auto killAt = run == 0 || aimed
+                          ? std::chrono::steady_clock::time_point::max()
+                          : app.started + std::chrono::microseconds(std::uniform_int_distribution<long long>(
+                                              0, runLength.count())(random));
         int status = 0;
         for (;;) {
             if (::waitpid(app.pid, &status, WNOHANG) == app.pid) {
-                runLength = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                                  app.started);
+                runLength = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - app.started);
                 break;
             }
             if (std::chrono::steady_clock::now() >= killAt) {
@@ -609,7 +623,8 @@ TEST(Durability, TheAppKilledAtRandomMomentsWhileStoringAndUploading) {
         kills += killed;
         aimedKills += killed && aimed;
         ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
-            << "run " << run << " ended by itself with status " << status << ":\n" << fileText(out) << fileText(err);
+            << "run " << run << " ended by itself with status " << status << ":\n"
+            << fileText(out) << fileText(err);
         // Up to the kill, the app's log says nothing about storage.
         EXPECT_EQ(storageLines(err), "") << "run " << run;
         const Snapshot now = snapshot(data.path, work.path / "copy");
@@ -622,7 +637,8 @@ TEST(Durability, TheAppKilledAtRandomMomentsWhileStoringAndUploading) {
         if (killed) {
             (added == 0 ? storedNothing : added < kWorkoutsPerRun ? storedSome : storedAll) += 1;
         } else {
-            EXPECT_EQ(added, static_cast<std::size_t>(kWorkoutsPerRun)) << "run " << run << ":\n" << fileText(out);
+            EXPECT_EQ(added, static_cast<std::size_t>(kWorkoutsPerRun)) << "run " << run << ":\n"
+                                                                        << fileText(out);
         }
         seen = now;
     }
@@ -651,12 +667,14 @@ TEST(Durability, TheAppKilledAtRandomMomentsWhileStoringAndUploading) {
     EXPECT_EQ(after.history.size(), seen.history.size() + 1);
     EXPECT_FALSE(after.hotJournal);
 
-    std::cout << "durability (app): " << kRuns << " runs, " << kills << " kills, " << checked << " rows checked\n"
-              << "durability (app): " << aimedKills << " kills within a millisecond after a write began, " << kills - aimedKills
-              << " at any moment; " << journals << " inside a write (a journal left to roll back), " << aimedJournals
-              << " of them aimed; " << storedNothing << " before a workout was stored, " << storedSome
-              << " after some of the " << kWorkoutsPerRun << ", " << storedAll << " after all; " << unmarked
-              << " of " << seen.history.size() << " workouts stored but not marked uploaded\n";
+    std::cout << "durability (app): " << kRuns << " runs, " << kills << " kills, " << checked
+              << " rows checked\n"
+              << "durability (app): " << aimedKills << " kills within a millisecond after a write began, "
+              << kills - aimedKills << " at any moment; " << journals
+              << " inside a write (a journal left to roll back), " << aimedJournals << " of them aimed; "
+              << storedNothing << " before a workout was stored, " << storedSome << " after some of the "
+              << kWorkoutsPerRun << ", " << storedAll << " after all; " << unmarked << " of "
+              << seen.history.size() << " workouts stored but not marked uploaded\n";
     EXPECT_GT(kills, kRuns / 2);
     EXPECT_GT(storedSome, 0) << "no kill came between two workouts";
     EXPECT_GT(journals, 0) << "no kill came inside a write";
