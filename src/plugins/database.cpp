@@ -325,6 +325,8 @@ std::vector<std::pair<const char*, std::string*>> Database::historyFields(Histor
 bool Database::writeDurably(const std::string& path, const std::string& bytes, bool append) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
     if (fd < 0) return false;
+    // Only this process appends, so the end now is where these bytes begin.
+    const off_t start = append ? ::lseek(fd, 0, SEEK_END) : 0;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -332,6 +334,9 @@ bool Database::writeDurably(const std::string& path, const std::string& bytes, b
         done += static_cast<std::size_t>(n);
     }
     const bool ok = done == bytes.size() && ::fsync(fd) == 0;
+    // A line cut short (a full disk) is taken back: the next one appended would join it, and both be
+    // unreadable.
+    if (!ok && append && start >= 0 && ::ftruncate(fd, start) == 0) ::fsync(fd);
     ::close(fd);
     return ok;
 }
