@@ -5,7 +5,8 @@
 # the growth over the last ten (it must not grow); the first ten's is shown beside it, since caches
 # that fill as a user walks through (glyphs, Qt's own tables) may grow there and then stop.
 # The heap is read once the window has settled (the script command "memory" lets it delete what it
-# let go and collect the QML engine's garbage first) and with glibc's per-thread caches off: a
+# let go and collect the QML engine's garbage first, and drops the log lines kept for the script,
+# which the app keeps none of without one) and with glibc's per-thread caches off: a
 # freed block a thread keeps for its next allocation counts as in use, and those caches fill over
 # the first visits (at most 7 blocks of each small size per thread), which reads as a growth that
 # stops by itself. The times are taken in the same run, on that slightly slower allocator.

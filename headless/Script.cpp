@@ -154,7 +154,9 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
         return true;
     }
     if (cmd == "memory") {
-        // For the benchmarks: the process's resident memory and the heap in use, in kB.
+        // For the benchmarks: the process's resident memory and the heap in use, in kB. The log
+        // lines kept for this script to read back go first: the app keeps none without a script.
+        app_.log().clear();
         if (driver_.settle) driver_.settle();
         const auto m = processMemory();
         if (!m) return fail(n, "memory figures are not known on this system");

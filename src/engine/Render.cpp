@@ -150,7 +150,8 @@ void MemoryRenderer::widgetDestroyed(const std::string& name) {
 
 void MemoryRenderer::sceneTransition(const SceneTransition& transition) {
     ++changes_;
-    transitions_.push_back(transition);
+    lastTransition_ = transition;
+    ++transitionCount_;
 }
 
 const MemoryRenderer::Mirror* MemoryRenderer::node(NodeId id) const {

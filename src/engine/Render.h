@@ -103,7 +103,9 @@ class MemoryRenderer final : public RenderObserver {
     // A node's state as it stands now, timed moves included.
     std::optional<NodeState> stateNow(NodeId id) const;
     const WidgetState* widget(const std::string& name) const;
-    const std::vector<SceneTransition>& transitions() const { return transitions_; }
+    // Only the latest is kept: a long session navigates without end.
+    const std::optional<SceneTransition>& lastTransition() const { return lastTransition_; }
+    std::size_t transitionCount() const { return transitionCount_; }
     std::size_t nodeCount() const { return nodes_.size(); }
     std::size_t changeCount() const { return changes_; }
 
@@ -123,7 +125,8 @@ class MemoryRenderer final : public RenderObserver {
     NodeId root_ = 0;
     std::vector<std::string> widgetOrder_;
     std::unordered_map<std::string, WidgetState> widgets_;
-    std::vector<SceneTransition> transitions_;
+    std::optional<SceneTransition> lastTransition_;
+    std::size_t transitionCount_ = 0;
     std::size_t changes_ = 0;
     const Loop* clock_;
     std::int64_t toldMs_ = 0;

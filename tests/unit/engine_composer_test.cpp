@@ -86,8 +86,9 @@ TEST_F(ComposerRig, SlidePhasesRunInOrderAndOnTime) {
                                        "1300 menu:hide-did", "1300 program:show-did"};
     EXPECT_EQ(journal.lines, all);
 
-    ASSERT_EQ(mirror.transitions().size(), 2u);
-    const auto& t = mirror.transitions().back();
+    ASSERT_EQ(mirror.transitionCount(), 2u);
+    ASSERT_TRUE(mirror.lastTransition());
+    const auto& t = *mirror.lastTransition();
     EXPECT_EQ(t.from, "scene.menu");
     EXPECT_EQ(t.to, "scene.program");
     EXPECT_EQ(t.effect, Effect::SlideRight);
@@ -101,7 +102,8 @@ TEST_F(ComposerRig, TheFirstSceneHasNoPredecessor) {
     loop.advance(300);
     EXPECT_EQ(journal.lines,
               (std::vector<std::string>{"0 menu:create", "0 menu:show-will", "300 menu:show-did"}));
-    EXPECT_EQ(mirror.transitions().front().from, "");
+    ASSERT_TRUE(mirror.lastTransition());
+    EXPECT_EQ(mirror.lastTransition()->from, "");
     EXPECT_FALSE(composer.gotoScene("scene.nowhere", Effect::None, 0));
     EXPECT_EQ(composer.currentKey(), "scene.menu");
 }
