@@ -17,6 +17,7 @@
 #include "plugins/i18n.h"
 #include "state.h"
 #include "support/HttplibHttp.h"
+#include "support/IgnoreSigpipe.h"
 
 namespace fs = std::filesystem;
 
@@ -265,6 +266,7 @@ TEST_F(CloudScenario, StandInRefusesAnAccountsFileItCannotUse) {
 
 TEST_F(CloudScenario, StandInRefusesAnUploadBeyondItsLimit) {
     startService();
+    const IgnoreSigpipe sigpipe;
     httplib::Client client(state.site.substr(0, state.site.size() - 1));
     const std::string body = cloud::uploadBody(std::string(sim::CloudServer::kMaxBodyBytes + 1, 'x'));
     const auto res = client.Post("/server_upload.php?dest=10001", body,

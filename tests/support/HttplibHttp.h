@@ -12,6 +12,7 @@
 
 #include "engine/Http.h"
 #include "engine/Loop.h"
+#include "support/IgnoreSigpipe.h"
 
 class HttplibHttp final : public engine::Http {
   public:
@@ -84,6 +85,7 @@ class HttplibHttp final : public engine::Http {
     }
 
     engine::Loop& loop_;
+    IgnoreSigpipe sigpipe_;
     engine::HttpId nextId_ = 1;
     std::set<engine::HttpId> cancelled_;
 };
