@@ -19,6 +19,7 @@ run: build-release
 
 test: build-test
 	@cd build/asan && ctest --output-on-failure -j $(JOBS)
+	@grep -h '^durability' build/asan/Testing/Temporary/LastTest.log || true
 	@JOBS=$(JOBS) scripts/run-fuzz
 
 # The fuzz targets alone, each for its share of FUZZ_BUDGET seconds.
