@@ -106,7 +106,7 @@ class RawSearch {
         check(sqlite3_open_v2((store().folder + "/data.db").c_str(), &db_,
                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
               db_, "open");
-        check(sqlite3_prepare_v2(db_, Database::kSearchHistorySql, -1, &s_, nullptr), db_, "prepare");
+        check(sqlite3_prepare_v2(db_, Database::kSearchHistorySql.c_str(), -1, &s_, nullptr), db_, "prepare");
     }
     ~RawSearch() {
         sqlite3_finalize(s_);

@@ -12,12 +12,6 @@ row() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
 
-# CPU time of a process so far, in clock ticks, its finished threads included.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null; }
-
-# CPU time of a process's live threads so far, in nanoseconds (finer than ticks, for idle figures).
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
-
 # Each live thread's CPU time so far in nanoseconds, "TID NS" a line, for cpu_ns_since.
 cpu_threads() {
   for t in /proc/"$1"/task/*; do

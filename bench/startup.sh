@@ -62,11 +62,11 @@ appM=$(median <"$work/app.m"); bareM=$(median <"$work/bare.m")
 "$app" "${appArgs[@]}" >/dev/null 2>&1 &
 pid=$!
 sleep 3
-c0=$(cpu_ns $pid)
+c0=$(cpu_threads $pid)
 sleep 10
-c1=$(cpu_ns $pid)
+c=$(cpu_ns_since $pid "$c0")
 kill "$pid"; wait "$pid" 2>/dev/null || true
-idle=$(awk -v c=$((c1 - c0)) 'BEGIN { printf "%.3f", 100 * c / 1e9 / 10 }')
+idle=$(awk -v c="$c" 'BEGIN { printf "%.3f", 100 * c / 1e9 / 10 }')
 
 echo "startup: window $size for both; first frame app $((appT / 1000)) ms, bare $((bareT / 1000)) ms (medians of $runs)" >&2
 row "start-up to the first menu frame, ratio to a bare window" \

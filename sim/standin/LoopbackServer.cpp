@@ -135,10 +135,10 @@ std::optional<int> LoopbackServer::Impl::start(int port) {
 }
 
 void LoopbackServer::Impl::wake() {
+    if (wake_[1] < 0) return;
     const char byte = 0;
-    // A full pipe already wakes the I/O thread.
-    if (wake_[1] >= 0 && ::write(wake_[1], &byte, 1) < 0) {
-    }
+    // A full pipe already wakes the I/O thread, so a write that fails loses nothing.
+    [[maybe_unused]] const ssize_t written = ::write(wake_[1], &byte, 1);
 }
 
 void LoopbackServer::Impl::run() {

@@ -5,8 +5,6 @@
 
 namespace sim {
 
-namespace {
-
 bool sameLetters(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -14,6 +12,8 @@ bool sameLetters(std::string_view a, std::string_view b) {
             return false;
     return true;
 }
+
+namespace {
 
 // The value of `name="..."` (or unquoted) in a header's parameters.
 std::string parameter(std::string_view header, std::string_view name) {

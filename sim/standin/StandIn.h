@@ -39,4 +39,7 @@ struct FormPart {
 // with the boundary that contentType names.
 std::map<std::string, FormPart> multipartParts(std::string_view contentType, std::string_view body);
 
+// Equal but for the case of ASCII letters, as header names and some values compare.
+bool sameLetters(std::string_view a, std::string_view b);
+
 }  // namespace sim

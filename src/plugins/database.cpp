@@ -17,6 +17,10 @@ namespace {
 
 const std::string kUserColumns =
     "id, nickname, age, sex, mhigh, mweight, imhigh, imweight, ovyUserId, ovyPassword";
+const std::string kHistoryColumns =
+    "id, programeName, distance, time, calories, speed, step, rpm, watt, heart, detail, isUploaded, "
+    "savetime, currentUserId";
+const std::string kGetHistorySql = "SELECT " + kHistoryColumns + " FROM history WHERE id = ?";
 const std::string kCustomColumns = "id, num, isMetric, Speeds, Inclines, Resistances";
 const std::string kRoadColumns = "id, jsonData, name";
 
@@ -342,7 +346,7 @@ bool Database::writeDurably(const std::string& path, const std::string& bytes, b
 }
 
 template <class Bind>
-std::vector<History> Database::historyRows(std::string_view what, BareStatement& slot, const char* sql,
+std::vector<History> Database::historyRows(std::string_view what, BareStatement& slot, const std::string& sql,
                                            Bind&& bind) {
     std::vector<History> out;
     if (!db_) {
@@ -352,7 +356,7 @@ std::vector<History> Database::historyRows(std::string_view what, BareStatement&
     sqlite3* db = db_->getHandle();
     if (!slot) {
         sqlite3_stmt* prepared = nullptr;
-        const int rc = sqlite3_prepare_v2(db, sql, -1, &prepared, nullptr);
+        const int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &prepared, nullptr);
         slot.reset(prepared);
         if (rc != SQLITE_OK) {
             log_.write("database: " + std::string(what) + " failed: " + sqlite3_errmsg(db));
@@ -374,9 +378,7 @@ std::vector<History> Database::historyRows(std::string_view what, BareStatement&
 }
 
 std::optional<History> Database::getHistory(std::int64_t id) {
-    auto rows = historyRows("read history", getHistory_,
-                            "SELECT id, programeName, distance, time, calories, speed, step, rpm, watt, heart, "
-                            "detail, isUploaded, savetime, currentUserId FROM history WHERE id = ?",
+    auto rows = historyRows("read history", getHistory_, kGetHistorySql,
                             [&](sqlite3_stmt* s) { return sqlite3_bind_int64(s, 1, id); });
     if (rows.empty()) return std::nullopt;
     return std::move(rows.front());
@@ -384,10 +386,10 @@ std::optional<History> Database::getHistory(std::int64_t id) {
 
 // The user id is stored as text, and SQLite never finds text "7" equal to integer 7. The ids are picked
 // from the index first, so only they are sorted, not whole rows with their detail logs.
-const char* const Database::kSearchHistorySql =
-    "SELECT id, programeName, distance, time, calories, speed, step, rpm, watt, heart, detail, isUploaded, "
-    "savetime, currentUserId FROM history WHERE id IN (SELECT id FROM history WHERE currentUserId = ? AND "
-    "savetime BETWEEN ? AND ?) ORDER BY id DESC";
+const std::string Database::kSearchHistorySql =
+    "SELECT " + kHistoryColumns +
+    " FROM history WHERE id IN (SELECT id FROM history WHERE currentUserId = ? AND savetime BETWEEN ? AND ?)"
+    " ORDER BY id DESC";
 
 std::vector<History> Database::searchHistory(std::int64_t userId, std::string_view from,
                                              std::string_view to) {

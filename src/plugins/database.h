@@ -72,7 +72,7 @@ class Database {
     // Rows of one user whose savetime lies in [from, to] (texts compared as stored), newest first.
     std::vector<History> searchHistory(std::int64_t userId, std::string_view from, std::string_view to);
     // Its statement (user id as text, from, to), so that a benchmark can run the very same one bare.
-    static const char* const kSearchHistorySql;
+    static const std::string kSearchHistorySql;
     std::optional<std::int64_t> newestHistoryId();
     void markHistoryUploaded(std::int64_t id);
     void deleteHistory(std::int64_t id);
@@ -110,7 +110,8 @@ class Database {
     // The rows of the statement in slot (prepared from sql the first time), after bind(statement)
     // gave SQLITE_OK; empty when anything failed, which is logged.
     template <class Bind>
-    std::vector<History> historyRows(std::string_view what, BareStatement& slot, const char* sql, Bind&& bind);
+    std::vector<History> historyRows(std::string_view what, BareStatement& slot, const std::string& sql,
+                                     Bind&& bind);
     std::optional<std::int64_t> singleId(std::string_view what, const std::string& sql);
 
     engine::Log& log_;
