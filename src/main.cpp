@@ -107,9 +107,10 @@ void App::registerCallbacks() {
 }
 
 void App::reportStorageProblem() {
-    if (auto problem = db.takeStorageProblem()) {
-        env_.log.write("storage: " + *problem);
-        stage.widgets().alert({.title = "Trelvo+", .message = *problem, .buttons = {"OK"}});
+    while (auto problem = db.takeStorageProblem()) {
+        const std::string text = strings.fill(problem->key, problem->args);
+        env_.log.write("storage: " + text);
+        stage.widgets().alert({.title = "Trelvo+", .message = text, .buttons = {"OK"}});
     }
 }
 

@@ -140,6 +140,16 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "경로 파일 열기"},
     {"demoroutes", "데모 경로"},
     {"gpxunreadable", "이 GPX 파일을 읽을 수 없습니다. 다른 파일을 선택하세요."},
+    // What the user is told when the saved data cannot be used.
+    {"storageCannotMoveAside", "%1의 저장된 데이터를 읽을 수 없고 옆으로 옮길 수도 없습니다. 운동 기록은 저장할 수 있는 실행 때까지 그 옆에 보관되며, 지금 하는 다른 변경 사항은 저장되지 않습니다."},
+    {"storageMovedAside", "저장된 데이터를 읽을 수 없어 %1(으)로 보관하고 비어 있는 새 저장소를 만들었습니다."},
+    {"storageMovedAsideNewFailed", "저장된 데이터를 읽을 수 없어 %1(으)로 보관했지만 새 저장소도 열 수 없습니다. 운동 기록은 저장할 수 있는 실행 때까지 그 옆에 보관되며, 지금 하는 다른 변경 사항은 저장되지 않습니다."},
+    {"storageFileReadOnly", "%1의 저장된 데이터에 쓸 수 없습니다. 운동 기록은 저장할 수 있는 실행 때까지 그 옆에 보관되며, 지금 하는 다른 변경 사항은 저장되지 않습니다."},
+    {"storageFolderReadOnly", "데이터 폴더 %1에 쓸 수 없어 지금 변경하는 내용은 저장되지 않습니다."},
+    {"storageCannotOpen", "%1의 저장된 데이터를 열 수 없습니다. 운동 기록은 저장할 수 있는 실행 때까지 그 옆에 보관되며, 지금 하는 다른 변경 사항은 저장되지 않습니다."},
+    {"storageWorkoutKept", "이 운동 기록을 저장된 데이터에 저장할 수 없어 %1에 보관했습니다. 저장할 수 있는 다음 실행 때 저장됩니다."},
+    {"storageWorkoutLost", "이 운동 기록을 저장할 수 없고 따로 보관할 수도 없습니다. 저장 공간이 가득 찼거나 읽기 전용일 수 있습니다."},
+    {"storageUnstoredSetAside", "%1에 보관된 운동 기록 중 일부를 읽을 수 없어 그 파일을 %2(으)로 보관했습니다. 나머지는 평소처럼 가져왔습니다."},
 };
 
 }  // namespace

@@ -140,6 +140,16 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "開啟路線檔案"},
     {"demoroutes", "示範路線"},
     {"gpxunreadable", "無法讀取此 GPX 檔案，請選擇其他檔案。"},
+    // What the user is told when the saved data cannot be used.
+    {"storageCannotMoveAside", "無法讀取 %1 中儲存的資料，也無法將其移到一旁。運動記錄會保存在它旁邊，直到某次啟動能夠儲存它們；現在做的其他變更不會被保存。"},
+    {"storageMovedAside", "無法讀取儲存的資料，因此已將其保留為 %1，並建立了一個空的新儲存區。"},
+    {"storageMovedAsideNewFailed", "無法讀取儲存的資料，已將其保留為 %1，但新的儲存區也無法開啟。運動記錄會保存在它旁邊，直到某次啟動能夠儲存它們；現在做的其他變更不會被保存。"},
+    {"storageFileReadOnly", "無法寫入 %1 中儲存的資料。運動記錄會保存在它旁邊，直到某次啟動能夠儲存它們；現在做的其他變更不會被保存。"},
+    {"storageFolderReadOnly", "無法寫入資料夾 %1，因此現在變更的內容都不會被保存。"},
+    {"storageCannotOpen", "無法開啟 %1 中儲存的資料。運動記錄會保存在它旁邊，直到某次啟動能夠儲存它們；現在做的其他變更不會被保存。"},
+    {"storageWorkoutKept", "無法將本次運動存入儲存的資料，因此已將其保留在 %1 中，並會在下次能夠儲存的啟動時存入。"},
+    {"storageWorkoutLost", "無法儲存本次運動，也無法將其另行保留：儲存空間可能已滿或為唯讀。"},
+    {"storageUnstoredSetAside", "%1 中保留的部分運動記錄無法讀取，因此已將該檔案保留為 %2。其餘記錄已照常處理。"},
 };
 
 }  // namespace

@@ -83,6 +83,6 @@ void PlayDelegate::saveGameData() {
     row.detail = s.detail;
     row.currentUserId = engine::intText(user ? user->id : s.user.id);
     const auto id = app_.db.insertHistory(row);
-    if (!id) app_.reportStorageProblem();  // the workout is kept for the next start
+    app_.reportStorageProblem();  // a workout kept for the next start, when it did not reach the file
     if (id && user && !user->ovyUserId.empty()) callHook(app_.hooks.uploadAfterWorkout, *id);
 }

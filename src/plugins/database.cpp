@@ -4,14 +4,13 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <SQLiteCpp/VariadicBind.h>
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "engine/NumberText.h"
+#include "plugins/unstored.h"
 
 namespace {
 
@@ -104,8 +103,15 @@ void Database::close() {
     onDisk_ = false;
 }
 
-std::optional<std::string> Database::takeStorageProblem() {
-    return std::exchange(problem_, std::nullopt);
+std::optional<StorageProblem> Database::takeStorageProblem() {
+    if (problems_.empty()) return std::nullopt;
+    StorageProblem first = std::move(problems_.front());
+    problems_.pop_front();
+    return first;
+}
+
+void Database::tell(StorageProblem problem) {
+    problems_.push_back(std::move(problem));
 }
 
 SQLite::Statement& Database::statement(const std::string& sql) {
@@ -269,9 +275,10 @@ void Database::insertCustom(int num, int isMetric, const std::string& speeds, co
 std::optional<std::int64_t> Database::insertHistory(const History& row) {
     // The injected clock, not SQLite's, so that pinned time in tests reaches the stored rows.
     const std::string savetime = engine::formatDateTime(clock_ ? clock_->utcNow() : engine::CivilTime{});
-    if (auto id = insertHistoryRow(row, savetime)) return id;
-    keepUnstored(row, savetime);
-    return std::nullopt;
+    const auto id = insertHistoryRow(row, savetime);
+    // In the in-memory copy the row is only seen until the app ends: it is kept beside the file too.
+    if (!id || (!onDisk_ && !unstoredPath_.empty())) keepUnstored(row, savetime);
+    return id;
 }
 
 std::optional<std::int64_t> Database::insertHistoryRow(const History& row, const std::string& savetime) {
@@ -299,35 +306,18 @@ bool Database::hasHistory(const History& row, const std::string& savetime) {
     return found;
 }
 
-// A workout that the database refused is written beside it, so the next open stores it; the user is
+// A workout that did not reach data.db is written beside it, so the next open stores it; the user is
 // told either way.
 void Database::keepUnstored(const History& row, const std::string& savetime) {
-    if (unstoredPath_.empty()) {
-        problem_ = "The workout could not be stored.";
-        return;
-    }
-    History copy = row;
-    std::string when = savetime;
-    nlohmann::json json = nlohmann::json::object();
-    for (auto [key, field] : historyFields(copy, when)) json[key] = *field;
-    if (writeDurably(unstoredPath_, json.dump() + "\n", true)) {
-        problem_ = "The workout could not be stored in the saved data, so it was kept in \"" + unstoredPath_ +
-                   "\" and will be stored at the next start.";
+    if (!unstoredPath_.empty() && writeDurably(unstoredPath_, unstored::lineFor(row, savetime) + "\n", true)) {
+        tell({"storageWorkoutKept", {unstoredPath_}});
     } else {
-        problem_ = "The workout could not be stored, and it could not be kept aside either: the storage may "
-                   "be full or read-only.";
+        tell({"storageWorkoutLost", {}});
     }
-}
-
-std::vector<std::pair<const char*, std::string*>> Database::historyFields(History& row, std::string& savetime) {
-    return {{"programeName", &row.programeName}, {"distance", &row.distance}, {"time", &row.time},
-            {"calories", &row.calories}, {"speed", &row.speed}, {"step", &row.step}, {"rpm", &row.rpm},
-            {"watt", &row.watt}, {"heart", &row.heart}, {"detail", &row.detail}, {"savetime", &savetime},
-            {"currentUserId", &row.currentUserId}};
 }
 
 bool Database::writeDurably(const std::string& path, const std::string& bytes, bool append) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
+    const int fd = unstored::openRegularForWriting(path, append);
     if (fd < 0) return false;
     // Only this process appends, so the end now is where these bytes begin.
     const off_t start = append ? ::lseek(fd, 0, SEEK_END) : 0;

@@ -4,6 +4,7 @@
 // a failed read gives absent or an empty list.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,14 @@ class Statement;
 }  // namespace SQLite
 struct sqlite3_stmt;
 
+// Something the user must know about storage: a sentence of the string table, with what its %1 and %2
+// stand for.
+struct StorageProblem {
+    std::string key;
+    std::vector<std::string> args;
+    bool operator==(const StorageProblem&) const = default;
+};
+
 class Database {
   public:
     explicit Database(engine::Log& log);
@@ -35,8 +44,8 @@ class Database {
     // the open connection.
     void open(const std::string& folder, const engine::Clock& clock);
     void close();
-    // A sentence for the user when storage was bad at open; given once, then absent.
-    std::optional<std::string> takeStorageProblem();
+    // What the user must be told (at open, or about a workout just stored), oldest first; each once.
+    std::optional<StorageProblem> takeStorageProblem();
     // Whether the connection writes to a file (false when running in memory).
     bool onDisk() const { return onDisk_; }
 
@@ -64,8 +73,9 @@ class Database {
                       const std::string& resistances);
 
     // Stores every field as text except isUploaded (0) and savetime (the clock's UTC time in the form
-    // of DATETIME('now')). Gives the new row's id, so an upload can mark exactly this row. A row the
-    // database refuses is kept in data.db.unstored beside it, which the next open stores, and
+    // of DATETIME('now')). Gives the new row's id, so an upload can mark exactly this row. A row that
+    // does not reach the file (refused, or the file could not be used at open and the row went into the
+    // in-memory copy) is kept in data.db.unstored beside it, which the next open that can stores, and
     // takeStorageProblem says so.
     std::optional<std::int64_t> insertHistory(const History& row);
     std::optional<History> getHistory(std::int64_t id);
@@ -95,12 +105,12 @@ class Database {
     OpenResult openFile(const std::string& path);
     void openMemory(const std::string& copyFrom);
     void createTablesAndFirstRows();
-    std::string moveAside(const std::string& path);
-    void storeUnstored();
+    std::string moveAside(const std::string& path, bool withJournals);
+    void takeUnstored();
+    void setUnstoredAside(const std::string& kept);
     std::optional<std::int64_t> insertHistoryRow(const History& row, const std::string& savetime);
     bool hasHistory(const History& row, const std::string& savetime);
     void keepUnstored(const History& row, const std::string& savetime);
-    static std::vector<std::pair<const char*, std::string*>> historyFields(History& row, std::string& savetime);
     static bool writeDurably(const std::string& path, const std::string& bytes, bool append);
 
     // Runs fn with the cached statement for sql, reset and unbound; catches and logs every failure.
@@ -119,7 +129,8 @@ class Database {
     std::unique_ptr<SQLite::Database> db_;
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
     BareStatement searchHistory_, getHistory_;
-    std::optional<std::string> problem_;
+    void tell(StorageProblem problem);
+    std::deque<StorageProblem> problems_;
     std::string unstoredPath_;  // data.db.unstored beside a file; empty in memory
     bool onDisk_ = false;
 };

@@ -18,6 +18,7 @@
 #include "engine/NumberText.h"
 #include "plugins/database.h"
 #include "plugins/databaseRun.h"
+#include "plugins/unstored.h"
 
 namespace fs = std::filesystem;
 
@@ -70,7 +71,7 @@ Header readHeader(const std::string& path) {
     return Header::Database;
 }
 
-std::string quoted(const std::string& s) {
+std::string inQuotes(const std::string& s) {
     return "\"" + s + "\"";
 }
 
@@ -92,26 +93,46 @@ const std::unordered_map<std::string, std::vector<std::string>>& ourLayout() {
     return layout;
 }
 
-// Why the file's schema is not ours (empty when it is): each of our tables that exists has exactly
-// our columns in our order, and nothing else is there but SQLite's own tables and indexes on ours.
-// Rows are stored by position, and a trigger or view of a foreign file would run in our statements.
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// Whether ours appear in columns in this order (SQLite's names are case-blind), others anywhere.
+bool holdsInOrder(const std::vector<std::string>& columns, const std::vector<std::string>& ours) {
+    auto want = ours.begin();
+    for (const auto& c : columns)
+        if (want != ours.end() && lower(c) == lower(*want)) ++want;
+    return want == ours.end();
+}
+
+// Why the file's schema is not ours (empty when it is). A later version may add tables, columns and
+// indexes, and they are kept as they are; but each of our tables that exists holds our columns in our
+// order, one of them at least is there, and no trigger or view sits on one of them: it would run in
+// our statements.
 std::string foreignSchema(SQLite::Database& db) {
     const auto& layout = ourLayout();
+    bool anyOurs = false, anyOther = false;
     SQLite::Statement objects(db, "SELECT type, name, tbl_name FROM sqlite_master");
     while (objects.executeStep()) {
         const std::string type = objects.getColumn(0).getString();
         const std::string name = objects.getColumn(1).getString();
-        const std::string table = objects.getColumn(2).getString();
-        if (type == "index" && layout.count(table)) continue;
-        if (type == "table" && name.rfind("sqlite_", 0) == 0) continue;
-        const auto ours = layout.find(name);
-        if (type != "table" || ours == layout.end()) return type + " " + quoted(name) + " is not ours";
+        const auto ours = layout.find(lower(type == "table" ? name : objects.getColumn(2).getString()));
+        if (ours == layout.end()) {
+            anyOther = anyOther || (type == "table" && lower(name).rfind("sqlite_", 0) != 0);
+            continue;
+        }
+        if (type == "index") continue;
+        if (type != "table") return type + " " + inQuotes(name) + " is on our table " + inQuotes(ours->first);
+        anyOurs = true;
         std::vector<std::string> columns;
         SQLite::Statement cols(db, "SELECT name FROM pragma_table_info(?)");
         cols.bind(1, name);
         while (cols.executeStep()) columns.push_back(cols.getColumn(0).getString());
-        if (columns != ours->second) return "table " + quoted(name) + " has other columns";
+        if (!holdsInOrder(columns, ours->second)) return "table " + inQuotes(name) + " lacks some of our columns";
     }
+    if (anyOther && !anyOurs) return "none of its tables are ours";
     return {};
 }
 
@@ -120,7 +141,7 @@ std::string foreignSchema(SQLite::Database& db) {
 void Database::open(const std::string& folder, const engine::Clock& clock) {
     close();
     clock_ = &clock;
-    problem_.reset();
+    problems_.clear();
     unstoredPath_.clear();
 
     if (folder.empty()) {
@@ -137,63 +158,74 @@ void Database::open(const std::string& folder, const engine::Clock& clock) {
 
     OpenResult result = writable ? openFile(path) : OpenResult::ReadOnly;
     if (result == OpenResult::Broken) {
-        const std::string kept = moveAside(path);
+        const std::string kept = moveAside(path, true);
         if (kept.empty()) {
-            problem_ =
-                "The saved data in " + quoted(path) +
-                " could not be read and could not be moved aside, so nothing changed now will be kept.";
+            tell({"storageCannotMoveAside", {inQuotes(path)}});
             openMemory({});
         } else {
             log_.write("database: unreadable data.db kept as " + kept);
             result = openFile(path);
-            problem_ = "The saved data could not be read, so it was kept as " + quoted(kept) +
-                       " and a new, empty store was started.";
-            if (result != OpenResult::Ok) {
-                *problem_ += " That store could not be opened either, so nothing changed now will be kept.";
-                openMemory({});
-            }
+            tell({result == OpenResult::Ok ? "storageMovedAside" : "storageMovedAsideNewFailed", {inQuotes(kept)}});
+            if (result != OpenResult::Ok) openMemory({});
         }
     } else if (result == OpenResult::ReadOnly) {
-        problem_ = (writable ? "The saved data in " + quoted(path) : "The data folder " + quoted(folder)) +
-                   " cannot be written, so nothing changed now will be kept.";
+        tell(writable ? StorageProblem{"storageFileReadOnly", {inQuotes(path)}}
+                      : StorageProblem{"storageFolderReadOnly", {inQuotes(folder)}});
         // The saved profiles and history stay visible in a copy.
         openMemory(readHeader(path) == Header::Database ? path : std::string());
     } else if (result == OpenResult::Failed) {
-        problem_ = "The saved data in " + quoted(path) +
-                   " could not be opened, so nothing changed now will be kept.";
+        tell({"storageCannotOpen", {inQuotes(path)}});
         openMemory({});
     }
-    if (problem_) log_.write("database: " + *problem_);
+    if (!problems_.empty()) log_.write("database: " + problems_.back().key + " " + problems_.back().args.front());
     createTablesAndFirstRows();
-    if (onDisk_) storeUnstored();
+    takeUnstored();
 }
 
-void Database::storeUnstored() {
-    std::ifstream in(unstoredPath_, std::ios::binary);
-    if (!in) return;
-    std::string kept, line;
+// The workouts kept in data.db.unstored: stored in data.db when it is open, otherwise only shown from
+// the in-memory copy and left in the file. Whatever cannot be taken (not a regular file, beyond the
+// bounds, a line that is not a workout) is kept aside whole, and the user told.
+void Database::takeUnstored() {
+    if (!db_ || unstoredPath_.empty()) return;
+    std::string kept;
     int stored = 0;
-    while (std::getline(in, line)) {
-        if (line.empty()) continue;
-        const auto json = nlohmann::json::parse(line, nullptr, false);
-        if (!json.is_object()) {
-            log_.write("database: unreadable line in data.db.unstored skipped");
-            continue;
-        }
-        History row;
-        std::string savetime;
-        for (auto [key, field] : historyFields(row, savetime))
-            if (const auto it = json.find(key); it != json.end() && it->is_string()) *field = it->get<std::string>();
-        // Stored already when a kill came between storing and rewriting the file.
-        if (hasHistory(row, savetime) || insertHistoryRow(row, savetime)) {
-            ++stored;
-        } else {
-            kept += line + "\n";
+    // One transaction: thousands of rows each with its own sync would hold up the start for minutes.
+    bool inTransaction = false;
+    if (onDisk_) {
+        try {
+            db_->exec("BEGIN IMMEDIATE");
+            inTransaction = true;
+        } catch (const std::exception& e) {
+            log_.write(std::string("database: storing the kept workouts failed: ") + e.what());
+            return;
         }
     }
-    in.close();
+    const unstored::Read read = unstored::readFile(unstoredPath_, unstored::Limits{}, [&](unstored::Kept&& k) {
+        // Stored already when a kill came between storing and rewriting the file.
+        const bool inDb = hasHistory(k.row, k.savetime) || insertHistoryRow(k.row, k.savetime);
+        if (onDisk_ && inDb) {
+            ++stored;
+        } else {
+            kept.append(k.line).append("\n");
+        }
+    });
+    if (inTransaction) {
+        try {
+            db_->exec("COMMIT");
+        } catch (const std::exception& e) {
+            // Perhaps some rows were stored: the file stays as it is, and the next start finds them.
+            log_.write(std::string("database: storing the kept workouts failed: ") + e.what());
+            if (!sqlite3_get_autocommit(db_->getHandle())) db_->tryExec("ROLLBACK");
+            return;
+        }
+    }
+    if (read.found == unstored::Read::Found::Unopenable) log_.write("database: data.db.unstored cannot be opened");
+    if (read.found != unstored::Read::Found::File && read.found != unstored::Read::Found::NotAFile) return;
+
     std::error_code ec;
-    if (kept.empty()) {
+    if (read.leftSomething()) {
+        setUnstoredAside(kept);
+    } else if (kept.empty()) {
         fs::remove(unstoredPath_, ec);
     } else if (stored > 0) {
         const std::string tmp = unstoredPath_ + ".tmp";
@@ -202,6 +234,22 @@ void Database::storeUnstored() {
         if (ec) log_.write("database: rewriting data.db.unstored failed: " + ec.message());
     }
     if (stored > 0) log_.write("database: stored " + engine::intText(stored) + " workout(s) kept from before");
+}
+
+// The file is kept whole under another name; what was read of it and not stored starts a new one.
+void Database::setUnstoredAside(const std::string& kept) {
+    const std::string tmp = unstoredPath_ + ".tmp";
+    if (!kept.empty() && !writeDurably(tmp, kept, false)) {
+        log_.write("database: data.db.unstored could not be rewritten; it stays as it is");
+        return;
+    }
+    const std::string aside = moveAside(unstoredPath_, false);
+    if (aside.empty()) return;  // it stays where it is, and so do its workouts
+    std::error_code ec;
+    if (!kept.empty()) fs::rename(tmp, unstoredPath_, ec);
+    if (ec) log_.write("database: rewriting data.db.unstored failed: " + ec.message());
+    log_.write("database: data.db.unstored kept as " + aside);
+    tell({"storageUnstoredSetAside", {inQuotes(unstoredPath_), inQuotes(aside)}});
 }
 
 Database::OpenResult Database::openFile(const std::string& path) {
@@ -263,7 +311,7 @@ void Database::openMemory(const std::string& copyFrom) {
     }
 }
 
-std::string Database::moveAside(const std::string& path) {
+std::string Database::moveAside(const std::string& path, bool withJournals) {
     char stamp[32];
     const engine::CivilTime t = clock_->utcNow();
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02dZ", t.year, t.month, t.day, t.hour, t.minute,
@@ -276,9 +324,10 @@ std::string Database::moveAside(const std::string& path) {
 
     fs::rename(path, kept, ec);
     if (ec) {
-        log_.write("database: moving data.db aside failed: " + ec.message());
+        log_.write("database: moving " + fs::path(path).filename().string() + " aside failed: " + ec.message());
         return {};
     }
+    if (!withJournals) return kept;
     // A journal left beside the broken file belongs to it; a fresh file must not pick it up.
     for (const char* companion : {"-journal", "-wal", "-shm"}) {
         if (!fs::exists(path + companion, ec)) continue;

@@ -65,6 +65,21 @@ std::optional<std::string> Strings::str(std::string_view key) const {
     return std::string(it->second);
 }
 
+std::string Strings::fill(std::string_view key, const std::vector<std::string>& args) const {
+    const std::string text = str(key).value_or(std::string(key));
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (text[i] == '%' && next >= '1' && next <= '9' && static_cast<std::size_t>(next - '1') < args.size()) {
+            out += args[static_cast<std::size_t>(next - '1')];
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 // Built once for all tables; the tables are immutable, so the indexes are too.
 const Strings::Index& Strings::indexFor(const Table& table) {
     static const std::vector<Index> indexes = [] {

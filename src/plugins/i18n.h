@@ -39,6 +39,8 @@ class Strings {
     void load(std::string_view locale, engine::Log& log);
     // The text under key in the table in use; absent for a key the table lacks (no fallback).
     std::optional<std::string> str(std::string_view key) const;
+    // The text under key with %1, %2... replaced by args in turn; the key itself when it is absent.
+    std::string fill(std::string_view key, const std::vector<std::string>& args) const;
     const Table& table() const { return *table_; }
 
   private:

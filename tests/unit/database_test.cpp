@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "engine/Loop.h"
+#include "plugins/i18n.h"
 
 namespace fs = std::filesystem;
 
@@ -108,6 +109,12 @@ class DatabaseTest : public ::testing::Test {
     void reopen() {
         db.close();
         open();
+    }
+    // The next thing the user is told about storage, in English.
+    std::optional<std::string> told() {
+        const auto problem = db.takeStorageProblem();
+        if (!problem) return std::nullopt;
+        return i18n::Strings().fill(problem->key, problem->args);
     }
     std::vector<History> allHistory() { return db.searchHistory(1, "0000-01-01 00:00:00", "9999-12-31 23:59:59"); }
     std::vector<std::string> filesInDir() const {
@@ -428,7 +435,7 @@ TEST_F(DatabaseTest, UnreadableFileIsKeptAsideAndAFreshOneStarts) {
             EXPECT_EQ(readFile(dir / (kept + "-journal")), "journal of the broken file");
         }
         expectFirstStartRows();
-        const auto problem = db.takeStorageProblem();
+        const auto problem = told();
         ASSERT_TRUE(problem);
         EXPECT_NE(problem->find(kept), std::string::npos) << *problem;
         EXPECT_EQ(db.takeStorageProblem(), std::nullopt);
@@ -483,7 +490,7 @@ TEST_F(DatabaseTest, DamagedOrForeignDataIsKeptAsideAtOpen) {
         EXPECT_EQ(filesInDir(), (std::vector<std::string>{"data.db", kept}));
         EXPECT_EQ(fs::symlink_status(dir / kept).type(), type);
         expectFirstStartRows();
-        const auto problem = db.takeStorageProblem();
+        const auto problem = told();
         ASSERT_TRUE(problem);
         EXPECT_NE(problem->find(kept), std::string::npos) << *problem;
         ASSERT_TRUE(db.insertHistory(workout("1")));
@@ -513,7 +520,7 @@ TEST_F(DatabaseTest, RefusedWorkoutIsKeptBesideAndStoredAtTheNextStartOnce) {
     EXPECT_EQ(db.insertHistory(first), std::nullopt);
     loop.advance(60'000);
     EXPECT_EQ(db.insertHistory(workout("1", "pro_3")), std::nullopt);
-    const auto problem = db.takeStorageProblem();
+    const auto problem = told();
     ASSERT_TRUE(problem);
     EXPECT_NE(problem->find("data.db.unstored"), std::string::npos) << *problem;
     const std::string unstored = readFile(dir / "data.db.unstored");
@@ -542,7 +549,7 @@ TEST_F(DatabaseTest, SecondBreakInTheSameSecondKeepsBothFiles) {
     open();
     EXPECT_EQ(readFile(dir / "data.db.broken-20261223T041500Z"), "first broken file");
     EXPECT_EQ(readFile(dir / "data.db.broken-20261223T041500Z-2"), "second broken file");
-    const auto problem = db.takeStorageProblem();
+    const auto problem = told();
     ASSERT_TRUE(problem);
     EXPECT_NE(problem->find("data.db.broken-20261223T041500Z-2"), std::string::npos) << *problem;
 }
@@ -560,7 +567,7 @@ TEST_F(DatabaseTest, FolderThatCannotBeCreatedRunsInMemory) {
     const auto folder = dir / "plain-file" / "data";
     db.open(folder.string(), clock);
     EXPECT_FALSE(db.onDisk());
-    const auto problem = db.takeStorageProblem();
+    const auto problem = told();
     ASSERT_TRUE(problem);
     EXPECT_NE(problem->find(folder.string()), std::string::npos) << *problem;
     EXPECT_EQ(db.getCurrentUser()->nickname, "User");
@@ -578,7 +585,7 @@ TEST_F(DatabaseTest, UnwritableFolderRunsOnACopyInMemory) {
 
     open();
     EXPECT_FALSE(db.onDisk());
-    const auto problem = db.takeStorageProblem();
+    const auto problem = told();
     ASSERT_TRUE(problem);
     EXPECT_NE(problem->find(dir.string()), std::string::npos) << *problem;
     EXPECT_EQ(db.getCurrentUser()->nickname, "Saved");

@@ -35,6 +35,7 @@
 
 #include "engine/Loop.h"
 #include "plugins/database.h"
+#include "plugins/i18n.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -237,7 +238,7 @@ Child runChild(const std::string& dir, int workouts, Setup setup) {
                     const Stored s{*id, seq, 0};
                     if (::write(fds[1], &s, sizeof s) != sizeof s) _exit(4);
                 }
-                if (auto p = db.takeStorageProblem()) problems = *p;
+                while (auto p = db.takeStorageProblem()) problems += i18n::Strings().fill(p->key, p->args) + "\n";
             }
         }
         struct statvfs fsInfo {};

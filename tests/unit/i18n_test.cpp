@@ -37,6 +37,10 @@ const char* const kAddedKeys[] = {
     "pickerPort", "pickerConnect", "pickerPortRange", "pickerNoName", "pickerNoBluetooth", "pickerBluetoothOff",
     // the route screen and the route picker
     "addfavoritesuccess", "openroutefile", "demoroutes", "gpxunreadable",
+    // what the user is told when the saved data cannot be used
+    "storageCannotMoveAside", "storageMovedAside", "storageMovedAsideNewFailed", "storageFileReadOnly",
+    "storageFolderReadOnly", "storageCannotOpen", "storageWorkoutKept", "storageWorkoutLost",
+    "storageUnstoredSetAside",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the
