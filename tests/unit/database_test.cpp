@@ -14,6 +14,7 @@
 
 #include "engine/Loop.h"
 #include "plugins/i18n.h"
+#include "plugins/unstored.h"
 
 namespace fs = std::filesystem;
 
@@ -475,6 +476,10 @@ TEST_F(DatabaseTest, DamagedOrForeignDataIsKeptAsideAtOpen) {
         {"a trigger on our table",
          withRaw("CREATE TABLE mapRoad (id INTEGER PRIMARY KEY autoincrement, jsonData, name);"
                  "CREATE TRIGGER t AFTER INSERT ON mapRoad BEGIN DELETE FROM mapRoad; END")},
+        {"a view on our table",
+         withRaw("CREATE TABLE mapRoad (id INTEGER PRIMARY KEY autoincrement, jsonData, name);"
+                 "CREATE VIEW history AS SELECT * FROM mapRoad")},
+        {"our table in other letters with other columns", withRaw("CREATE TABLE HISTORY (id INTEGER PRIMARY KEY, x)")},
         {"a FIFO", [this] { ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0); }},
         {"a folder", [this] { fs::create_directory(path()); }},
     };
@@ -669,3 +674,163 @@ TEST_F(DatabaseTest, TablesHaveTheirColumnsTypesAndOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder whose data.db cannot be reached: a link to a folder that does not exist (yet).
+struct DanglingLink {
+    explicit DanglingLink(const fs::path& dir) : target(dir / "elsewhere" / "data.db") {
+        fs::create_symlink(target, dir / "data.db");
+    }
+    void mend() const { fs::create_directory(target.parent_path()); }
+    fs::path target;
+};
+
+std::size_t linesIn(const fs::path& p) {
+    const std::string text = readFile(p);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+}  // namespace
+
+TEST_F(DatabaseTest, WorkoutThatCannotReachDataDbIsKeptAndStoredByTheNextStartThatCan) {
+    const DanglingLink link(dir);
+    open();
+    EXPECT_FALSE(db.onDisk());
+    const auto atStart = told();
+    ASSERT_TRUE(atStart);
+    EXPECT_NE(atStart->find("could not be opened"), std::string::npos) << *atStart;
+
+    History first = workout("1");
+    first.detail = "line one\r\nwith \"quotes\", commas\r\n";
+    ASSERT_TRUE(db.insertHistory(first)) << "the session goes on in memory";
+    const auto kept = told();
+    ASSERT_TRUE(kept) << "the user is told where the workout went";
+    EXPECT_NE(kept->find((dir / "data.db.unstored").string()), std::string::npos) << *kept;
+    EXPECT_EQ(allHistory().size(), 1u);
+    loop.advance(60'000);
+    ASSERT_TRUE(db.insertHistory(workout("1", "pro_3")));
+    EXPECT_TRUE(told());
+    EXPECT_EQ(linesIn(dir / "data.db.unstored"), 2u);
+
+    reopen();  // still out of reach: the kept workouts are shown, and stay kept
+    EXPECT_FALSE(db.onDisk());
+    EXPECT_EQ(allHistory().size(), 2u);
+    EXPECT_EQ(linesIn(dir / "data.db.unstored"), 2u);
+
+    link.mend();
+    reopen();
+    EXPECT_TRUE(db.onDisk());
+    EXPECT_EQ(db.takeStorageProblem(), std::nullopt);
+    const auto rows = allHistory();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].detail, first.detail);
+    EXPECT_EQ(rows[1].savetime, "2026-12-23 04:15:00");
+    EXPECT_EQ(rows[0].programeName, "pro_3");
+    EXPECT_FALSE(fs::exists(dir / "data.db.unstored"));
+    EXPECT_EQ(Raw(link.target.string()).scalar("SELECT count(*) FROM history"), "2");
+    reopen();
+    EXPECT_EQ(allHistory().size(), 2u);
+}
+
+// Whatever stands where data.db.unstored should be is opened without hanging or reading without end;
+// what is within the bounds is stored and the file is kept aside whole, with a message.
+TEST_F(DatabaseTest, UnstoredFileIsReadWithinBoundsAndTheRestKeptAside) {
+    const auto line = [](int n) {
+        History h = workout("1");
+        h.time = std::to_string(100 + n);
+        return unstored::lineFor(h, "2026-12-20 07:30:00") + "\n";
+    };
+    const fs::path unstoredFile = dir / "data.db.unstored";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::size_t stored;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(unstoredFile.c_str(), 0600), 0); }, 0},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", unstoredFile); }, 0},
+        {"a folder", [&] { fs::create_directory(unstoredFile); }, 0},
+        {"larger than its bound",
+         [&] {
+             writeFile(unstoredFile, line(1) + line(2));
+             fs::resize_file(unstoredFile, 64u << 20);  // sparse: a long run of zeros follows
+         },
+         2},
+        {"a line longer than its bound", [&] { writeFile(unstoredFile, line(1) + std::string(5u << 20, 'x') + "\n" + line(2)); }, 2},
+        {"a line that is not a workout", [&] { writeFile(unstoredFile, line(1) + "{\"time\":\"5\"}\n[1,2]\n" + line(2)); }, 2},
+        {"more lines than its bound",
+         [&] {
+             std::string text;
+             for (int n = 0; n < 10'001; ++n) text += line(n);
+             writeFile(unstoredFile, text);
+         },
+         10'000},
+    };
+    const std::string aside = "data.db.unstored.broken-20261223T041500Z";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.close();
+        for (const auto& name : filesInDir()) fs::remove_all(dir / name);
+        c.make();
+        const auto type = fs::symlink_status(unstoredFile).type();
+        const auto size = type == fs::file_type::regular ? fs::file_size(unstoredFile) : 0;
+
+        open();
+        EXPECT_TRUE(db.onDisk());
+        EXPECT_EQ(Raw(path()).scalar("SELECT count(*) FROM history"), std::to_string(c.stored));
+        EXPECT_EQ(filesInDir(), (std::vector<std::string>{"data.db", aside}));
+        EXPECT_EQ(fs::symlink_status(dir / aside).type(), type);
+        if (size) {
+            EXPECT_EQ(fs::file_size(dir / aside), size) << "kept whole";
+        }
+        const auto problem = told();
+        ASSERT_TRUE(problem);
+        EXPECT_NE(problem->find(aside), std::string::npos) << *problem;
+        // A workout kept from now on goes into a new file.
+        Raw(path()).exec("DROP TABLE history; CREATE TABLE history (id INTEGER PRIMARY KEY, x)");
+        EXPECT_FALSE(db.insertHistory(workout("1")));
+        EXPECT_EQ(linesIn(unstoredFile), 1u);
+    }
+}
+
+// A data.db from a later version: our tables and columns are there, and more beside them.
+TEST_F(DatabaseTest, NewerFileWithMoreTablesAndColumnsIsOpenedAndKeptAsItIs) {
+    struct Case {
+        const char* what;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"an extra column", "ALTER TABLE history ADD COLUMN source DEFAULT 'console'"},
+        {"an extra table with an index and a trigger",
+         "CREATE TABLE samples (id INTEGER PRIMARY KEY, historyId, second, speed);"
+         "CREATE INDEX samples_history ON samples (historyId);"
+         "CREATE TRIGGER samples_kept AFTER INSERT ON samples BEGIN SELECT 1; END;"
+         "INSERT INTO samples (historyId, second, speed) VALUES (1, 0, 5.5)"},
+        {"an extra column among ours",
+         "CREATE TABLE mapRoad2 (id INTEGER PRIMARY KEY autoincrement, jsonData, createdAt, name);"
+         "DROP TABLE mapRoad; ALTER TABLE mapRoad2 RENAME TO mapRoad"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.close();
+        for (const auto& name : filesInDir()) fs::remove_all(dir / name);
+        open();
+        db.insertHistory(workout("1"));
+        db.close();
+        Raw(path()).exec(c.sql);
+        const Rows schema = Raw(path()).rows("SELECT type, name, sql FROM sqlite_master ORDER BY name");
+
+        open();
+        EXPECT_EQ(db.takeStorageProblem(), std::nullopt);
+        EXPECT_EQ(filesInDir(), (std::vector<std::string>{"data.db"}));
+        EXPECT_EQ(allHistory().size(), 1u);
+        ASSERT_TRUE(db.insertHistory(workout("1", "pro_3")));
+        db.insertMapRoad("{}", "road");
+        EXPECT_EQ(db.mapRoads().front().name, "road");
+        reopen();
+        EXPECT_EQ(allHistory().size(), 2u);
+        EXPECT_EQ(Raw(path()).rows("SELECT type, name, sql FROM sqlite_master ORDER BY name"), schema);
+    }
+    EXPECT_EQ(Raw(path()).rows("SELECT * FROM mapRoad"), (Rows{{"1", "{}", "NULL", "road"}}));
+}
