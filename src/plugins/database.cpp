@@ -310,7 +310,7 @@ bool Database::hasHistory(const History& row, const std::string& savetime) {
 // told either way.
 void Database::keepUnstored(const History& row, const std::string& savetime) {
     if (!unstoredPath_.empty() && writeDurably(unstoredPath_, unstored::lineFor(row, savetime) + "\n", true)) {
-        tell({"storageWorkoutKept", {unstoredPath_}});
+        tell({"storageWorkoutKept", {"\"" + unstoredPath_ + "\""}});
     } else {
         tell({"storageWorkoutLost", {}});
     }

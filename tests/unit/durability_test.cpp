@@ -214,7 +214,7 @@ bool writeWhole(int fd, const std::string& bytes) {
 }
 
 template <class Setup>
-Child runChild(const std::string& dir, int workouts, Setup setup) {
+Child runChild(const std::string& dir, int workouts, Setup setup, int firstSeq = 0) {
     int fds[2];
     if (::pipe(fds) != 0) return {};
     const pid_t child = ::fork();
@@ -232,7 +232,7 @@ Child runChild(const std::string& dir, int workouts, Setup setup) {
             });
             Database db(log);
             db.open(dir, clock);
-            for (int seq = 0; seq < workouts; ++seq) {
+            for (int seq = firstSeq; seq < firstSeq + workouts; ++seq) {
                 const auto id = db.insertHistory(workoutNumber(seq));
                 if (id) {
                     const Stored s{*id, seq, 0};
@@ -413,26 +413,104 @@ TEST(Durability, AFullDiskLosesNothingStoredAndSaysSo) {
               << " rows checked\n";
 }
 
-TEST(Durability, AReadOnlyDataFileStaysAsItWasAndSaysSo) {
-    TempDir dir;
-    const Child before = runChild(dir.str(), 3, noLimits);
-    ASSERT_EQ(before.stored.size(), 3u);
-    const fs::path file = dir.path / "data.db";
-    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fs::permissions(dir.path, fs::perms::all);
-    const auto sizeBefore = fs::file_size(file);
-    const bool root = ::geteuid() == 0;
-    const Child ro = runChild(dir.str(), 5, [root] {
-        // Root writes whatever the permissions say; the app never runs as root, so neither does this.
-        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(5);
-        return Limits{};
-    });
-    ASSERT_EQ(ro.exitCode, 0) << "no crash";
-    ASSERT_TRUE(ro.problem);
-    EXPECT_NE(ro.problem->find("cannot be written"), std::string::npos) << *ro.problem;
-    EXPECT_EQ(ro.stored.size(), 5u) << "the session goes on in memory";
-    EXPECT_EQ(fs::file_size(file), sizeBefore);
-    expectRowsWhole(file, before.stored);
+// Starts that each store what data.db.unstored holds, killed at random moments; gives how many kills
+// came before that start was done with the file.
+int startsKilledWhileStoringWhatWasKept(const std::string& dir, int runs, std::mt19937& random) {
+    int early = 0;
+    for (int run = 0; run < runs; ++run) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            engine::VirtualLoop loop;
+            engine::LoopClock clock{loop, 1798000000, 0};
+            engine::Log log;
+            Database db(log);
+            db.open(dir, clock);
+            _exit(0);
+        }
+        // The first starts store everything before their kill, or are killed on the way; once all are
+        // stored the others find nothing to do.
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 500 + 500 * run)(random));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        early += WIFSIGNALED(status) && fs::exists(fs::path(dir) / "data.db.unstored");
+    }
+    return early;
+}
+
+// data.db cannot be written, or cannot be reached: the session goes on in memory, every workout is
+// kept beside it and the user told, and the next start that can stores each exactly once, even when
+// starts are killed while they store them.
+TEST(Durability, AReadOnlyOrUnreachableDataFileLosesNoWorkout) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> spoil, mend;
+        const char* told;
+        const char* heldAt;  // where the file is while it cannot be used
+    };
+    const Case cases[] = {
+        {"a read-only data.db",
+         [](const fs::path& dir) {
+             fs::permissions(dir / "data.db", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         [](const fs::path& dir) {
+             fs::permissions(dir / "data.db", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+         },
+         "cannot be written", "data.db"},
+        {"a link to a folder that is gone",
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "away");
+             fs::rename(dir / "data.db", dir / "away" / "data.db");
+             fs::create_symlink(dir / "elsewhere" / "data.db", dir / "data.db");
+         },
+         [](const fs::path& dir) { fs::rename(dir / "away", dir / "elsewhere"); }, "could not be opened",
+         "away/data.db"},
+    };
+    std::mt19937 random(2525);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const Child before = runChild(dir.str(), 3, noLimits);
+        ASSERT_EQ(before.stored.size(), 3u);
+        const fs::path file = dir.path / "data.db";
+        const auto sizeBefore = fs::file_size(file);
+        c.spoil(dir.path);
+        fs::permissions(dir.path, fs::perms::all);
+        const bool root = ::geteuid() == 0;
+        const Child spoiled = runChild(
+            dir.str(), 5,
+            [root] {
+                // Root writes whatever the permissions say; the app never runs as root, so neither does this.
+                if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(5);
+                return Limits{};
+            },
+            100);
+        ASSERT_EQ(spoiled.exitCode, 0) << "no crash";
+        ASSERT_TRUE(spoiled.problem);
+        EXPECT_NE(spoiled.problem->find(c.told), std::string::npos) << *spoiled.problem;
+        EXPECT_NE(spoiled.problem->find("kept in \"" + (dir.path / "data.db.unstored").string()), std::string::npos)
+            << "the user is told where each workout went:\n" << *spoiled.problem;
+        EXPECT_EQ(spoiled.stored.size(), 5u) << "the session goes on in memory";
+        EXPECT_EQ(fs::file_size(dir.path / c.heldAt), sizeBefore);
+
+        c.mend(dir.path);
+        const int early = startsKilledWhileStoringWhatWasKept(dir.str(), 20, random);
+        std::cout << "durability: " << c.what << ", " << early << " of 20 starts killed before they were done\n";
+        EXPECT_GT(early, 0) << "no kill came while the kept workouts were being stored";
+        const Child next = runChild(dir.str(), 0, noLimits);
+        ASSERT_EQ(next.exitCode, 0);
+        EXPECT_FALSE(next.problem) << *next.problem;
+        expectRowsWhole(file, before.stored);
+        Raw raw(file);
+        for (int seq = 100; seq < 105; ++seq) {
+            const History want = workoutNumber(seq);
+            EXPECT_EQ(raw.row("SELECT count(*), min(detail) FROM history WHERE time = '" + want.time + "'"),
+                      (std::vector<std::string>{"1", want.detail}))
+                << "workout " << seq << " stored exactly once, whole";
+        }
+        EXPECT_EQ(raw.row("SELECT count(*) FROM history"), std::vector<std::string>{"8"});
+        EXPECT_FALSE(fs::exists(dir.path / "data.db.unstored"));
+    }
 }
 
 // --- the whole app ---
