@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include <sqlite3.h>
 
@@ -244,3 +245,44 @@ TEST(WorkoutRecord, WorkoutTheDatabaseRefusesIsKeptAndStoredAtTheNextStart) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string shownAlertText(WorkoutRig& rig) {
+    auto& widgets = rig.app().stage.widgets();
+    const auto shown = widgets.shownAlert();
+    if (!shown) return "<no alert>";
+    const std::string text = widgets.get<engine::Alert>(*shown)->message();
+    widgets.pressButton(*shown, 1);
+    return text;
+}
+
+}  // namespace
+
+// data.db is a link to a folder that is not there (a card not mounted): the user is told at the
+// start, each workout is shown in the history and kept beside, and the user is told so; the next start
+// that reaches the file stores it.
+TEST(WorkoutRecord, WorkoutThatCannotReachDataDbIsKeptSaysSoAndIsStoredLater) {
+    TempDir dir;
+    std::filesystem::create_symlink(dir.path / "card" / "data.db", dir.path / "data.db");
+    double time = 0;
+    {
+        WorkoutRig rig(sim::ConsoleConfig::treadmill(), 1, dir.str());
+        EXPECT_NE(shownAlertText(rig).find("could not be opened"), std::string::npos);
+        rig.openQuick();
+        runAndLeave(rig, 60'000);
+        time = rig.state().time;
+        rig.tap("backBtn");
+        rig.advance(1000);
+        const std::string told = shownAlertText(rig);
+        EXPECT_NE(told.find("kept in \"" + (dir.path / "data.db.unstored").string()), std::string::npos) << told;
+        EXPECT_EQ(rig.history().size(), 1u) << "the workout is in the history of this session";
+    }
+    std::filesystem::create_directory(dir.path / "card");
+    WorkoutRig next(sim::ConsoleConfig::treadmill(), 1, dir.str());
+    EXPECT_EQ(next.app().stage.widgets().shownAlert(), std::nullopt) << "nothing to tell";
+    const auto rows = next.history();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].time, tools::numText(time));
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "data.db.unstored"));
+}

@@ -429,7 +429,7 @@ int startsKilledWhileStoringWhatWasKept(const std::string& dir, int runs, std::m
         }
         // The first starts store everything before their kill, or are killed on the way; once all are
         // stored the others find nothing to do.
-        ::usleep(std::uniform_int_distribution<useconds_t>(0, 500 + 500 * run)(random));
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 500 + 1'500 * run)(random));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
