@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <vector>
 
@@ -244,8 +243,11 @@ void Database::setUnstoredAside(const std::string& kept) {
         return;
     }
     const std::string aside = moveAside(unstoredPath_, false);
-    if (aside.empty()) return;  // it stays where it is, and so do its workouts
     std::error_code ec;
+    if (aside.empty()) {  // it stays where it is, and so do its workouts
+        fs::remove(tmp, ec);
+        return;
+    }
     if (!kept.empty()) fs::rename(tmp, unstoredPath_, ec);
     if (ec) log_.write("database: rewriting data.db.unstored failed: " + ec.message());
     log_.write("database: data.db.unstored kept as " + aside);
