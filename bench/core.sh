@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The core's figures from the Google Benchmark programs: cost per console answer on the workout
-# screen, the heap of a ten-hour workout, and the history search against raw SQLite.
+# screen, the heap of a ten-hour workout, the history search against raw SQLite, and a start that
+# stores the workouts kept beside data.db.
 #   bench/core.sh [BUILD_DIR]    prints rows for bench/run (see lib.sh), details on stderr
 set -uo pipefail
 build=${1:-build/release}
@@ -43,3 +44,9 @@ for r in 0:month 1:year; do
   ratio=$(awk -v q="$ratio" 'BEGIN { if (q != "") printf "%.2f", q }')
   row "history search, 100k rows, a $name: ratio to raw SQLite" "$measured" "$ratio" "<=" 1.2 "<= 1.2"
 done
+
+# A start that finds a thousand workouts kept beside data.db stores them all in one transaction.
+out=$("$build/unstored_bench" 2>&1)
+echo "$out" >&2
+ms=$(echo "$out" | awk '$1 ~ /^BM_StartStoringKeptWorkouts/ { print $2; exit }')
+row "start storing 1,000 kept workouts (20 MB)" "${ms:-?} ms" "$ms" "<" 1000 "< 1 s"

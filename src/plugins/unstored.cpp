@@ -38,7 +38,8 @@ class Lines {
         for (std::size_t at = 0; at < bytes.size();) {
             if (read_.cut) return false;
             const auto end = bytes.find('\n', at);
-            const auto piece = bytes.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+            const auto piece =
+                bytes.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
             if (!tooLong_ && line_.size() + piece.size() > limits_.lineBytes) {
                 tooLong_ = true;
                 line_.clear();
@@ -148,8 +149,9 @@ Read readFile(const std::string& path, const Limits& limits, const std::function
 
 int openRegularForWriting(const std::string& path, bool append) {
     // Non-blocking: a FIFO without a reader is refused at once instead of waited on.
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
+    const int fd =
+        ::open(path.c_str(),
+               O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
     if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

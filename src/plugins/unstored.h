@@ -22,8 +22,8 @@ struct Limits {
 };
 
 struct Kept {
-    History row;           // id and isUploaded are not kept
-    std::string savetime;  // when the workout ended, not when it is stored
+    History row;            // id and isUploaded are not kept
+    std::string savetime;   // when the workout ended, not when it is stored
     std::string_view line;  // the line as read, valid during the callback only
 };
 

@@ -14,7 +14,8 @@ namespace {
 bool same(const History& a, const History& b) {
     return a.programeName == b.programeName && a.distance == b.distance && a.time == b.time &&
            a.calories == b.calories && a.speed == b.speed && a.step == b.step && a.rpm == b.rpm &&
-           a.watt == b.watt && a.heart == b.heart && a.detail == b.detail && a.currentUserId == b.currentUserId;
+           a.watt == b.watt && a.heart == b.heart && a.detail == b.detail &&
+           a.currentUserId == b.currentUserId;
 }
 
 }  // namespace
