@@ -141,15 +141,31 @@ constexpr Entry kEntries[] = {
     {"demoroutes", "Demo Routes"},
     {"gpxunreadable", "This GPX file cannot be read. Choose another file."},
     // What the user is told when the saved data cannot be used.
-    {"storageCannotMoveAside", "The saved data in %1 could not be read and could not be moved aside. Workouts are kept beside it until a start that can store them; other changes made now will not be kept."},
-    {"storageMovedAside", "The saved data could not be read, so it was kept as %1 and a new, empty store was started."},
-    {"storageMovedAsideNewFailed", "The saved data could not be read, so it was kept as %1, but a new store could not be opened either. Workouts are kept beside it until a start that can store them; other changes made now will not be kept."},
-    {"storageFileReadOnly", "The saved data in %1 cannot be written. Workouts are kept beside it until a start that can store them; other changes made now will not be kept."},
+    {"storageCannotMoveAside",
+     "The saved data in %1 could not be read and could not be moved aside. Workouts are kept beside it until "
+     "a start that can store them; other changes made now will not be kept."},
+    {"storageMovedAside",
+     "The saved data could not be read, so it was kept as %1 and a new, empty store was started."},
+    {"storageMovedAsideNewFailed",
+     "The saved data could not be read, so it was kept as %1, but a new store could not be opened either. "
+     "Workouts are kept beside it until a start that can store them; other changes made now will not be "
+     "kept."},
+    {"storageFileReadOnly",
+     "The saved data in %1 cannot be written. Workouts are kept beside it until a start that can store them; "
+     "other changes made now will not be kept."},
     {"storageFolderReadOnly", "The data folder %1 cannot be written, so nothing changed now will be kept."},
-    {"storageCannotOpen", "The saved data in %1 could not be opened. Workouts are kept beside it until a start that can store them; other changes made now will not be kept."},
-    {"storageWorkoutKept", "This workout could not be stored in the saved data, so it was kept in %1 and will be stored at the next start that can."},
-    {"storageWorkoutLost", "This workout could not be stored, and it could not be kept aside either: the storage may be full or read-only."},
-    {"storageUnstoredSetAside", "Some of the workouts kept in %1 could not be read, so that file was kept as %2. The others were taken as usual."},
+    {"storageCannotOpen",
+     "The saved data in %1 could not be opened. Workouts are kept beside it until a start that can store "
+     "them; other changes made now will not be kept."},
+    {"storageWorkoutKept",
+     "This workout could not be stored in the saved data, so it was kept in %1 and will be stored at the "
+     "next start that can."},
+    {"storageWorkoutLost",
+     "This workout could not be stored, and it could not be kept aside either: the storage may be full or "
+     "read-only."},
+    {"storageUnstoredSetAside",
+     "Some of the workouts kept in %1 could not be read, so that file was kept as %2. The others were taken "
+     "as usual."},
 };
 
 }  // namespace

@@ -141,15 +141,35 @@ constexpr Entry kEntries[] = {
     {"demoroutes", "Demo-Strecken"},
     {"gpxunreadable", "Diese GPX-Datei kann nicht gelesen werden. Wählen Sie eine andere Datei."},
     // What the user is told when the saved data cannot be used.
-    {"storageCannotMoveAside", "Die gespeicherten Daten in %1 konnten weder gelesen noch beiseitegelegt werden. Trainings werden daneben aufbewahrt, bis ein Start sie speichern kann; andere Änderungen werden jetzt nicht gespeichert."},
-    {"storageMovedAside", "Die gespeicherten Daten konnten nicht gelesen werden. Sie wurden als %1 aufbewahrt, und ein neuer, leerer Speicher wurde angelegt."},
-    {"storageMovedAsideNewFailed", "Die gespeicherten Daten konnten nicht gelesen werden und wurden als %1 aufbewahrt, aber auch ein neuer Speicher ließ sich nicht öffnen. Trainings werden daneben aufbewahrt, bis ein Start sie speichern kann; andere Änderungen werden jetzt nicht gespeichert."},
-    {"storageFileReadOnly", "In die gespeicherten Daten in %1 kann nicht geschrieben werden. Trainings werden daneben aufbewahrt, bis ein Start sie speichern kann; andere Änderungen werden jetzt nicht gespeichert."},
-    {"storageFolderReadOnly", "In den Datenordner %1 kann nicht geschrieben werden, daher wird nichts gespeichert, was jetzt geändert wird."},
-    {"storageCannotOpen", "Die gespeicherten Daten in %1 konnten nicht geöffnet werden. Trainings werden daneben aufbewahrt, bis ein Start sie speichern kann; andere Änderungen werden jetzt nicht gespeichert."},
-    {"storageWorkoutKept", "Dieses Training konnte nicht in den gespeicherten Daten abgelegt werden. Es wurde in %1 aufbewahrt und wird beim nächsten Start gespeichert, der es kann."},
-    {"storageWorkoutLost", "Dieses Training konnte weder gespeichert noch beiseitegelegt werden: Der Speicher ist vielleicht voll oder schreibgeschützt."},
-    {"storageUnstoredSetAside", "Einige der in %1 aufbewahrten Trainings konnten nicht gelesen werden, daher wurde die Datei als %2 aufbewahrt. Die übrigen wurden wie gewohnt übernommen."},
+    {"storageCannotMoveAside",
+     "Die gespeicherten Daten in %1 konnten weder gelesen noch beiseitegelegt werden. Trainings werden "
+     "daneben aufbewahrt, bis ein Start sie speichern kann; andere Änderungen werden jetzt nicht "
+     "gespeichert."},
+    {"storageMovedAside",
+     "Die gespeicherten Daten konnten nicht gelesen werden. Sie wurden als %1 aufbewahrt, und ein neuer, "
+     "leerer Speicher wurde angelegt."},
+    {"storageMovedAsideNewFailed",
+     "Die gespeicherten Daten konnten nicht gelesen werden und wurden als %1 aufbewahrt, aber auch ein neuer "
+     "Speicher ließ sich nicht öffnen. Trainings werden daneben aufbewahrt, bis ein Start sie speichern "
+     "kann; andere Änderungen werden jetzt nicht gespeichert."},
+    {"storageFileReadOnly",
+     "In die gespeicherten Daten in %1 kann nicht geschrieben werden. Trainings werden daneben aufbewahrt, "
+     "bis ein Start sie speichern kann; andere Änderungen werden jetzt nicht gespeichert."},
+    {"storageFolderReadOnly",
+     "In den Datenordner %1 kann nicht geschrieben werden, daher wird nichts gespeichert, was jetzt geändert "
+     "wird."},
+    {"storageCannotOpen",
+     "Die gespeicherten Daten in %1 konnten nicht geöffnet werden. Trainings werden daneben aufbewahrt, bis "
+     "ein Start sie speichern kann; andere Änderungen werden jetzt nicht gespeichert."},
+    {"storageWorkoutKept",
+     "Dieses Training konnte nicht in den gespeicherten Daten abgelegt werden. Es wurde in %1 aufbewahrt und "
+     "wird beim nächsten Start gespeichert, der es kann."},
+    {"storageWorkoutLost",
+     "Dieses Training konnte weder gespeichert noch beiseitegelegt werden: Der Speicher ist vielleicht voll "
+     "oder schreibgeschützt."},
+    {"storageUnstoredSetAside",
+     "Einige der in %1 aufbewahrten Trainings konnten nicht gelesen werden, daher wurde die Datei als %2 "
+     "aufbewahrt. Die übrigen wurden wie gewohnt übernommen."},
 };
 
 }  // namespace

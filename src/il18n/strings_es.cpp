@@ -142,15 +142,33 @@ constexpr Entry kEntries[] = {
     {"demoroutes", "Rutas de demostración"},
     {"gpxunreadable", "No se puede leer este archivo GPX. Elige otro archivo."},
     // What the user is told when the saved data cannot be used.
-    {"storageCannotMoveAside", "Los datos guardados en %1 no se pudieron leer ni apartar. Los entrenamientos se guardan al lado hasta un inicio que pueda almacenarlos; los demás cambios que haga ahora no se conservarán."},
-    {"storageMovedAside", "Los datos guardados no se pudieron leer, así que se conservaron como %1 y se creó un almacén nuevo y vacío."},
-    {"storageMovedAsideNewFailed", "Los datos guardados no se pudieron leer y se conservaron como %1, pero tampoco se pudo abrir un almacén nuevo. Los entrenamientos se guardan al lado hasta un inicio que pueda almacenarlos; los demás cambios que haga ahora no se conservarán."},
-    {"storageFileReadOnly", "No se puede escribir en los datos guardados en %1. Los entrenamientos se guardan al lado hasta un inicio que pueda almacenarlos; los demás cambios que haga ahora no se conservarán."},
-    {"storageFolderReadOnly", "No se puede escribir en la carpeta de datos %1, así que no se conservará nada de lo que cambie ahora."},
-    {"storageCannotOpen", "Los datos guardados en %1 no se pudieron abrir. Los entrenamientos se guardan al lado hasta un inicio que pueda almacenarlos; los demás cambios que haga ahora no se conservarán."},
-    {"storageWorkoutKept", "Este entrenamiento no se pudo almacenar en los datos guardados, así que se conservó en %1 y se almacenará en el próximo inicio que pueda."},
-    {"storageWorkoutLost", "Este entrenamiento no se pudo almacenar ni apartar: puede que el almacenamiento esté lleno o sea de solo lectura."},
-    {"storageUnstoredSetAside", "Algunos entrenamientos conservados en %1 no se pudieron leer, así que ese archivo se conservó como %2. Los demás se tomaron como de costumbre."},
+    {"storageCannotMoveAside",
+     "Los datos guardados en %1 no se pudieron leer ni apartar. Los entrenamientos se guardan al lado hasta "
+     "un inicio que pueda almacenarlos; los demás cambios que haga ahora no se conservarán."},
+    {"storageMovedAside",
+     "Los datos guardados no se pudieron leer, así que se conservaron como %1 y se creó un almacén nuevo y "
+     "vacío."},
+    {"storageMovedAsideNewFailed",
+     "Los datos guardados no se pudieron leer y se conservaron como %1, pero tampoco se pudo abrir un "
+     "almacén nuevo. Los entrenamientos se guardan al lado hasta un inicio que pueda almacenarlos; los demás "
+     "cambios que haga ahora no se conservarán."},
+    {"storageFileReadOnly",
+     "No se puede escribir en los datos guardados en %1. Los entrenamientos se guardan al lado hasta un "
+     "inicio que pueda almacenarlos; los demás cambios que haga ahora no se conservarán."},
+    {"storageFolderReadOnly",
+     "No se puede escribir en la carpeta de datos %1, así que no se conservará nada de lo que cambie ahora."},
+    {"storageCannotOpen",
+     "Los datos guardados en %1 no se pudieron abrir. Los entrenamientos se guardan al lado hasta un inicio "
+     "que pueda almacenarlos; los demás cambios que haga ahora no se conservarán."},
+    {"storageWorkoutKept",
+     "Este entrenamiento no se pudo almacenar en los datos guardados, así que se conservó en %1 y se "
+     "almacenará en el próximo inicio que pueda."},
+    {"storageWorkoutLost",
+     "Este entrenamiento no se pudo almacenar ni apartar: puede que el almacenamiento esté lleno o sea de "
+     "solo lectura."},
+    {"storageUnstoredSetAside",
+     "Algunos entrenamientos conservados en %1 no se pudieron leer, así que ese archivo se conservó como %2. "
+     "Los demás se tomaron como de costumbre."},
 };
 
 }  // namespace

@@ -142,15 +142,38 @@ constexpr Entry kEntries[] = {
     {"demoroutes", "Itinéraires de démonstration"},
     {"gpxunreadable", "Ce fichier GPX est illisible. Choisissez un autre fichier."},
     // What the user is told when the saved data cannot be used.
-    {"storageCannotMoveAside", "Les données enregistrées dans %1 n'ont pu être ni lues ni mises de côté. Les entraînements sont conservés à côté jusqu'à un démarrage qui pourra les enregistrer ; les autres modifications faites maintenant ne seront pas conservées."},
-    {"storageMovedAside", "Les données enregistrées n'ont pas pu être lues : elles ont été conservées sous %1 et un nouvel espace de stockage vide a été créé."},
-    {"storageMovedAsideNewFailed", "Les données enregistrées n'ont pas pu être lues et ont été conservées sous %1, mais un nouvel espace de stockage n'a pas pu être ouvert non plus. Les entraînements sont conservés à côté jusqu'à un démarrage qui pourra les enregistrer ; les autres modifications faites maintenant ne seront pas conservées."},
-    {"storageFileReadOnly", "Les données enregistrées dans %1 ne peuvent pas être modifiées. Les entraînements sont conservés à côté jusqu'à un démarrage qui pourra les enregistrer ; les autres modifications faites maintenant ne seront pas conservées."},
-    {"storageFolderReadOnly", "Le dossier de données %1 n'est pas accessible en écriture : rien de ce qui est modifié maintenant ne sera conservé."},
-    {"storageCannotOpen", "Les données enregistrées dans %1 n'ont pas pu être ouvertes. Les entraînements sont conservés à côté jusqu'à un démarrage qui pourra les enregistrer ; les autres modifications faites maintenant ne seront pas conservées."},
-    {"storageWorkoutKept", "Cet entraînement n'a pas pu être enregistré dans les données. Il a été conservé dans %1 et sera enregistré au prochain démarrage qui le pourra."},
-    {"storageWorkoutLost", "Cet entraînement n'a pas pu être enregistré ni mis de côté : le stockage est peut-être plein ou en lecture seule."},
-    {"storageUnstoredSetAside", "Certains entraînements conservés dans %1 n'ont pas pu être lus : ce fichier a été conservé sous %2. Les autres ont été repris normalement."},
+    {"storageCannotMoveAside",
+     "Les données enregistrées dans %1 n'ont pu être ni lues ni mises de côté. Les entraînements sont "
+     "conservés à côté jusqu'à un démarrage qui pourra les enregistrer ; les autres modifications faites "
+     "maintenant ne seront pas conservées."},
+    {"storageMovedAside",
+     "Les données enregistrées n'ont pas pu être lues : elles ont été conservées sous %1 et un nouvel espace "
+     "de stockage vide a été créé."},
+    {"storageMovedAsideNewFailed",
+     "Les données enregistrées n'ont pas pu être lues et ont été conservées sous %1, mais un nouvel espace "
+     "de stockage n'a pas pu être ouvert non plus. Les entraînements sont conservés à côté jusqu'à un "
+     "démarrage qui pourra les enregistrer ; les autres modifications faites maintenant ne seront pas "
+     "conservées."},
+    {"storageFileReadOnly",
+     "Les données enregistrées dans %1 ne peuvent pas être modifiées. Les entraînements sont conservés à "
+     "côté jusqu'à un démarrage qui pourra les enregistrer ; les autres modifications faites maintenant ne "
+     "seront pas conservées."},
+    {"storageFolderReadOnly",
+     "Le dossier de données %1 n'est pas accessible en écriture : rien de ce qui est modifié maintenant ne "
+     "sera conservé."},
+    {"storageCannotOpen",
+     "Les données enregistrées dans %1 n'ont pas pu être ouvertes. Les entraînements sont conservés à côté "
+     "jusqu'à un démarrage qui pourra les enregistrer ; les autres modifications faites maintenant ne seront "
+     "pas conservées."},
+    {"storageWorkoutKept",
+     "Cet entraînement n'a pas pu être enregistré dans les données. Il a été conservé dans %1 et sera "
+     "enregistré au prochain démarrage qui le pourra."},
+    {"storageWorkoutLost",
+     "Cet entraînement n'a pas pu être enregistré ni mis de côté : le stockage est peut-être plein ou en "
+     "lecture seule."},
+    {"storageUnstoredSetAside",
+     "Certains entraînements conservés dans %1 n'ont pas pu être lus : ce fichier a été conservé sous %2. "
+     "Les autres ont été repris normalement."},
 };
 
 }  // namespace

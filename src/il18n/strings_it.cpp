@@ -142,15 +142,35 @@ constexpr Entry kEntries[] = {
     {"demoroutes", "Percorsi dimostrativi"},
     {"gpxunreadable", "Impossibile leggere questo file GPX. Scegli un altro file."},
     // What the user is told when the saved data cannot be used.
-    {"storageCannotMoveAside", "Non è stato possibile né leggere né mettere da parte i dati salvati in %1. Gli allenamenti vengono conservati accanto fino a un avvio che possa salvarli; le altre modifiche fatte ora non verranno conservate."},
-    {"storageMovedAside", "I dati salvati non erano leggibili, quindi sono stati conservati come %1 ed è stato creato un nuovo archivio vuoto."},
-    {"storageMovedAsideNewFailed", "I dati salvati non erano leggibili e sono stati conservati come %1, ma non è stato possibile aprire nemmeno un nuovo archivio. Gli allenamenti vengono conservati accanto fino a un avvio che possa salvarli; le altre modifiche fatte ora non verranno conservate."},
-    {"storageFileReadOnly", "Non è possibile scrivere nei dati salvati in %1. Gli allenamenti vengono conservati accanto fino a un avvio che possa salvarli; le altre modifiche fatte ora non verranno conservate."},
-    {"storageFolderReadOnly", "Non è possibile scrivere nella cartella dei dati %1, quindi nulla di ciò che viene modificato ora verrà conservato."},
-    {"storageCannotOpen", "Non è stato possibile aprire i dati salvati in %1. Gli allenamenti vengono conservati accanto fino a un avvio che possa salvarli; le altre modifiche fatte ora non verranno conservate."},
-    {"storageWorkoutKept", "Non è stato possibile salvare questo allenamento nei dati, quindi è stato conservato in %1 e verrà salvato al prossimo avvio che potrà farlo."},
-    {"storageWorkoutLost", "Non è stato possibile salvare questo allenamento né metterlo da parte: la memoria potrebbe essere piena o di sola lettura."},
-    {"storageUnstoredSetAside", "Alcuni allenamenti conservati in %1 non erano leggibili, quindi il file è stato conservato come %2. Gli altri sono stati ripresi come di consueto."},
+    {"storageCannotMoveAside",
+     "Non è stato possibile né leggere né mettere da parte i dati salvati in %1. Gli allenamenti vengono "
+     "conservati accanto fino a un avvio che possa salvarli; le altre modifiche fatte ora non verranno "
+     "conservate."},
+    {"storageMovedAside",
+     "I dati salvati non erano leggibili, quindi sono stati conservati come %1 ed è stato creato un nuovo "
+     "archivio vuoto."},
+    {"storageMovedAsideNewFailed",
+     "I dati salvati non erano leggibili e sono stati conservati come %1, ma non è stato possibile aprire "
+     "nemmeno un nuovo archivio. Gli allenamenti vengono conservati accanto fino a un avvio che possa "
+     "salvarli; le altre modifiche fatte ora non verranno conservate."},
+    {"storageFileReadOnly",
+     "Non è possibile scrivere nei dati salvati in %1. Gli allenamenti vengono conservati accanto fino a un "
+     "avvio che possa salvarli; le altre modifiche fatte ora non verranno conservate."},
+    {"storageFolderReadOnly",
+     "Non è possibile scrivere nella cartella dei dati %1, quindi nulla di ciò che viene modificato ora "
+     "verrà conservato."},
+    {"storageCannotOpen",
+     "Non è stato possibile aprire i dati salvati in %1. Gli allenamenti vengono conservati accanto fino a "
+     "un avvio che possa salvarli; le altre modifiche fatte ora non verranno conservate."},
+    {"storageWorkoutKept",
+     "Non è stato possibile salvare questo allenamento nei dati, quindi è stato conservato in %1 e verrà "
+     "salvato al prossimo avvio che potrà farlo."},
+    {"storageWorkoutLost",
+     "Non è stato possibile salvare questo allenamento né metterlo da parte: la memoria potrebbe essere "
+     "piena o di sola lettura."},
+    {"storageUnstoredSetAside",
+     "Alcuni allenamenti conservati in %1 non erano leggibili, quindi il file è stato conservato come %2. "
+     "Gli altri sono stati ripresi come di consueto."},
 };
 
 }  // namespace

@@ -142,15 +142,33 @@ constexpr Entry kEntries[] = {
     {"demoroutes", "Rotas de demonstração"},
     {"gpxunreadable", "Não é possível ler este arquivo GPX. Escolha outro arquivo."},
     // What the user is told when the saved data cannot be used.
-    {"storageCannotMoveAside", "Os dados guardados em %1 não puderam ser lidos nem postos de lado. Os treinos ficam guardados ao lado até um arranque que os possa armazenar; as outras alterações feitas agora não serão guardadas."},
-    {"storageMovedAside", "Os dados guardados não puderam ser lidos, por isso foram mantidos como %1 e foi criado um novo armazenamento vazio."},
-    {"storageMovedAsideNewFailed", "Os dados guardados não puderam ser lidos e foram mantidos como %1, mas também não foi possível abrir um novo armazenamento. Os treinos ficam guardados ao lado até um arranque que os possa armazenar; as outras alterações feitas agora não serão guardadas."},
-    {"storageFileReadOnly", "Não é possível escrever nos dados guardados em %1. Os treinos ficam guardados ao lado até um arranque que os possa armazenar; as outras alterações feitas agora não serão guardadas."},
-    {"storageFolderReadOnly", "Não é possível escrever na pasta de dados %1, por isso nada do que for alterado agora será guardado."},
-    {"storageCannotOpen", "Os dados guardados em %1 não puderam ser abertos. Os treinos ficam guardados ao lado até um arranque que os possa armazenar; as outras alterações feitas agora não serão guardadas."},
-    {"storageWorkoutKept", "Este treino não pôde ser armazenado nos dados guardados, por isso foi mantido em %1 e será armazenado no próximo arranque que o possa fazer."},
-    {"storageWorkoutLost", "Este treino não pôde ser armazenado nem posto de lado: o armazenamento pode estar cheio ou ser só de leitura."},
-    {"storageUnstoredSetAside", "Alguns treinos mantidos em %1 não puderam ser lidos, por isso esse ficheiro foi mantido como %2. Os restantes foram tratados como habitualmente."},
+    {"storageCannotMoveAside",
+     "Os dados guardados em %1 não puderam ser lidos nem postos de lado. Os treinos ficam guardados ao lado "
+     "até um arranque que os possa armazenar; as outras alterações feitas agora não serão guardadas."},
+    {"storageMovedAside",
+     "Os dados guardados não puderam ser lidos, por isso foram mantidos como %1 e foi criado um novo "
+     "armazenamento vazio."},
+    {"storageMovedAsideNewFailed",
+     "Os dados guardados não puderam ser lidos e foram mantidos como %1, mas também não foi possível abrir "
+     "um novo armazenamento. Os treinos ficam guardados ao lado até um arranque que os possa armazenar; as "
+     "outras alterações feitas agora não serão guardadas."},
+    {"storageFileReadOnly",
+     "Não é possível escrever nos dados guardados em %1. Os treinos ficam guardados ao lado até um arranque "
+     "que os possa armazenar; as outras alterações feitas agora não serão guardadas."},
+    {"storageFolderReadOnly",
+     "Não é possível escrever na pasta de dados %1, por isso nada do que for alterado agora será guardado."},
+    {"storageCannotOpen",
+     "Os dados guardados em %1 não puderam ser abertos. Os treinos ficam guardados ao lado até um arranque "
+     "que os possa armazenar; as outras alterações feitas agora não serão guardadas."},
+    {"storageWorkoutKept",
+     "Este treino não pôde ser armazenado nos dados guardados, por isso foi mantido em %1 e será armazenado "
+     "no próximo arranque que o possa fazer."},
+    {"storageWorkoutLost",
+     "Este treino não pôde ser armazenado nem posto de lado: o armazenamento pode estar cheio ou ser só de "
+     "leitura."},
+    {"storageUnstoredSetAside",
+     "Alguns treinos mantidos em %1 não puderam ser lidos, por isso esse ficheiro foi mantido como %2. Os "
+     "restantes foram tratados como habitualmente."},
 };
 
 }  // namespace

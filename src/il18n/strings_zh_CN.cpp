@@ -141,15 +141,27 @@ constexpr Entry kEntries[] = {
     {"demoroutes", "演示路线"},
     {"gpxunreadable", "无法读取此 GPX 文件，请选择其他文件。"},
     // What the user is told when the saved data cannot be used.
-    {"storageCannotMoveAside", "无法读取 %1 中保存的数据，也无法将其移到一旁。锻炼记录会保存在它旁边，直到某次启动能够存储它们；现在做的其他更改不会被保存。"},
+    {"storageCannotMoveAside",
+     "无法读取 %1 "
+     "中保存的数据，也无法将其移到一旁。锻炼记录会保存在它旁边，直到某次启动能够存储它们；现在做的其他更改不"
+     "会被保存。"},
     {"storageMovedAside", "无法读取保存的数据，因此已将其保留为 %1，并新建了一个空的存储。"},
-    {"storageMovedAsideNewFailed", "无法读取保存的数据，已将其保留为 %1，但新的存储也无法打开。锻炼记录会保存在它旁边，直到某次启动能够存储它们；现在做的其他更改不会被保存。"},
-    {"storageFileReadOnly", "无法写入 %1 中保存的数据。锻炼记录会保存在它旁边，直到某次启动能够存储它们；现在做的其他更改不会被保存。"},
+    {"storageMovedAsideNewFailed",
+     "无法读取保存的数据，已将其保留为 "
+     "%1，但新的存储也无法打开。锻炼记录会保存在它旁边，直到某次启动能够存储它们；现在做的其他更改不会被保存"
+     "。"},
+    {"storageFileReadOnly",
+     "无法写入 %1 "
+     "中保存的数据。锻炼记录会保存在它旁边，直到某次启动能够存储它们；现在做的其他更改不会被保存。"},
     {"storageFolderReadOnly", "无法写入数据文件夹 %1，因此现在更改的内容都不会被保存。"},
-    {"storageCannotOpen", "无法打开 %1 中保存的数据。锻炼记录会保存在它旁边，直到某次启动能够存储它们；现在做的其他更改不会被保存。"},
-    {"storageWorkoutKept", "无法将本次锻炼存入保存的数据，因此已将其保留在 %1 中，并将在下次能够存储的启动时存入。"},
+    {"storageCannotOpen",
+     "无法打开 %1 "
+     "中保存的数据。锻炼记录会保存在它旁边，直到某次启动能够存储它们；现在做的其他更改不会被保存。"},
+    {"storageWorkoutKept",
+     "无法将本次锻炼存入保存的数据，因此已将其保留在 %1 中，并将在下次能够存储的启动时存入。"},
     {"storageWorkoutLost", "无法存储本次锻炼，也无法将其另行保留：存储空间可能已满或为只读。"},
-    {"storageUnstoredSetAside", "%1 中保留的部分锻炼记录无法读取，因此已将该文件保留为 %2。其余记录已照常处理。"},
+    {"storageUnstoredSetAside",
+     "%1 中保留的部分锻炼记录无法读取，因此已将该文件保留为 %2。其余记录已照常处理。"},
 };
 
 }  // namespace

@@ -309,7 +309,8 @@ bool Database::hasHistory(const History& row, const std::string& savetime) {
 // A workout that did not reach data.db is written beside it, so the next open stores it; the user is
 // told either way.
 void Database::keepUnstored(const History& row, const std::string& savetime) {
-    if (!unstoredPath_.empty() && writeDurably(unstoredPath_, unstored::lineFor(row, savetime) + "\n", true)) {
+    if (!unstoredPath_.empty() &&
+        writeDurably(unstoredPath_, unstored::lineFor(row, savetime) + "\n", true)) {
         tell({"storageWorkoutKept", {"\"" + unstoredPath_ + "\""}});
     } else {
         tell({"storageWorkoutLost", {}});

@@ -129,7 +129,8 @@ std::string foreignSchema(SQLite::Database& db) {
         SQLite::Statement cols(db, "SELECT name FROM pragma_table_info(?)");
         cols.bind(1, name);
         while (cols.executeStep()) columns.push_back(cols.getColumn(0).getString());
-        if (!holdsInOrder(columns, ours->second)) return "table " + inQuotes(name) + " lacks some of our columns";
+        if (!holdsInOrder(columns, ours->second))
+            return "table " + inQuotes(name) + " lacks some of our columns";
     }
     if (anyOther && !anyOurs) return "none of its tables are ours";
     return {};
@@ -164,7 +165,8 @@ void Database::open(const std::string& folder, const engine::Clock& clock) {
         } else {
             log_.write("database: unreadable data.db kept as " + kept);
             result = openFile(path);
-            tell({result == OpenResult::Ok ? "storageMovedAside" : "storageMovedAsideNewFailed", {inQuotes(kept)}});
+            tell({result == OpenResult::Ok ? "storageMovedAside" : "storageMovedAsideNewFailed",
+                  {inQuotes(kept)}});
             if (result != OpenResult::Ok) openMemory({});
         }
     } else if (result == OpenResult::ReadOnly) {
@@ -176,7 +178,8 @@ void Database::open(const std::string& folder, const engine::Clock& clock) {
         tell({"storageCannotOpen", {inQuotes(path)}});
         openMemory({});
     }
-    if (!problems_.empty()) log_.write("database: " + problems_.back().key + " " + problems_.back().args.front());
+    if (!problems_.empty())
+        log_.write("database: " + problems_.back().key + " " + problems_.back().args.front());
     createTablesAndFirstRows();
     takeUnstored();
 }
@@ -199,15 +202,16 @@ void Database::takeUnstored() {
             return;
         }
     }
-    const unstored::Read read = unstored::readFile(unstoredPath_, unstored::Limits{}, [&](unstored::Kept&& k) {
-        // Stored already when a kill came between storing and rewriting the file.
-        const bool inDb = hasHistory(k.row, k.savetime) || insertHistoryRow(k.row, k.savetime);
-        if (onDisk_ && inDb) {
-            ++stored;
-        } else {
-            kept.append(k.line).append("\n");
-        }
-    });
+    const unstored::Read read =
+        unstored::readFile(unstoredPath_, unstored::Limits{}, [&](unstored::Kept&& k) {
+            // Stored already when a kill came between storing and rewriting the file.
+            const bool inDb = hasHistory(k.row, k.savetime) || insertHistoryRow(k.row, k.savetime);
+            if (onDisk_ && inDb) {
+                ++stored;
+            } else {
+                kept.append(k.line).append("\n");
+            }
+        });
     if (inTransaction) {
         try {
             db_->exec("COMMIT");
@@ -218,7 +222,8 @@ void Database::takeUnstored() {
             return;
         }
     }
-    if (read.found == unstored::Read::Found::Unopenable) log_.write("database: data.db.unstored cannot be opened");
+    if (read.found == unstored::Read::Found::Unopenable)
+        log_.write("database: data.db.unstored cannot be opened");
     if (read.found != unstored::Read::Found::File && read.found != unstored::Read::Found::NotAFile) return;
 
     std::error_code ec;
@@ -326,7 +331,8 @@ std::string Database::moveAside(const std::string& path, bool withJournals) {
 
     fs::rename(path, kept, ec);
     if (ec) {
-        log_.write("database: moving " + fs::path(path).filename().string() + " aside failed: " + ec.message());
+        log_.write("database: moving " + fs::path(path).filename().string() +
+                   " aside failed: " + ec.message());
         return {};
     }
     if (!withJournals) return kept;

@@ -70,7 +70,8 @@ std::string Strings::fill(std::string_view key, const std::vector<std::string>& 
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-        if (text[i] == '%' && next >= '1' && next <= '9' && static_cast<std::size_t>(next - '1') < args.size()) {
+        if (text[i] == '%' && next >= '1' && next <= '9' &&
+            static_cast<std::size_t>(next - '1') < args.size()) {
             out += args[static_cast<std::size_t>(next - '1')];
             ++i;
         } else {

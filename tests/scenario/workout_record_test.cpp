@@ -275,7 +275,8 @@ TEST(WorkoutRecord, WorkoutThatCannotReachDataDbIsKeptSaysSoAndIsStoredLater) {
         rig.tap("backBtn");
         rig.advance(1000);
         const std::string told = shownAlertText(rig);
-        EXPECT_NE(told.find("kept in \"" + (dir.path / "data.db.unstored").string()), std::string::npos) << told;
+        EXPECT_NE(told.find("kept in \"" + (dir.path / "data.db.unstored").string()), std::string::npos)
+            << told;
         EXPECT_EQ(rig.history().size(), 1u) << "the workout is in the history of this session";
     }
     std::filesystem::create_directory(dir.path / "card");

@@ -470,7 +470,8 @@ TEST_F(DatabaseTest, DamagedOrForeignDataIsKeptAsideAtOpen) {
              f << std::string(4096, '\x5a');  // a whole page of history turns to noise
          }},
         {"another program's database", withRaw("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)")},
-        {"our table with other columns", withRaw("CREATE TABLE history (id INTEGER PRIMARY KEY, programeName)")},
+        {"our table with other columns",
+         withRaw("CREATE TABLE history (id INTEGER PRIMARY KEY, programeName)")},
         {"our columns in another order",
          withRaw("CREATE TABLE mapRoad (id INTEGER PRIMARY KEY autoincrement, name, jsonData)")},
         {"a trigger on our table",
@@ -479,7 +480,8 @@ TEST_F(DatabaseTest, DamagedOrForeignDataIsKeptAsideAtOpen) {
         {"a view on our table",
          withRaw("CREATE TABLE mapRoad (id INTEGER PRIMARY KEY autoincrement, jsonData, name);"
                  "CREATE VIEW history AS SELECT * FROM mapRoad")},
-        {"our table in other letters with other columns", withRaw("CREATE TABLE HISTORY (id INTEGER PRIMARY KEY, x)")},
+        {"our table in other letters with other columns",
+         withRaw("CREATE TABLE HISTORY (id INTEGER PRIMARY KEY, x)")},
         {"a FIFO", [this] { ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0); }},
         {"a folder", [this] { fs::create_directory(path()); }},
     };
@@ -757,8 +759,10 @@ TEST_F(DatabaseTest, UnstoredFileIsReadWithinBoundsAndTheRestKeptAside) {
              fs::resize_file(unstoredFile, 64u << 20);  // sparse: a long run of zeros follows
          },
          2},
-        {"a line longer than its bound", [&] { writeFile(unstoredFile, line(1) + std::string(5u << 20, 'x') + "\n" + line(2)); }, 2},
-        {"a line that is not a workout", [&] { writeFile(unstoredFile, line(1) + "{\"time\":\"5\"}\n[1,2]\n" + line(2)); }, 2},
+        {"a line longer than its bound",
+         [&] { writeFile(unstoredFile, line(1) + std::string(5u << 20, 'x') + "\n" + line(2)); }, 2},
+        {"a line that is not a workout",
+         [&] { writeFile(unstoredFile, line(1) + "{\"time\":\"5\"}\n[1,2]\n" + line(2)); }, 2},
         {"more lines than its bound",
          [&] {
              std::string text;

@@ -238,7 +238,8 @@ Child runChild(const std::string& dir, int workouts, Setup setup, int firstSeq =
                     const Stored s{*id, seq, 0};
                     if (::write(fds[1], &s, sizeof s) != sizeof s) _exit(4);
                 }
-                while (auto p = db.takeStorageProblem()) problems += i18n::Strings().fill(p->key, p->args) + "\n";
+                while (auto p = db.takeStorageProblem())
+                    problems += i18n::Strings().fill(p->key, p->args) + "\n";
             }
         }
         struct statvfs fsInfo {};
@@ -451,10 +452,12 @@ TEST(Durability, AReadOnlyOrUnreachableDataFileLosesNoWorkout) {
     const Case cases[] = {
         {"a read-only data.db",
          [](const fs::path& dir) {
-             fs::permissions(dir / "data.db", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             fs::permissions(dir / "data.db",
+                             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
          },
          [](const fs::path& dir) {
-             fs::permissions(dir / "data.db", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+             fs::permissions(dir / "data.db", fs::perms::owner_read | fs::perms::owner_write,
+                             fs::perm_options::add);
          },
          "cannot be written", "data.db"},
         {"a link to a folder that is gone",
@@ -488,14 +491,17 @@ TEST(Durability, AReadOnlyOrUnreachableDataFileLosesNoWorkout) {
         ASSERT_EQ(spoiled.exitCode, 0) << "no crash";
         ASSERT_TRUE(spoiled.problem);
         EXPECT_NE(spoiled.problem->find(c.told), std::string::npos) << *spoiled.problem;
-        EXPECT_NE(spoiled.problem->find("kept in \"" + (dir.path / "data.db.unstored").string()), std::string::npos)
-            << "the user is told where each workout went:\n" << *spoiled.problem;
+        EXPECT_NE(spoiled.problem->find("kept in \"" + (dir.path / "data.db.unstored").string()),
+                  std::string::npos)
+            << "the user is told where each workout went:\n"
+            << *spoiled.problem;
         EXPECT_EQ(spoiled.stored.size(), 5u) << "the session goes on in memory";
         EXPECT_EQ(fs::file_size(dir.path / c.heldAt), sizeBefore);
 
         c.mend(dir.path);
         const int early = startsKilledWhileStoringWhatWasKept(dir.str(), 20, random);
-        std::cout << "durability: " << c.what << ", " << early << " of 20 starts killed before they were done\n";
+        std::cout << "durability: " << c.what << ", " << early
+                  << " of 20 starts killed before they were done\n";
         EXPECT_GT(early, 0) << "no kill came while the kept workouts were being stored";
         const Child next = runChild(dir.str(), 0, noLimits);
         ASSERT_EQ(next.exitCode, 0);
