@@ -295,13 +295,13 @@ std::optional<std::int64_t> Database::insertHistoryRow(const History& row, const
     return id;
 }
 
-bool Database::hasHistory(const History& row, const std::string& savetime) {
-    bool found = false;
+std::optional<std::int64_t> Database::findHistory(const History& row, const std::string& savetime) {
+    std::optional<std::int64_t> found;
     run("find history",
-        "SELECT 1 FROM history WHERE currentUserId = ? AND savetime = ? AND time = ? AND detail = ?",
+        "SELECT id FROM history WHERE currentUserId = ? AND savetime = ? AND time = ? AND detail = ?",
         [&](SQLite::Statement& s) {
             SQLite::bind(s, row.currentUserId, savetime, row.time, row.detail);
-            found = s.executeStep();
+            if (s.executeStep()) found = s.getColumn(0).getInt64();
         });
     return found;
 }
@@ -402,11 +402,21 @@ std::optional<std::int64_t> Database::newestHistoryId() {
     return singleId("find newest history", "SELECT max(id) FROM history");
 }
 
-void Database::markHistoryUploaded(std::int64_t id) {
+void Database::setUploaded(std::int64_t id) {
     run("mark history uploaded", "UPDATE history SET isUploaded = ? WHERE id = ?", [&](SQLite::Statement& s) {
         SQLite::bind(s, 1, id);
         s.exec();
     });
+}
+
+void Database::markHistoryUploaded(std::int64_t id) {
+    setUploaded(id);
+    // Marked only in the in-memory copy, it would be uploaded again after the next start.
+    if (onDisk_ || unstoredPath_.empty()) return;
+    if (auto row = getHistory(id); row && row->isUploaded == 1) {
+        if (!writeDurably(unstoredPath_, unstored::lineFor(*row, row->savetime) + "\n", true))
+            log_.write("database: keeping the upload mark beside data.db failed");
+    }
 }
 
 void Database::deleteHistory(std::int64_t id) {

@@ -84,7 +84,7 @@ class Database {
     // Its statement (user id as text, from, to), so that a benchmark can run the very same one bare.
     static const std::string kSearchHistorySql;
     std::optional<std::int64_t> newestHistoryId();
-    void markHistoryUploaded(std::int64_t id);
+    void markHistoryUploaded(std::int64_t id);  // kept beside the file too, as insertHistory keeps a row
     void deleteHistory(std::int64_t id);
     void deleteHistoryOfUser(std::int64_t userId);
 
@@ -109,7 +109,8 @@ class Database {
     void takeUnstored();
     void setUnstoredAside(const std::string& kept);
     std::optional<std::int64_t> insertHistoryRow(const History& row, const std::string& savetime);
-    bool hasHistory(const History& row, const std::string& savetime);
+    std::optional<std::int64_t> findHistory(const History& row, const std::string& savetime);
+    void setUploaded(std::int64_t id);
     void keepUnstored(const History& row, const std::string& savetime);
     static bool writeDurably(const std::string& path, const std::string& bytes, bool append);
 

@@ -204,9 +204,12 @@ void Database::takeUnstored() {
     }
     const unstored::Read read =
         unstored::readFile(unstoredPath_, unstored::Limits{}, [&](unstored::Kept&& k) {
-            // Stored already when a kill came between storing and rewriting the file.
-            const bool inDb = hasHistory(k.row, k.savetime) || insertHistoryRow(k.row, k.savetime);
-            if (onDisk_ && inDb) {
+            // Stored already when a kill came between storing and rewriting the file, or when the line is
+            // the upload mark of a workout kept before it.
+            auto id = findHistory(k.row, k.savetime);
+            if (!id) id = insertHistoryRow(k.row, k.savetime);
+            if (id && k.row.isUploaded == 1) setUploaded(*id);
+            if (onDisk_ && id) {
                 ++stored;
             } else {
                 kept.append(k.line).append("\n");

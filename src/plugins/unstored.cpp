@@ -91,6 +91,7 @@ std::string lineFor(const History& row, const std::string& savetime) {
     std::string when = savetime;
     nlohmann::json json = nlohmann::json::object();
     for (auto [key, field] : fields(copy, when)) json[key] = *field;
+    if (row.isUploaded == 1) json["isUploaded"] = "1";
     return json.dump();
 }
 
@@ -103,6 +104,10 @@ std::optional<Kept> parseLine(std::string_view line) {
         const auto it = json.find(key);
         if (it == json.end() || !it->is_string()) return std::nullopt;
         *field = it->get<std::string>();
+    }
+    if (const auto it = json.find("isUploaded"); it != json.end()) {
+        if (*it != "1") return std::nullopt;
+        kept.row.isUploaded = 1;
     }
     return kept;
 }

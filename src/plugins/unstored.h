@@ -22,7 +22,7 @@ struct Limits {
 };
 
 struct Kept {
-    History row;            // id and isUploaded are not kept
+    History row;            // id is not kept; isUploaded only as 1, in a line of its own after an upload
     std::string savetime;   // when the workout ended, not when it is stored
     std::string_view line;  // the line as read, valid during the callback only
 };

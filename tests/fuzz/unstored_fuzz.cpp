@@ -15,7 +15,8 @@ bool same(const History& a, const History& b) {
     return a.programeName == b.programeName && a.distance == b.distance && a.time == b.time &&
            a.calories == b.calories && a.speed == b.speed && a.step == b.step && a.rpm == b.rpm &&
            a.watt == b.watt && a.heart == b.heart && a.detail == b.detail &&
-           a.currentUserId == b.currentUserId;
+           a.currentUserId == b.currentUserId &&
+           a.isUploaded == b.isUploaded;
 }
 
 }  // namespace

@@ -705,7 +705,8 @@ TEST_F(DatabaseTest, WorkoutThatCannotReachDataDbIsKeptAndStoredByTheNextStartTh
 
     History first = workout("1");
     first.detail = "line one\r\nwith \"quotes\", commas\r\n";
-    ASSERT_TRUE(db.insertHistory(first)) << "the session goes on in memory";
+    const auto firstId = db.insertHistory(first);
+    ASSERT_TRUE(firstId) << "the session goes on in memory";
     const auto kept = told();
     ASSERT_TRUE(kept) << "the user is told where the workout went";
     EXPECT_NE(kept->find((dir / "data.db.unstored").string()), std::string::npos) << *kept;
@@ -713,12 +714,14 @@ TEST_F(DatabaseTest, WorkoutThatCannotReachDataDbIsKeptAndStoredByTheNextStartTh
     loop.advance(60'000);
     ASSERT_TRUE(db.insertHistory(workout("1", "pro_3")));
     EXPECT_TRUE(told());
-    EXPECT_EQ(linesIn(dir / "data.db.unstored"), 2u);
+    db.markHistoryUploaded(*firstId);  // uploaded: not to be uploaded again after the next start
+    EXPECT_EQ(linesIn(dir / "data.db.unstored"), 3u);
 
     reopen();  // still out of reach: the kept workouts are shown, and stay kept
     EXPECT_FALSE(db.onDisk());
     EXPECT_EQ(allHistory().size(), 2u);
-    EXPECT_EQ(linesIn(dir / "data.db.unstored"), 2u);
+    EXPECT_EQ(allHistory()[1].isUploaded, 1);
+    EXPECT_EQ(linesIn(dir / "data.db.unstored"), 3u);
 
     link.mend();
     reopen();
@@ -728,7 +731,9 @@ TEST_F(DatabaseTest, WorkoutThatCannotReachDataDbIsKeptAndStoredByTheNextStartTh
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].detail, first.detail);
     EXPECT_EQ(rows[1].savetime, "2026-12-23 04:15:00");
+    EXPECT_EQ(rows[1].isUploaded, 1);
     EXPECT_EQ(rows[0].programeName, "pro_3");
+    EXPECT_EQ(rows[0].isUploaded, 0);
     EXPECT_FALSE(fs::exists(dir / "data.db.unstored"));
     EXPECT_EQ(Raw(link.target.string()).scalar("SELECT count(*) FROM history"), "2");
     reopen();
