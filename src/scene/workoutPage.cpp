@@ -95,7 +95,7 @@ void WorkoutPageScene::create(engine::Group& view) {
     w.metric = s_.state.setting.isMetric == 1;
     w.treadmill = !w.series || w.series->device == 'T';
     const double W = s_.state.screenW;
-    const double split = std::floor(W * 0.31);
+    const double split = std::floor(W * 0.34);
     auto& panel = view.addRect(split - 8, kBottom + 8 - kTop + 4);
     panel.setName("totalsPanel");
     panel.setAnchor(0, 0);
@@ -130,8 +130,8 @@ void WorkoutPageScene::totals(engine::Group& view, const Shown& w, double right)
     double y = kTop + kRow / 2;
     const double left = 14, width = right - left;
     for (const auto& [key, value] : lines) {
-        label(view, key + "Label", str(key), left, y, engine::Align::Left, width * 0.5, kDim);
-        label(view, key + "Value", value, right - 4, y, engine::Align::Right, width * 0.48);
+        label(view, key + "Label", str(key), left, y, engine::Align::Left, width * 0.53, kDim);
+        label(view, key + "Value", value, right - 4, y, engine::Align::Right, width * 0.45);
         y += kRow;
     }
     if (t.topHeart) zoneBars(view, w, y + 6, right);
@@ -228,7 +228,8 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
         line.setFill(c.color);
         line.setLineWidth(1.5);
         line.setPoints(engine::plotSeries(s.t, *c.values, times, range, plotW, plotH, 2));
-        label(g, c.name + "Caption", c.caption, left + 6, y + 7, engine::Align::Left, right - left - 12, kDim);
+        // Right of the axis' numbers, so a tall script's caption never meets them.
+        label(g, c.name + "Caption", c.caption, plotLeft + 2, y + 7, engine::Align::Left, plotW - 4, kDim);
         label(g, c.name + "High", engine::numText(std::floor(range.high + 0.5)), plotLeft - 3, plotTop + 4,
               engine::Align::Right, 26, kDim);
         label(g, c.name + "Low", engine::numText(std::floor(range.low + 0.5)), plotLeft - 3, plotTop + plotH - 4,
