@@ -140,6 +140,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Open Route File"},
     {"demoroutes", "Demo Routes"},
     {"gpxunreadable", "This GPX file cannot be read. Choose another file."},
+    // The workout page.
+    {"pace", "Pace"},
+    {"topHeart", "top HR"},
+    {"heartZones", "HR zones"},
+    {"noReadings", "No readings were kept for this workout."},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",
      "The saved data in %1 could not be read and could not be moved aside. Workouts are kept beside it until "

@@ -140,6 +140,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "فتح ملف مسار"},
     {"demoroutes", "مسارات تجريبية"},
     {"gpxunreadable", "تعذّرت قراءة ملف GPX هذا. اختر ملفًا آخر."},
+    // The workout page.
+    {"pace", "الإيقاع"},
+    {"topHeart", "أقصى نبض"},
+    {"heartZones", "مناطق النبض"},
+    {"noReadings", "لم تُحفظ أي قراءات لهذا التمرين."},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",
      "تعذّرت قراءة البيانات المحفوظة في %1 وتعذّر نقلها جانبًا. تُحفظ التمارين بجانبها حتى تشغيل يمكنه تخزينها؛ "

@@ -140,6 +140,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Streckendatei öffnen"},
     {"demoroutes", "Demo-Strecken"},
     {"gpxunreadable", "Diese GPX-Datei kann nicht gelesen werden. Wählen Sie eine andere Datei."},
+    // The workout page.
+    {"pace", "Tempo"},
+    {"topHeart", "max. HF"},
+    {"heartZones", "HF-Zonen"},
+    {"noReadings", "Für dieses Training wurden keine Messwerte gespeichert."},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",
      "Die gespeicherten Daten in %1 konnten weder gelesen noch beiseitegelegt werden. Trainings werden "

@@ -141,6 +141,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Abrir archivo de ruta"},
     {"demoroutes", "Rutas de demostración"},
     {"gpxunreadable", "No se puede leer este archivo GPX. Elige otro archivo."},
+    // The workout page.
+    {"pace", "Ritmo"},
+    {"topHeart", "FC máx."},
+    {"heartZones", "Zonas de FC"},
+    {"noReadings", "No se guardaron lecturas de este entrenamiento."},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",
      "Los datos guardados en %1 no se pudieron leer ni apartar. Los entrenamientos se guardan al lado hasta "

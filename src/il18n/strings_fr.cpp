@@ -141,6 +141,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Ouvrir un fichier d'itinéraire"},
     {"demoroutes", "Itinéraires de démonstration"},
     {"gpxunreadable", "Ce fichier GPX est illisible. Choisissez un autre fichier."},
+    // The workout page.
+    {"pace", "Allure"},
+    {"topHeart", "FC max"},
+    {"heartZones", "Zones de FC"},
+    {"noReadings", "Aucune mesure n'a été conservée pour cet entraînement."},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",
      "Les données enregistrées dans %1 n'ont pu être ni lues ni mises de côté. Les entraînements sont "

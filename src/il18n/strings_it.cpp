@@ -141,6 +141,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Apri file di percorso"},
     {"demoroutes", "Percorsi dimostrativi"},
     {"gpxunreadable", "Impossibile leggere questo file GPX. Scegli un altro file."},
+    // The workout page.
+    {"pace", "Passo"},
+    {"topHeart", "FC max"},
+    {"heartZones", "Zone FC"},
+    {"noReadings", "Per questo allenamento non sono state conservate letture."},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",
      "Non è stato possibile né leggere né mettere da parte i dati salvati in %1. Gli allenamenti vengono "

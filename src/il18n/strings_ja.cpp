@@ -140,6 +140,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "ルートファイルを開く"},
     {"demoroutes", "デモルート"},
     {"gpxunreadable", "このGPXファイルは読み込めません。別のファイルを選んでください。"},
+    // The workout page.
+    {"pace", "ペース"},
+    {"topHeart", "最大心拍"},
+    {"heartZones", "心拍ゾーン"},
+    {"noReadings", "このワークアウトの記録はありません。"},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",
      "%1 "

@@ -140,6 +140,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "경로 파일 열기"},
     {"demoroutes", "데모 경로"},
     {"gpxunreadable", "이 GPX 파일을 읽을 수 없습니다. 다른 파일을 선택하세요."},
+    // The workout page.
+    {"pace", "페이스"},
+    {"topHeart", "최대 심박"},
+    {"heartZones", "심박 구간"},
+    {"noReadings", "이 운동의 기록이 저장되지 않았습니다."},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",
      "%1의 저장된 데이터를 읽을 수 없고 옆으로 옮길 수도 없습니다. 운동 기록은 저장할 수 있는 실행 때까지 그 "

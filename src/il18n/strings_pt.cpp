@@ -141,6 +141,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Abrir arquivo de rota"},
     {"demoroutes", "Rotas de demonstração"},
     {"gpxunreadable", "Não é possível ler este arquivo GPX. Escolha outro arquivo."},
+    // The workout page.
+    {"pace", "Ritmo"},
+    {"topHeart", "FC máx."},
+    {"heartZones", "Zonas de FC"},
+    {"noReadings", "Não foram guardadas leituras deste treino."},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",
      "Os dados guardados em %1 não puderam ser lidos nem postos de lado. Os treinos ficam guardados ao lado "

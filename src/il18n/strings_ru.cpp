@@ -141,6 +141,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Открыть файл маршрута"},
     {"demoroutes", "Демонстрационные маршруты"},
     {"gpxunreadable", "Не удаётся прочитать этот файл GPX. Выберите другой файл."},
+    // The workout page.
+    {"pace", "Темп"},
+    {"topHeart", "макс. ЧСС"},
+    {"heartZones", "Зоны ЧСС"},
+    {"noReadings", "Для этой тренировки показания не сохранены."},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",
      "Сохранённые данные в %1 не удалось ни прочитать, ни отложить. Тренировки хранятся рядом, пока их не "

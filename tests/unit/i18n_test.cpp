@@ -37,6 +37,8 @@ const char* const kAddedKeys[] = {
     "pickerPort", "pickerConnect", "pickerPortRange", "pickerNoName", "pickerNoBluetooth", "pickerBluetoothOff",
     // the route screen and the route picker
     "addfavoritesuccess", "openroutefile", "demoroutes", "gpxunreadable",
+    // the workout page
+    "pace", "topHeart", "heartZones", "noReadings",
     // what the user is told when the saved data cannot be used
     "storageCannotMoveAside", "storageMovedAside", "storageMovedAsideNewFailed", "storageFileReadOnly",
     "storageFolderReadOnly", "storageCannotOpen", "storageWorkoutKept", "storageWorkoutLost",
