@@ -242,7 +242,7 @@ void Cloud::login(const std::string& userName, const std::string& password, Logi
 
     std::string query = "?lname=" + encoded(exchange->userName) + "&password=" + encoded(exchange->password);
     std::weak_ptr<bool> alive = alive_;
-    http_.get(url("login.asp", query), {}, [this, alive, exchange](const engine::HttpReply& reply) {
+    const auto step1 = [this, alive, exchange](const engine::HttpReply& reply) {
         if (alive.expired()) return;
         if (!answered(reply)) {
             log_.write("error");
@@ -255,7 +255,9 @@ void Cloud::login(const std::string& userName, const std::string& password, Logi
             return;
         }
         loginStep2(exchange, std::move(*accountId));
-    });
+    };
+    // The password goes nowhere the user did not send it: not even a redirect may take it elsewhere.
+    http_.get(url("login.asp", query), {}, step1, engine::Redirects::SameOrigin);
     wipe(query);
 }
 
@@ -286,7 +288,8 @@ void Cloud::loginStep2(std::shared_ptr<LoginExchange> exchange, std::string acco
                    db_.addNewUserFromOVY(p->nickname, p->age, p->sex, p->mhigh, p->mweight, p->imhigh,
                                          p->imweight, accountId);
                    exchange->finish({LoginResult::Success, accountId, p});
-               });
+               },
+               engine::Redirects::SameOrigin);
     wipe(body);
 }
 
@@ -309,7 +312,8 @@ void Cloud::uploadDetailLog(const std::string& accountId, const std::string& det
                                  if (alive.expired()) return;
                                  if (done) done(answered(step2));
                              });
-               });
+               },
+               engine::Redirects::SameOrigin);
 }
 
 void Cloud::fetchWorkoutCalendar(const std::string& accountId, CalendarDone done) {
