@@ -28,12 +28,18 @@ std::optional<double> decimal(std::string_view text) {
     return engine::parsePlainDecimal(s);
 }
 
-// A number the profile can hold as a whole number.
-std::optional<int> whole(std::optional<double> value) {
-    if (!value) return std::nullopt;
-    constexpr double limit = 1e6;  // far beyond any age, height or weight, far inside int
-    if (*value < -limit || *value > limit) return std::nullopt;
+// A whole number within what a real person's profile holds.
+std::optional<int> whole(std::optional<double> value, int lowest, int highest) {
+    if (!value || *value < lowest - 0.5 || *value >= highest + 0.5) return std::nullopt;
     return roundHalfUp(*value);
+}
+
+// Control characters (a NUL cuts the text where it is stored and shown) are in no real name or id.
+bool printable(std::string_view text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7f;
+    });
 }
 
 }  // namespace
@@ -93,22 +99,23 @@ std::optional<CloudProfile> parseProfile(std::string_view reply, double kgToLbs)
 
     CloudProfile p;
     p.nickname = field(2);
+    if (p.nickname.size() > kMaxNicknameBytes || !printable(p.nickname)) return std::nullopt;
     p.sex = field(6) == "male" ? 1 : 2;
-    const std::optional<int> age = whole(decimal(field(4)));
+    const std::optional<int> age = whole(decimal(field(4)), kAges.first, kAges.second);
     if (!age) return std::nullopt;
     p.age = *age;
 
     std::optional<int> height;
     if (const std::optional<double> pounds = decimal(field(8))) {
         if (f.size() < 10) return std::nullopt;
-        const std::optional<int> weight = whole(pounds);
+        const std::optional<int> weight = whole(pounds, kPounds.first, kPounds.second);
         if (!weight) return std::nullopt;
         p.imweight = *weight;
-        height = whole(decimal(field(10)));
+        height = whole(decimal(field(10)), kInches.first, kInches.second);
     } else {
         if (f.size() < 9) return std::nullopt;
         p.imweight = p.sex == 1 ? 154 : 110;
-        height = whole(decimal(field(9)));
+        height = whole(decimal(field(9)), kInches.first, kInches.second);
     }
     if (!height) return std::nullopt;
     p.imhigh = *height;
@@ -120,7 +127,15 @@ std::optional<CloudProfile> parseProfile(std::string_view reply, double kgToLbs)
 std::optional<std::string> accountIdFromLoginReply(std::string_view reply) {
     // The first eight characters carry nothing for the app; an empty id would link nothing.
     if (reply == "fail" || reply.size() <= 8) return std::nullopt;
-    return std::string(reply.substr(8));
+    std::string_view id = reply.substr(8);
+    // The reply's own line end is no part of the id.
+    if (id.ends_with("\r\n")) {
+        id.remove_suffix(2);
+    } else if (id.ends_with('\n')) {
+        id.remove_suffix(1);
+    }
+    if (id.empty() || id.size() > kMaxAccountIdBytes || !printable(id)) return std::nullopt;
+    return std::string(id);
 }
 
 }  // namespace cloud
@@ -251,6 +266,7 @@ void Cloud::login(const std::string& userName, const std::string& password, Logi
         }
         std::optional<std::string> accountId = cloud::accountIdFromLoginReply(reply.body);
         if (!accountId) {
+            if (reply.body != "fail") log_.write("error: unreadable account id");
             exchange->finish({LoginResult::Rejected, {}, {}});
             return;
         }
