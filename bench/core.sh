@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The core's figures from the Google Benchmark programs: cost per console answer on the workout
-# screen, the heap of a ten-hour workout, and the history search against raw SQLite.
+# screen, the heap of a ten-hour workout, the history search against raw SQLite, and a normal
+# request's wait at the stand-ins under load.
 #   bench/core.sh [BUILD_DIR]    prints rows for bench/run (see lib.sh), details on stderr
 set -uo pipefail
 build=${1:-build/release}
@@ -49,4 +50,14 @@ for r in 0:month 1:year; do
     'BEGIN { if (q != "") printf "%.2f (%.0f / %.0f us, %d pairs)", q, a, b, n; else print "?" }')
   ratio=$(awk -v q="$ratio" 'BEGIN { if (q != "") printf "%.2f", q }')
   row "history search, 100k rows, a $name: ratio to raw SQLite" "$measured" "$ratio" "<=" 1.2 "<= 1.2"
+done
+
+# A normal request to a stand-in under load: its wait, from connecting to the whole reply.
+out=$("$build/standin_bench" 2>&1)
+echo "$out" >&2
+for r in BM_LoginBehindSlowClients:"cloud stand-in: a login behind 3,000 slow clients" \
+         BM_RefreshBehindHeavyMaps:"maps stand-in: a map refresh behind 400 heavy static maps"; do
+  ms=$(echo "$out" | counter "${r%%:*}/iterations:1" ms)
+  ms=$(awk -v v="$ms" 'BEGIN { if (v != "" && v >= 0) printf "%.0f", v }')
+  row "${r#*:}" "${ms:-?} ms" "$ms" "<" 1000 "< 1 s"
 done
