@@ -66,7 +66,8 @@ void BM_LoginBehindSlowClients(benchmark::State& state) {
     ::getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, kSlow + 1000));
     ::setrlimit(RLIMIT_NOFILE, &files);
-    const auto dir = std::filesystem::temp_directory_path() / ("trelvo-bench-cloud-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("trelvo-bench-cloud-" + std::to_string(::getpid()));
     FixedClock clock;
     sim::CloudServer server(dir.string(), clock);
     server.load();
@@ -99,9 +100,12 @@ void BM_RefreshBehindHeavyMaps(benchmark::State& state) {
         heavy = "GET /maps/api/staticmap?size=640x640&scale=2&path=weight:40%7Ccolor:red%7Cenc:" +
                 tools::urlEncode(route::encodePolyline(zigzag)).value_or("") + "&key=k HTTP/1.1\r\n\r\n";
     }
-    const std::string route = tools::urlEncode(route::encodePolyline({{47.0, 8.0}, {47.01, 8.01}})).value_or("");
-    const std::string refresh = "GET /maps/api/staticmap?center=47.004,8.006&zoom=16&size=568x280&maptype=hybrid"
-                                "&scale=1&path=weight:3%7Ccolor:red%7Cenc:" + route + "&key=k HTTP/1.1\r\n\r\n";
+    const std::string route =
+        tools::urlEncode(route::encodePolyline({{47.0, 8.0}, {47.01, 8.01}})).value_or("");
+    const std::string refresh =
+        "GET /maps/api/staticmap?center=47.004,8.006&zoom=16&size=568x280&maptype=hybrid"
+        "&scale=1&path=weight:3%7Ccolor:red%7Cenc:" +
+        route + "&key=k HTTP/1.1\r\n\r\n";
     for (auto _ : state) {
         std::vector<int> clients;
         for (std::size_t i = 0; i < kHeavy; ++i) {

@@ -138,7 +138,8 @@ bool QtHttp::startBody(Pending& p) {
         p.failure = "the reply's coding is not one asked for";
         return false;
     }
-    p.decoder = std::make_unique<ReplyBody>(*coding, p.saving ? limits_.maxDownloadBytes : limits_.maxReplyBytes);
+    p.decoder =
+        std::make_unique<ReplyBody>(*coding, p.saving ? limits_.maxDownloadBytes : limits_.maxReplyBytes);
     return true;
 }
 
@@ -172,7 +173,8 @@ void QtHttp::readSome(engine::HttpId id) {
 
 std::optional<QUrl> QtHttp::nextHop(Pending& p) {
     const int status = p.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return std::nullopt;
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
+        return std::nullopt;
     const QByteArray location = p.reply->rawHeader("Location");
     if (location.isEmpty()) return std::nullopt;
     const QUrl from = p.reply->url();

@@ -45,7 +45,8 @@ class QtHttp final : public engine::Http {
     engine::HttpId get(const std::string& url, const engine::Headers& headers, engine::HttpDone done,
                        engine::Redirects redirects = engine::Redirects::AnyWebHost) override;
     engine::HttpId post(const std::string& url, const engine::Headers& headers, const std::string& body,
-                        engine::HttpDone done, engine::Redirects redirects = engine::Redirects::AnyWebHost) override;
+                        engine::HttpDone done,
+                        engine::Redirects redirects = engine::Redirects::AnyWebHost) override;
     engine::HttpId download(const std::string& url, const std::string& path, std::int64_t timeoutMs,
                             engine::HttpDone done) override;
     void cancel(engine::HttpId id) override;

@@ -70,7 +70,8 @@ bool ReplyBody::inflateSome(std::string_view chunk, std::string& out) {
             if (!z_->open) return fail("cannot decode the reply");
             return inflateSome(chunk, out);
         }
-        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return fail("the reply's coding is broken");
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+            return fail("the reply's coding is broken");
         const auto made = static_cast<std::int64_t>(sizeof buf - z.avail_out);
         decoded_ += made;
         if (decoded_ > cap_) return fail("reply too large");
@@ -85,6 +86,7 @@ bool ReplyBody::inflateSome(std::string_view chunk, std::string& out) {
 bool ReplyBody::finish() {
     if (!problem_.empty()) return false;
     // An empty compressed body says nothing; one that began must reach its end.
-    if (coding_ != Coding::Identity && wire_ > 0 && !ended_) return fail("the reply ended inside its compressed body");
+    if (coding_ != Coding::Identity && wire_ > 0 && !ended_)
+        return fail("the reply ended inside its compressed body");
     return true;
 }

@@ -77,7 +77,8 @@ std::size_t Canvas::line(double x0, double y0, double x1, double y1, double thic
     }
     if (from > to) return 0;
     const int steps = std::max(1, static_cast<int>(len / std::max(0.5, r / 2)));
-    const int first = static_cast<int>(std::floor(from * steps)), last = static_cast<int>(std::ceil(to * steps));
+    const int first = static_cast<int>(std::floor(from * steps)),
+              last = static_cast<int>(std::ceil(to * steps));
     const auto side = static_cast<std::size_t>(2 * r + 2);
     std::size_t work = 0;
     for (int i = first; i <= last; ++i) {

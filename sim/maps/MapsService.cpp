@@ -329,7 +329,8 @@ MapsReply MapsService::staticMap(std::string_view query) {
         }
     }
     if (path) {
-        const std::size_t budget = kPathWorkPerPixel * static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph);
+        const std::size_t budget =
+            kPathWorkPerPixel * static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph);
         std::size_t work = 0;
         for (std::size_t i = 0; i + 1 < path->points.size() && work < budget; ++i) {
             const auto a = path->points[i], b = path->points[i + 1];

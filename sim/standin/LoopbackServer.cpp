@@ -244,9 +244,8 @@ void LoopbackServer::Impl::acceptAll(Clock::time_point now) {
 }
 
 bool LoopbackServer::Impl::canMakeRoom() const {
-    return std::any_of(connections_.begin(), connections_.end(), [](const auto& e) {
-        return !e.second.closing && mayGiveWay(e.second.stage);
-    });
+    return std::any_of(connections_.begin(), connections_.end(),
+                       [](const auto& e) { return !e.second.closing && mayGiveWay(e.second.stage); });
 }
 
 // Closes the connection that gave way: a lingering one first, else the one waiting longest for its

@@ -13,8 +13,8 @@
 
 #include <chrono>
 #include <cstddef>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "standin/StandIn.h"

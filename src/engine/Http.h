@@ -34,8 +34,8 @@ public:
     virtual ~Http() = default;
     virtual HttpId get(const std::string& url, const Headers& headers, HttpDone done,
                        Redirects redirects = Redirects::AnyWebHost) = 0;
-    virtual HttpId post(const std::string& url, const Headers& headers, const std::string& body, HttpDone done,
-                        Redirects redirects = Redirects::AnyWebHost) = 0;
+    virtual HttpId post(const std::string& url, const Headers& headers, const std::string& body,
+                        HttpDone done, Redirects redirects = Redirects::AnyWebHost) = 0;
     // Saves the body into path (the reply's body stays empty then); a download that takes longer than
     // timeoutMs fails.
     virtual HttpId download(const std::string& url, const std::string& path, std::int64_t timeoutMs,
@@ -48,7 +48,8 @@ public:
 class OfflineHttp final : public Http {
 public:
     explicit OfflineHttp(Loop& loop) : loop_(loop) {}
-    HttpId get(const std::string&, const Headers&, HttpDone done, Redirects = Redirects::AnyWebHost) override {
+    HttpId get(const std::string&, const Headers&, HttpDone done,
+               Redirects = Redirects::AnyWebHost) override {
         return fail(std::move(done));
     }
     HttpId post(const std::string&, const Headers&, const std::string&, HttpDone done,

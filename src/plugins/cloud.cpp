@@ -283,29 +283,30 @@ void Cloud::loginStep2(std::shared_ptr<LoginExchange> exchange, std::string acco
     std::string body = "username=" + encoded(exchange->userName) + "&password=" + encoded(exchange->password);
     std::weak_ptr<bool> alive = alive_;
     const std::string target = url("ovyuser.asp", "?id=" + encodedId(accountId));
-    http_.post(target, headers, body,
-               [this, alive, exchange, accountId = std::move(accountId)](const engine::HttpReply& reply) {
-                   if (alive.expired()) return;
-                   if (!answered(reply)) {
-                       log_.write("error");
-                       exchange->finish({LoginResult::TransportFailure, {}, {}});
-                       return;
-                   }
-                   if (reply.body.empty()) {
-                       exchange->finish({LoginResult::EmptyProfile, {}, {}});
-                       return;
-                   }
-                   const std::optional<CloudProfile> p = cloud::parseProfile(reply.body, state_.kgToLbs);
-                   if (!p) {
-                       log_.write("error: unreadable profile");
-                       exchange->finish({LoginResult::Rejected, {}, {}});
-                       return;
-                   }
-                   db_.addNewUserFromOVY(p->nickname, p->age, p->sex, p->mhigh, p->mweight, p->imhigh,
-                                         p->imweight, accountId);
-                   exchange->finish({LoginResult::Success, accountId, p});
-               },
-               engine::Redirects::SameOrigin);
+    http_.post(
+        target, headers, body,
+        [this, alive, exchange, accountId = std::move(accountId)](const engine::HttpReply& reply) {
+            if (alive.expired()) return;
+            if (!answered(reply)) {
+                log_.write("error");
+                exchange->finish({LoginResult::TransportFailure, {}, {}});
+                return;
+            }
+            if (reply.body.empty()) {
+                exchange->finish({LoginResult::EmptyProfile, {}, {}});
+                return;
+            }
+            const std::optional<CloudProfile> p = cloud::parseProfile(reply.body, state_.kgToLbs);
+            if (!p) {
+                log_.write("error: unreadable profile");
+                exchange->finish({LoginResult::Rejected, {}, {}});
+                return;
+            }
+            db_.addNewUserFromOVY(p->nickname, p->age, p->sex, p->mhigh, p->mweight, p->imhigh, p->imweight,
+                                  accountId);
+            exchange->finish({LoginResult::Success, accountId, p});
+        },
+        engine::Redirects::SameOrigin);
     wipe(body);
 }
 
@@ -315,21 +316,22 @@ void Cloud::uploadDetailLog(const std::string& accountId, const std::string& det
         {"Accept-Language", "utf-8"}};
     const std::string id = encodedId(accountId);
     std::weak_ptr<bool> alive = alive_;
-    http_.post(url("server_upload.php", "?dest=" + id), headers, cloud::uploadBody(detail),
-               [this, alive, id, done = std::move(done)](const engine::HttpReply& step1) mutable {
-                   if (alive.expired()) return;
-                   // An error status is a failure: a row marked uploaded is never sent again.
-                   if (!answered(step1)) {
-                       if (done) done(false);
-                       return;
-                   }
-                   http_.get(url("process.asp", "?id=" + id), {},
-                             [alive, done = std::move(done)](const engine::HttpReply& step2) {
-                                 if (alive.expired()) return;
-                                 if (done) done(answered(step2));
-                             });
-               },
-               engine::Redirects::SameOrigin);
+    http_.post(
+        url("server_upload.php", "?dest=" + id), headers, cloud::uploadBody(detail),
+        [this, alive, id, done = std::move(done)](const engine::HttpReply& step1) mutable {
+            if (alive.expired()) return;
+            // An error status is a failure: a row marked uploaded is never sent again.
+            if (!answered(step1)) {
+                if (done) done(false);
+                return;
+            }
+            http_.get(url("process.asp", "?id=" + id), {},
+                      [alive, done = std::move(done)](const engine::HttpReply& step2) {
+                          if (alive.expired()) return;
+                          if (done) done(answered(step2));
+                      });
+        },
+        engine::Redirects::SameOrigin);
 }
 
 void Cloud::fetchWorkoutCalendar(const std::string& accountId, CalendarDone done) {

@@ -196,7 +196,7 @@ void CalendarScene::showReply(std::string_view reply) {
     std::size_t leftOut = 0;
     for (const auto& w : calendar::plannedWorkouts(reply, prefixes, &leftOut)) addRow(content, w, index++);
     if (leftOut > 0)
-            s_.log.write("calendar: " + engine::intText(static_cast<long long>(leftOut)) +
+        s_.log.write("calendar: " + engine::intText(static_cast<long long>(leftOut)) +
                      " planned workouts left out, beyond " +
                      engine::intText(static_cast<long long>(calendar::kMaxRowsPerDay)) + " a day or " +
                      engine::intText(static_cast<long long>(calendar::kMaxRows)) + " in all");
@@ -254,6 +254,6 @@ void CalendarScene::start(const calendar::PlannedWorkout& w, const std::string& 
 }  // namespace
 
 std::unique_ptr<engine::Scene> makeCalendarScene(App& app) {
-    return std::make_unique<CalendarScene>(
-        Services{app.state, app.stage, app.loop(), app.env().clock, app.db, app.strings, app.ui, app.cloud, app.log()});
+    return std::make_unique<CalendarScene>(Services{app.state, app.stage, app.loop(), app.env().clock, app.db,
+                                                    app.strings, app.ui, app.cloud, app.log()});
 }

@@ -20,9 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string second(cut == std::string_view::npos ? std::string_view() : text.substr(cut + 1));
 
     const auto control = [](std::string_view t) {
-        return t.find_first_of(std::string_view("\0\x01\x02\x03\x04\x05\x06\x07\x08\t\n\x0b\x0c\r\x0e\x0f\x10\x11"
-                                                "\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x7f",
-                                                33)) != std::string_view::npos;
+        return t.find_first_of(
+                   std::string_view("\0\x01\x02\x03\x04\x05\x06\x07\x08\t\n\x0b\x0c\r\x0e\x0f\x10\x11"
+                                    "\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x7f",
+                                    33)) != std::string_view::npos;
     };
     if (auto id = cloud::accountIdFromLoginReply(first)) {
         if (id->empty() || id->size() > cloud::kMaxAccountIdBytes || control(*id)) std::abort();

@@ -92,7 +92,8 @@ TEST(CalendarReply, RowsPerDayAndInAllAreBounded) {
     };
     const Case cases[] = {
         {"a full day", linesFor({"3/10/2026"}, calendar::kMaxRowsPerDay), calendar::kMaxRowsPerDay, 0},
-        {"one more than a day holds", linesFor({"3/10/2026"}, calendar::kMaxRowsPerDay + 1), calendar::kMaxRowsPerDay, 1},
+        {"one more than a day holds", linesFor({"3/10/2026"}, calendar::kMaxRowsPerDay + 1),
+         calendar::kMaxRowsPerDay, 1},
         {"seven full days, more than the whole holds",
          linesFor({"3/8/2026", "3/9/2026", "3/10/2026", "3/11/2026", "3/12/2026", "3/13/2026", "3/14/2026"},
                   calendar::kMaxRowsPerDay),
@@ -222,7 +223,8 @@ TEST_F(CalendarScreen, AHugeReplyShowsTheBoundedRows) {
     ScreenRig r;
     link(r);
     std::string reply;
-    const char* days[] = {"3/8/2026", "3/9/2026", "3/10/2026", "3/11/2026", "3/12/2026", "3/13/2026", "3/14/2026"};
+    const char* days[] = {"3/8/2026",  "3/9/2026",  "3/10/2026", "3/11/2026",
+                          "3/12/2026", "3/13/2026", "3/14/2026"};
     std::size_t lines = 0;
     for (; reply.size() < (4u << 20); ++lines) reply += std::string(days[lines % 7]) + ",Walk,30\r\n";
     r.http.script(FakeHttp::reply(reply));

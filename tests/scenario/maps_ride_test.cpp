@@ -46,7 +46,8 @@ class RigHttp final : public engine::Http {
         return later(std::move(r), std::move(done));
     }
     engine::HttpId post(const std::string& url, const engine::Headers& h, const std::string& body,
-                        engine::HttpDone done, engine::Redirects redirects = engine::Redirects::AnyWebHost) override {
+                        engine::HttpDone done,
+                        engine::Redirects redirects = engine::Redirects::AnyWebHost) override {
         return inner_.post(url, h, body, std::move(done), redirects);
     }
     engine::HttpId download(const std::string& url, const std::string& path, std::int64_t timeoutMs,

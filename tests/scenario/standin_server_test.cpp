@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "cloud/CloudServer.h"
+#include "engine/Clock.h"
 #include "maps/MapsServer.h"
+#include "plugins/cloud.h"
 #include "plugins/tools.h"
 #include "scene/mapsRoute.h"
-#include "engine/Clock.h"
-#include "plugins/cloud.h"
 #include "standin/LoopbackServer.h"
 #include "support/TempDir.h"
 
@@ -315,7 +315,8 @@ TEST_F(StandInServer, ThousandsOfSlowClientsKeepNoNormalOneOut) {
         files.rlim_cur = std::min<rlim_t>(files.rlim_max, kSlow + 1000);
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
-    if (files.rlim_cur < kSlow + 1000) GTEST_SKIP() << "this process may not open " << kSlow + 1000 << " files";
+    if (files.rlim_cur < kSlow + 1000)
+        GTEST_SKIP() << "this process may not open " << kSlow + 1000 << " files";
     start({});
     std::vector<int> slow;
     for (std::size_t i = 0; i < kSlow; ++i) {
@@ -338,7 +339,8 @@ TEST_F(StandInServer, ThousandsOfSlowClientsKeepNoNormalOneOut) {
     client.set_read_timeout(15, 0);
     const auto r = client.Get("/login.asp?lname=demo&password=demo");
     for (const int fd : slow) ::close(fd);
-    ASSERT_TRUE(r) << "the login got no reply behind " << kSlow << " slow clients: " << httplib::to_string(r.error());
+    ASSERT_TRUE(r) << "the login got no reply behind " << kSlow
+                   << " slow clients: " << httplib::to_string(r.error());
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(r->body, "success:10001");
 }
@@ -420,8 +422,9 @@ TEST(MapsStandInServer, HeavyStaticMapsDoNotKeepANormalRefreshWaiting) {
     do {  // as long a path as a request head holds
         polyline.resize(polyline.size() * 9 / 10);
         while (!route::decodePolyline(polyline)) polyline.pop_back();
-        heavy = "GET /maps/api/staticmap?size=640x640&scale=2&maptype=hybrid&path=weight:40%7Ccolor:red%7Cenc:" +
-                tools::urlEncode(polyline).value_or("") + "&key=k HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        heavy =
+            "GET /maps/api/staticmap?size=640x640&scale=2&maptype=hybrid&path=weight:40%7Ccolor:red%7Cenc:" +
+            tools::urlEncode(polyline).value_or("") + "&key=k HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     } while (heavy.size() > 15'000);
 
     std::vector<std::unique_ptr<RawClient>> clients;
@@ -430,13 +433,17 @@ TEST(MapsStandInServer, HeavyStaticMapsDoNotKeepANormalRefreshWaiting) {
         ASSERT_TRUE(clients.back()->connected());
         ASSERT_TRUE(clients.back()->send(heavy));
     }
-    const std::string route = tools::urlEncode(route::encodePolyline({{47.0, 8.0}, {47.004, 8.006}, {47.01, 8.01}})).value_or("");
+    const std::string route =
+        tools::urlEncode(route::encodePolyline({{47.0, 8.0}, {47.004, 8.006}, {47.01, 8.01}})).value_or("");
     httplib::Client client("127.0.0.1", *port);
     // Only a guard: in order of arrival the refresh would wait for all the heavy pictures.
     client.set_read_timeout(30, 0);
-    const auto r = client.Get("/maps/api/staticmap?center=47.004,8.006&zoom=16&size=568x280&maptype=hybrid&scale=1"
-                              "&path=weight:3%7Ccolor:red%7Cenc:" + route + "&key=k");
-    ASSERT_TRUE(r) << "the refresh got no reply behind " << kHeavy << " heavy ones: " << httplib::to_string(r.error());
+    const auto r = client.Get(
+        "/maps/api/staticmap?center=47.004,8.006&zoom=16&size=568x280&maptype=hybrid&scale=1"
+        "&path=weight:3%7Ccolor:red%7Cenc:" +
+        route + "&key=k");
+    ASSERT_TRUE(r) << "the refresh got no reply behind " << kHeavy
+                   << " heavy ones: " << httplib::to_string(r.error());
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(r->body.substr(1, 3), "PNG");
     EXPECT_LT(server.service().count("staticmap"), kHeavy + 1) << "the refresh was served last";

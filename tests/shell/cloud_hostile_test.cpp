@@ -26,12 +26,18 @@ enum class Trick { CutClose, CutReset, Bomb, ToElsewhere, FiveHops, SixHops };
 
 const char* name(Trick t) {
     switch (t) {
-        case Trick::CutClose: return "cut, then closed";
-        case Trick::CutReset: return "cut, then reset";
-        case Trick::Bomb: return "gzip bomb";
-        case Trick::ToElsewhere: return "307 to another host";
-        case Trick::FiveHops: return "five hops";
-        case Trick::SixHops: return "six hops";
+        case Trick::CutClose:
+            return "cut, then closed";
+        case Trick::CutReset:
+            return "cut, then reset";
+        case Trick::Bomb:
+            return "gzip bomb";
+        case Trick::ToElsewhere:
+            return "307 to another host";
+        case Trick::FiveHops:
+            return "five hops";
+        case Trick::SixHops:
+            return "six hops";
     }
     return "";
 }
@@ -61,12 +67,18 @@ class CloudHostile : public ::testing::Test {
             if (at != path) return {H::reply(200, fairAnswer(at))};
             const std::string fair = fairAnswer(at);
             switch (trick) {
-                case Trick::CutClose: return {H::cut(fair.substr(0, 11), fair.size() + 29)};
-                case Trick::CutReset: return {H::cut(fair.substr(0, 11), fair.size() + 29), H::End::Reset};
-                case Trick::Bomb: return {H::reply(200, H::gzipBomb(64 << 20), "Content-Encoding: gzip\r\n")};
-                case Trick::ToElsewhere: return {H::redirect(307, elsewhere.origin() + r.target)};
-                case Trick::FiveHops: return {H::redirect(307, "/hop/4" + at)};
-                case Trick::SixHops: return {H::redirect(307, "/hop/5" + at)};
+                case Trick::CutClose:
+                    return {H::cut(fair.substr(0, 11), fair.size() + 29)};
+                case Trick::CutReset:
+                    return {H::cut(fair.substr(0, 11), fair.size() + 29), H::End::Reset};
+                case Trick::Bomb:
+                    return {H::reply(200, H::gzipBomb(64 << 20), "Content-Encoding: gzip\r\n")};
+                case Trick::ToElsewhere:
+                    return {H::redirect(307, elsewhere.origin() + r.target)};
+                case Trick::FiveHops:
+                    return {H::redirect(307, "/hop/4" + at)};
+                case Trick::SixHops:
+                    return {H::redirect(307, "/hop/5" + at)};
             }
             return {};
         });
@@ -95,13 +107,19 @@ class CloudHostile : public ::testing::Test {
     }
     std::optional<bool> upload() {
         std::optional<bool> outcome;
-        run([&] { cloud.uploadDetailLog("10001", "03/10/2026,12:00:05,T,72\r\n", [&](bool ok) { outcome = ok; }); },
+        run(
+            [&] {
+                cloud.uploadDetailLog("10001", "03/10/2026,12:00:05,T,72\r\n",
+                                      [&](bool ok) { outcome = ok; });
+            },
             [&] { return outcome.has_value(); });
         return outcome;
     }
 
     // A host that would take whatever it is sent.
-    H elsewhere{[](const H::Request& r) { return H::Answer{H::reply(200, fairAnswer(r.target.substr(0, r.target.find('?'))))}; }};
+    H elsewhere{[](const H::Request& r) {
+        return H::Answer{H::reply(200, fairAnswer(r.target.substr(0, r.target.find('?'))))};
+    }};
     std::unique_ptr<H> service;
     engine::VirtualLoop loop;
     engine::LoopClock clock{loop, 1'773'140'400, 0};
@@ -112,7 +130,7 @@ class CloudHostile : public ::testing::Test {
     Cloud cloud{http, log, db, state};
 };
 
-const Trick kTricks[] = {Trick::CutClose, Trick::CutReset, Trick::Bomb,
+const Trick kTricks[] = {Trick::CutClose,    Trick::CutReset, Trick::Bomb,
                          Trick::ToElsewhere, Trick::FiveHops, Trick::SixHops};
 
 TEST_F(CloudHostile, LoginLinksOnlyWhatTheServiceSentWhole) {

@@ -342,11 +342,17 @@ TEST_F(QtHttpTest, OnlyAWholeReplyCounts) {
         {"cut body, then closed", {H::cut("success:ACC", 40)}, ""},
         {"cut body, then reset", {H::cut("success:ACC", 40), H::End::Reset}, ""},
         {"cut inside the head, then closed", {"HTTP/1.1 200 OK\r\nContent-Len"}, ""},
-        {"gzip bomb", {H::reply(200, H::gzipBomb(64 << 20), "Content-Encoding: gzip\r\n")}, "reply too large"},
-        {"gzip bomb without a length", {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + H::gzipBomb(64 << 20)},
+        {"gzip bomb",
+         {H::reply(200, H::gzipBomb(64 << 20), "Content-Encoding: gzip\r\n")},
          "reply too large"},
-        {"gzip that is not", {H::reply(200, "plain text", "Content-Encoding: gzip\r\n")}, "the reply's coding is broken"},
-        {"gzip cut before its end, closed", {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + cutGzip},
+        {"gzip bomb without a length",
+         {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + H::gzipBomb(64 << 20)},
+         "reply too large"},
+        {"gzip that is not",
+         {H::reply(200, "plain text", "Content-Encoding: gzip\r\n")},
+         "the reply's coding is broken"},
+        {"gzip cut before its end, closed",
+         {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + cutGzip},
          "the reply ended inside its compressed body"},
         {"a coding never asked for", {H::reply(200, "xx", "Content-Encoding: br\r\n")}, ""},
         {"whole gzip", {H::reply(200, hello, "Content-Encoding: gzip\r\n")}, nullptr},
@@ -375,7 +381,8 @@ TEST_F(QtHttpTest, OnlyAWholeReplyCounts) {
                 }
                 continue;
             }
-            EXPECT_FALSE(got->ok) << "taken as a " << got->status << " reply of " << got->body.size() << " bytes";
+            EXPECT_FALSE(got->ok) << "taken as a " << got->status << " reply of " << got->body.size()
+                                  << " bytes";
             if (*c.error) {
                 EXPECT_EQ(got->error, c.error);
             }
@@ -400,8 +407,10 @@ TEST_F(QtHttpTest, RedirectChainsAndWhereTheyMayLead) {
             return {H::redirect(n % 2 ? 307 : 302, "/chain/" + std::to_string(n - 1))};
         }
         if (r.target == "/other-port") return {H::redirect(307, elsewhere.origin() + "/take")};
-        if (r.target == "/other-host") return {H::redirect(307, "http://localhost:" + std::to_string(port) + "/chain/0")};
-        if (r.target == "/other-scheme") return {H::redirect(308, "https://127.0.0.1:" + std::to_string(port) + "/")};
+        if (r.target == "/other-host")
+            return {H::redirect(307, "http://localhost:" + std::to_string(port) + "/chain/0")};
+        if (r.target == "/other-scheme")
+            return {H::redirect(308, "https://127.0.0.1:" + std::to_string(port) + "/")};
         if (r.target == "/see-other") return {H::redirect(303, "/chain/0")};
         return {H::reply(404, "")};
     });
@@ -410,14 +419,15 @@ TEST_F(QtHttpTest, RedirectChainsAndWhereTheyMayLead) {
         std::string path;
         bool post;
         engine::Redirects redirects;
-        const char* error;  // null: answered by "/chain/0"
-        std::size_t asked;  // requests the server saw
+        const char* error;      // null: answered by "/chain/0"
+        std::size_t asked;      // requests the server saw
         const char* body = "";  // what "/chain/0" saw of the body
     };
     using R = engine::Redirects;
     std::vector<Case> cases;
     for (int hops = 0; hops <= 5; ++hops) {
-        cases.push_back({"/chain/" + std::to_string(hops), false, R::SameOrigin, nullptr, std::size_t(hops) + 1});
+        cases.push_back(
+            {"/chain/" + std::to_string(hops), false, R::SameOrigin, nullptr, std::size_t(hops) + 1});
     }
     cases.push_back({"/chain/6", false, R::AnyWebHost, "too many redirects (more than 5)", 6});
     cases.push_back({"/chain/6", true, R::SameOrigin, "too many redirects (more than 5)", 6});
@@ -426,17 +436,20 @@ TEST_F(QtHttpTest, RedirectChainsAndWhereTheyMayLead) {
     cases.push_back({"/see-other", true, R::SameOrigin, nullptr, 2});
     for (const R r : {R::SameOrigin, R::AnyWebHost}) {
         const bool same = r == R::SameOrigin;
-        cases.push_back({"/other-port", true, r, same ? "redirect to another host refused" : nullptr, same ? 1u : 2u});
-        cases.push_back({"/other-host", false, r, same ? "redirect to another host refused" : nullptr, same ? 1u : 2u});
+        cases.push_back(
+            {"/other-port", true, r, same ? "redirect to another host refused" : nullptr, same ? 1u : 2u});
+        cases.push_back(
+            {"/other-host", false, r, same ? "redirect to another host refused" : nullptr, same ? 1u : 2u});
     }
     // Up from http to https is a move to another origin too (followed for AnyWebHost).
     cases.push_back({"/other-scheme", false, R::SameOrigin, "redirect to another host refused", 1});
     std::size_t seenBefore = 0, elsewhereBefore = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path + (c.post ? " POST" : " GET") + (c.redirects == R::SameOrigin ? " same origin" : " any host"));
+        SCOPED_TRACE(c.path + (c.post ? " POST" : " GET") +
+                     (c.redirects == R::SameOrigin ? " same origin" : " any host"));
         const auto got = wait([&](engine::HttpDone done) {
-            return c.post ? http.post(server.origin() + c.path, {{"Content-Type", "text/plain"}}, "secret=1", done,
-                                      c.redirects)
+            return c.post ? http.post(server.origin() + c.path, {{"Content-Type", "text/plain"}}, "secret=1",
+                                      done, c.redirects)
                           : http.get(server.origin() + c.path, {}, done, c.redirects);
         });
         ASSERT_TRUE(got);

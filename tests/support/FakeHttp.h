@@ -57,7 +57,8 @@ class FakeHttp final : public engine::Http {
         return add("GET", url, headers, {}, {}, 0, std::move(done), redirects);
     }
     engine::HttpId post(const std::string& url, const engine::Headers& headers, const std::string& body,
-                        engine::HttpDone done, engine::Redirects redirects = engine::Redirects::AnyWebHost) override {
+                        engine::HttpDone done,
+                        engine::Redirects redirects = engine::Redirects::AnyWebHost) override {
         return add("POST", url, headers, body, {}, 0, std::move(done), redirects);
     }
     engine::HttpId download(const std::string& url, const std::string& path, std::int64_t timeoutMs,
@@ -75,8 +76,8 @@ class FakeHttp final : public engine::Http {
                        const std::string& body, const std::string& path, std::int64_t timeoutMs,
                        engine::HttpDone done, engine::Redirects redirects = engine::Redirects::AnyWebHost) {
         const engine::HttpId id = nextId_++;
-        requests.push_back({id, std::move(method), url, headers, body, path, timeoutMs, redirects, false, false,
-                            std::move(done)});
+        requests.push_back({id, std::move(method), url, headers, body, path, timeoutMs, redirects, false,
+                            false, std::move(done)});
         if (!script_.empty()) {
             finishLater(id, std::move(script_.front()));
             script_.pop_front();

@@ -74,19 +74,22 @@ class HostileServer {
 
     // A well-formed reply with its Content-Length, and any extra header lines ("Name: value\r\n").
     static std::string reply(int status, std::string_view body, std::string_view extra = {}) {
-        return "HTTP/1.1 " + std::to_string(status) + " Scripted\r\nContent-Length: " + std::to_string(body.size()) +
-               "\r\nConnection: close\r\n" + std::string(extra) + "\r\n" + std::string(body);
+        return "HTTP/1.1 " + std::to_string(status) +
+               " Scripted\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n" +
+               std::string(extra) + "\r\n" + std::string(body);
     }
     // A head that promises `promised` bytes and only the body that follows it.
     static std::string cut(std::string_view body, std::size_t promised) {
-        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(promised) + "\r\nConnection: close\r\n\r\n" +
-               std::string(body);
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(promised) +
+               "\r\nConnection: close\r\n\r\n" + std::string(body);
     }
     static std::string redirect(int status, std::string_view to) {
         return reply(status, "", "Location: " + std::string(to) + "\r\n");
     }
     // gzip of `zeros` zero bytes: a few kilobytes that grow a thousandfold.
-    static std::string gzipBomb(std::size_t zeros) { return gzip(std::string(std::min<std::size_t>(zeros, 1 << 20), '\0'), zeros); }
+    static std::string gzipBomb(std::size_t zeros) {
+        return gzip(std::string(std::min<std::size_t>(zeros, 1 << 20), '\0'), zeros);
+    }
     // gzip of text, or of `repeat` bytes made of text repeated.
     static std::string gzip(const std::string& text, std::size_t total = 0) {
         if (total == 0) total = text.size();

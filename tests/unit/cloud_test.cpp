@@ -169,7 +169,8 @@ TEST_F(CloudTest, UploadAndCalendarRequests) {
                               "Content-Disposition: form-data; name=\"AIRfile\"; filename=\"USER.TXT\"\r\n"
                               "Content-Type: text/plain\r\n\r\n" +
                               detail + "\r\n--" + kBoundary + "--\r\n");
-    EXPECT_EQ(step1.redirects, engine::Redirects::SameOrigin) << "the workout may follow a redirect elsewhere";
+    EXPECT_EQ(step1.redirects, engine::Redirects::SameOrigin)
+        << "the workout may follow a redirect elsewhere";
     EXPECT_EQ(http.requests[1].redirects, engine::Redirects::AnyWebHost);
     EXPECT_EQ(http.requests[2].redirects, engine::Redirects::AnyWebHost);
 
@@ -238,8 +239,13 @@ TEST_F(CloudTest, LoginOutcomes) {
         {"reply too short for an id", "ok:1", profile, LoginResult::Rejected, 1, false},
         {"eight characters, empty id", "success:", profile, LoginResult::Rejected, 1, false},
         {"an id of 3 MB", "success:" + std::string(3 << 20, '7'), profile, LoginResult::Rejected, 1, false},
-        {"an id with a NUL", std::string("success:7\0" "7", 11), profile, LoginResult::Rejected, 1, false},
-        {"the reply's line end is no part of the id", "success:77\r\n", profile, LoginResult::Success, 2, false},
+        {"an id with a NUL",
+         std::string("success:7\0"
+                     "7",
+                     11),
+         profile, LoginResult::Rejected, 1, false},
+        {"the reply's line end is no part of the id", "success:77\r\n", profile, LoginResult::Success, 2,
+         false},
         {"step 2 unreachable", "success:77", std::nullopt, LoginResult::TransportFailure, 2, true},
         {"empty profile", "success:77", "", LoginResult::EmptyProfile, 2, false},
         {"profile too short", "success:77", "1,Jo,a,30", LoginResult::Rejected, 2, false},
