@@ -342,6 +342,7 @@ TEST_F(QtHttpTest, OnlyAWholeReplyCounts) {
         {"cut body, then closed", {H::cut("success:ACC", 40)}, ""},
         {"cut body, then reset", {H::cut("success:ACC", 40), H::End::Reset}, ""},
         {"cut inside the head, then closed", {"HTTP/1.1 200 OK\r\nContent-Len"}, ""},
+        {"chunked, cut before the last chunk", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n"}, ""},
         {"gzip bomb",
          {H::reply(200, H::gzipBomb(64 << 20), "Content-Encoding: gzip\r\n")},
          "reply too large"},
