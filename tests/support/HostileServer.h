@@ -90,7 +90,7 @@ class HostileServer {
     static std::string gzipBomb(std::size_t zeros) {
         return gzip(std::string(std::min<std::size_t>(zeros, 1 << 20), '\0'), zeros);
     }
-    // gzip of text, or of `repeat` bytes made of text repeated.
+    // gzip of text, or of `total` bytes of text over and over.
     static std::string gzip(const std::string& text, std::size_t total = 0) {
         if (total == 0) total = text.size();
         z_stream z{};
@@ -127,7 +127,7 @@ class HostileServer {
         }
     }
 
-    // Reads until `want` bytes are in, or the peer stops, or the server does; false when cut off.
+    // Reads until enough() holds; false when the peer stops or the server does first.
     bool readUntil(int fd, std::string& in, const std::function<bool()>& enough) {
         char buf[16384];
         while (!enough()) {
