@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The core's figures from the Google Benchmark programs: cost per console answer on the workout
-# screen, the heap of a ten-hour workout, the history search against raw SQLite, and a start that
-# stores the workouts kept beside data.db.
+# screen, the heap of a ten-hour workout, the history search against raw SQLite, a start that
+# stores the workouts kept beside data.db, and a normal request's wait at the stand-ins under load.
 #   bench/core.sh [BUILD_DIR]    prints rows for bench/run (see lib.sh), details on stderr
 set -uo pipefail
 build=${1:-build/release}
@@ -57,3 +57,13 @@ out=$("$build/unstored_bench" 2>&1)
 echo "$out" >&2
 ms=$(echo "$out" | awk '$1 ~ /^BM_StartStoringKeptWorkouts/ { print $2; exit }')
 row "start storing 1,000 kept workouts (20 MB)" "${ms:-?} ms" "$ms" "<" 1000 "< 1 s"
+
+# A normal request to a stand-in under load: its wait, from connecting to the whole reply.
+out=$("$build/standin_bench" 2>&1)
+echo "$out" >&2
+for r in BM_LoginBehindSlowClients:"cloud stand-in: a login behind 3,000 slow clients" \
+         BM_RefreshBehindHeavyMaps:"maps stand-in: a map refresh behind 400 heavy static maps"; do
+  ms=$(echo "$out" | counter "${r%%:*}/iterations:1" ms)
+  ms=$(awk -v v="$ms" 'BEGIN { if (v != "" && v >= 0) printf "%.0f", v }')
+  row "${r#*:}" "${ms:-?} ms" "$ms" "<" 1000 "< 1 s"
+done

@@ -56,18 +56,39 @@ void Canvas::fillCircle(double cx, double cy, double r, Rgb c) {
             if ((x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy) <= r * r) set(x, y, c);
 }
 
-void Canvas::line(double x0, double y0, double x1, double y1, double thickness, Rgb c) {
+std::size_t Canvas::line(double x0, double y0, double x1, double y1, double thickness, Rgb c) {
     const double r = std::max(0.5, thickness / 2);
     const double len = std::hypot(x1 - x0, y1 - y0);
     // Lines far outside the picture are not walked pixel by pixel.
-    if (len > 20000) return;
+    if (len > 20000) return 0;
+    // Only the part within r of the picture is walked (Liang-Barsky on the grown rectangle).
+    double from = 0, to = 1;
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {x0 + r, w_ + r - x0, y0 + r, h_ + r - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return 0;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) from = std::max(from, t);
+        if (p[i] > 0) to = std::min(to, t);
+    }
+    if (from > to) return 0;
     const int steps = std::max(1, static_cast<int>(len / std::max(0.5, r / 2)));
-    for (int i = 0; i <= steps; ++i) {
+    const int first = static_cast<int>(std::floor(from * steps)),
+              last = static_cast<int>(std::ceil(to * steps));
+    const auto side = static_cast<std::size_t>(2 * r + 2);
+    std::size_t work = 0;
+    for (int i = first; i <= last; ++i) {
         const double t = static_cast<double>(i) / steps;
-        const double x = x0 + (x1 - x0) * t, y = y0 + (y1 - y0) * t;
+        const double x = x0 + dx * t, y = y0 + dy * t;
         if (x < -r || y < -r || x > w_ + r || y > h_ + r) continue;
         fillCircle(x, y, r, c);
+        work += side * side;
     }
+    return work;
 }
 
 void Canvas::fillPolygon(const std::vector<std::pair<double, double>>& points, Rgb c) {

@@ -1,6 +1,7 @@
 #pragma once
 // A small RGB drawing surface for the stand-in's pictures, written out as PNG.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,8 +22,8 @@ class Canvas {
     Rgb at(int x, int y) const;
     void fillRect(int x, int y, int w, int h, Rgb c);
     void fillCircle(double cx, double cy, double r, Rgb c);
-    // A line of the given thickness with round ends.
-    void line(double x0, double y0, double x1, double y1, double thickness, Rgb c);
+    // A line of the given thickness with round ends; the pixels it looked at.
+    std::size_t line(double x0, double y0, double x1, double y1, double thickness, Rgb c);
     void fillPolygon(const std::vector<std::pair<double, double>>& points, Rgb c);
 
     std::string png() const;

@@ -18,6 +18,9 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr int kMaxSide = 640;  // the largest picture side the services accept, before the scale
+// A path is drawn until it has looked at this many times the picture's pixels: a legal request
+// with a long, thick path costs a bounded time, not minutes. The app's own paths need a fraction.
+constexpr std::size_t kPathWorkPerPixel = 16;
 
 MapsReply bad(std::string why) { return {400, "text/plain", std::move(why) + "\n"}; }
 
@@ -199,6 +202,20 @@ std::size_t MapsService::count(std::string_view endpoint) const {
         std::count_if(seen_.begin(), seen_.end(), [&](const Seen& s) { return s.endpoint == endpoint; }));
 }
 
+std::size_t MapsService::workOf(std::string_view target) {
+    const auto q = target.find('?');
+    const std::string_view path = target.substr(0, q);
+    const std::string_view query = q == std::string_view::npos ? std::string_view{} : target.substr(q + 1);
+    int w = 0, h = 0;
+    if ((path != "/maps/api/staticmap" && path != "/maps/api/streetview") || !size(query, w, h))
+        return query.size();  // an elevation request or one refused at once
+    const auto pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) *
+                        static_cast<std::size_t>(scaleOf(query) * scaleOf(query));
+    // The path's share: at most its drawing budget, and it grows with the path's length in the URL.
+    const std::size_t pathWork = std::min(kPathWorkPerPixel * pixels, query.size() * 64);
+    return pixels + pathWork;
+}
+
 MapsReply MapsService::handle(std::string_view target) {
     const auto q = target.find('?');
     const std::string_view path = target.substr(0, q);
@@ -312,10 +329,13 @@ MapsReply MapsService::staticMap(std::string_view query) {
         }
     }
     if (path) {
-        for (std::size_t i = 0; i + 1 < path->points.size(); ++i) {
+        const std::size_t budget =
+            kPathWorkPerPixel * static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph);
+        std::size_t work = 0;
+        for (std::size_t i = 0; i + 1 < path->points.size() && work < budget; ++i) {
             const auto a = path->points[i], b = path->points[i + 1];
-            canvas.line(pr.worldX(a.lng) - left, pr.worldY(a.lat) - top, pr.worldX(b.lng) - left,
-                        pr.worldY(b.lat) - top, path->weight * scale, path->colour);
+            work += canvas.line(pr.worldX(a.lng) - left, pr.worldY(a.lat) - top, pr.worldX(b.lng) - left,
+                                pr.worldY(b.lat) - top, path->weight * scale, path->colour);
         }
     }
     if (param(query, "center")) drawPin(canvas, pw / 2.0, ph / 2.0, scale);

@@ -24,6 +24,10 @@ class MapsService {
     // target: the request's path with its query, e.g. "/maps/api/staticmap?center=...".
     MapsReply handle(std::string_view target);
 
+    // The work a request is expected to take, for the server's order of service: the picture's pixels
+    // and the path's share; a small number for the rest.
+    static std::size_t workOf(std::string_view target);
+
     // The terrain in metres above sea level.
     static double elevation(double lat, double lng);
 

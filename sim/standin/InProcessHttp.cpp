@@ -34,12 +34,13 @@ void InProcessHttp::add(std::string base, StandInHandler handler) {
     services_.push_back({std::move(base), std::move(handler)});
 }
 
-engine::HttpId InProcessHttp::get(const std::string& url, const engine::Headers& headers, engine::HttpDone done) {
+engine::HttpId InProcessHttp::get(const std::string& url, const engine::Headers& headers,
+                                  engine::HttpDone done, engine::Redirects) {
     return send({"GET", {}, headers, {}}, url, nullptr, -1, std::move(done));
 }
 
-engine::HttpId InProcessHttp::post(const std::string& url, const engine::Headers& headers, const std::string& body,
-                                   engine::HttpDone done) {
+engine::HttpId InProcessHttp::post(const std::string& url, const engine::Headers& headers,
+                                   const std::string& body, engine::HttpDone done, engine::Redirects) {
     return send({"POST", {}, headers, body}, url, nullptr, -1, std::move(done));
 }
 

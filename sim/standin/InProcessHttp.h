@@ -24,9 +24,11 @@ class InProcessHttp final : public engine::Http {
     // sees the rest of the URL as its target ("/login.asp?..."). The longest matching base wins.
     void add(std::string base, StandInHandler handler);
 
-    engine::HttpId get(const std::string& url, const engine::Headers& headers, engine::HttpDone done) override;
+    // No stand-in redirects, so where a redirect may lead has nothing to decide here.
+    engine::HttpId get(const std::string& url, const engine::Headers& headers, engine::HttpDone done,
+                       engine::Redirects = engine::Redirects::AnyWebHost) override;
     engine::HttpId post(const std::string& url, const engine::Headers& headers, const std::string& body,
-                        engine::HttpDone done) override;
+                        engine::HttpDone done, engine::Redirects = engine::Redirects::AnyWebHost) override;
     // Saved only for a 2xx reply, through a temporary file, as the Qt client does.
     engine::HttpId download(const std::string& url, const std::string& path, std::int64_t timeoutMs,
                             engine::HttpDone done) override;

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
+#include <queue>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -33,6 +33,9 @@ constexpr std::size_t kLingerBytes = 1 << 20;
 constexpr std::size_t kReadChunk = 64 << 10;
 // When accept fails for want of descriptors, the queue is left alone this long.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+// Taken from the listen queue in one round, so the requests of those taken in are read before more
+// clients come in and push them out.
+constexpr std::size_t kAcceptBurst = 64;
 
 bool wouldBlock() {
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
@@ -42,7 +45,8 @@ bool wouldBlock() {
 
 class LoopbackServer::Impl {
   public:
-    Impl(StandInHandler handler, LoopbackLimits limits) : handler_(std::move(handler)), limits_(limits) {
+    Impl(StandInHandler handler, LoopbackLimits limits, StandInWeigher weigher)
+        : handler_(std::move(handler)), weigher_(std::move(weigher)), limits_(limits) {
         limits_.workers = std::max<std::size_t>(limits_.workers, 1);
         limits_.maxConnections = std::max<std::size_t>(limits_.maxConnections, 1);
     }
@@ -54,6 +58,8 @@ class LoopbackServer::Impl {
 
   private:
     enum class Stage { Head, Body, Handling, Sending, Lingering };
+    // One still sending its request, or done but lingering, may give its place to a newcomer.
+    static bool mayGiveWay(Stage s) { return s == Stage::Head || s == Stage::Body || s == Stage::Lingering; }
     struct Connection {
         int fd = -1;
         Stage stage = Stage::Head;
@@ -70,6 +76,9 @@ class LoopbackServer::Impl {
     struct Job {
         std::uint64_t connection;
         StandInRequest request;
+        std::size_t work = 0;
+        std::uint64_t order = 0;  // among equal work, first come first served
+        bool operator<(const Job& o) const { return work != o.work ? work > o.work : order > o.order; }
     };
     struct Done {
         std::uint64_t connection;
@@ -80,6 +89,8 @@ class LoopbackServer::Impl {
     void work();
     void wake();
     void acceptAll(Clock::time_point now);
+    bool canMakeRoom() const;
+    bool makeRoom();
     void takeReplies(Clock::time_point now);
     void onReadable(std::uint64_t id, Connection& c, Clock::time_point now);
     void readHead(Connection& c, Clock::time_point now);
@@ -90,6 +101,7 @@ class LoopbackServer::Impl {
     void expire(Clock::time_point now);
 
     StandInHandler handler_;
+    StandInWeigher weigher_;
     LoopbackLimits limits_;
     int listenFd_ = -1;
     int wake_[2] = {-1, -1};
@@ -105,7 +117,8 @@ class LoopbackServer::Impl {
     // Shared with the workers.
     std::mutex mutex_;
     std::condition_variable jobReady_;
-    std::deque<Job> jobs_;
+    std::priority_queue<Job> jobs_;  // least work on top
+    std::uint64_t nextJob_ = 0;
     std::vector<Done> done_;
     std::atomic<bool> stopping_{false};
 };
@@ -149,7 +162,7 @@ void LoopbackServer::Impl::run() {
         fds.clear();
         ids.clear();
         const bool paused = now < acceptPausedUntil_;
-        const bool accepting = connections_.size() < limits_.maxConnections && !paused;
+        const bool accepting = !paused && (connections_.size() < limits_.maxConnections || canMakeRoom());
         fds.push_back({wake_[0], POLLIN, 0});
         fds.push_back({listenFd_, static_cast<short>(accepting ? POLLIN : 0), 0});
         Clock::time_point next = paused ? acceptPausedUntil_ : Clock::time_point::max();
@@ -167,7 +180,7 @@ void LoopbackServer::Impl::run() {
         if (::poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR) break;
         now = Clock::now();
         if (fds[0].revents) takeReplies(now);
-        if (fds[1].revents) acceptAll(now);
+        // Those already in are read before newcomers may push them out.
         for (std::size_t i = 2; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
             const auto it = connections_.find(ids[i - 2]);
@@ -178,6 +191,7 @@ void LoopbackServer::Impl::run() {
                 onReadable(it->first, it->second, now);
             }
         }
+        if (fds[1].revents) acceptAll(now);
         expire(now);
         std::erase_if(connections_, [](const auto& entry) {
             if (entry.second.closing) ::close(entry.second.fd);
@@ -193,8 +207,8 @@ void LoopbackServer::Impl::work() {
             std::unique_lock lock(mutex_);
             jobReady_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
             if (stopping_) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            job = jobs_.top();
+            jobs_.pop();
         }
         StandInReply reply;
         try {
@@ -212,18 +226,48 @@ void LoopbackServer::Impl::work() {
 }
 
 void LoopbackServer::Impl::acceptAll(Clock::time_point now) {
-    while (connections_.size() < limits_.maxConnections) {
+    for (std::size_t taken = 0; taken < kAcceptBurst; ++taken) {
+        const bool full = connections_.size() >= limits_.maxConnections;
+        if (full && !canMakeRoom()) return;  // the newcomer waits in the listen queue
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             if (!wouldBlock()) acceptPausedUntil_ = now + kAcceptPause;  // out of descriptors
             return;
         }
+        if (full) makeRoom();
         Connection c;
         c.fd = fd;
         c.deadline = now + limits_.head;
         connections_.emplace(nextId_++, std::move(c));
     }
+}
+
+bool LoopbackServer::Impl::canMakeRoom() const {
+    return std::any_of(connections_.begin(), connections_.end(),
+                       [](const auto& e) { return !e.second.closing && mayGiveWay(e.second.stage); });
+}
+
+// Closes the connection that gave way: a lingering one first, else the one waiting longest for its
+// request to come whole. Connections a worker has, or whose reply is going out, are kept.
+bool LoopbackServer::Impl::makeRoom() {
+    // Ids grow with each accept, so the smallest is the one taken in first.
+    const auto rank = [](const auto& e) { return std::pair(e.second.stage != Stage::Lingering, e.first); };
+    auto oldestIt = connections_.end();
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+        if (it->second.closing || !mayGiveWay(it->second.stage)) continue;
+        if (oldestIt == connections_.end() || rank(*it) < rank(*oldestIt)) oldestIt = it;
+    }
+    if (oldestIt == connections_.end()) return false;
+    Connection* oldest = &oldestIt->second;
+    if (oldest->stage != Stage::Lingering) {
+        static constexpr std::string_view kBusy =
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        [[maybe_unused]] const ssize_t n = ::send(oldest->fd, kBusy.data(), kBusy.size(), MSG_NOSIGNAL);
+    }
+    ::close(oldest->fd);
+    connections_.erase(oldestIt);
+    return true;
 }
 
 void LoopbackServer::Impl::takeReplies(Clock::time_point now) {
@@ -291,9 +335,10 @@ void LoopbackServer::Impl::dispatch(std::uint64_t id, Connection& c) {
     c.head.request.body = c.in.substr(c.bodyStart, c.head.contentLength);
     c.in = {};
     c.stage = Stage::Handling;
+    const std::size_t work = weigher_ ? weigher_(c.head.request) : 0;
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back({id, std::move(c.head.request)});
+        jobs_.push({id, std::move(c.head.request), work, nextJob_++});
     }
     jobReady_.notify_one();
 }
@@ -352,9 +397,10 @@ LoopbackServer::~LoopbackServer() {
     stop();
 }
 
-std::optional<int> LoopbackServer::listen(int port, StandInHandler handler, LoopbackLimits limits) {
+std::optional<int> LoopbackServer::listen(int port, StandInHandler handler, LoopbackLimits limits,
+                                          StandInWeigher weigher) {
     stop();
-    impl_ = std::make_unique<Impl>(std::move(handler), limits);
+    impl_ = std::make_unique<Impl>(std::move(handler), limits, std::move(weigher));
     const std::optional<int> bound = impl_->start(port);
     if (!bound) impl_.reset();
     return bound;

@@ -14,8 +14,14 @@ class Loop;
 using HttpId = std::uint64_t;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// Where a request may be redirected. One that carries a password or a workout stays with the scheme,
+// host and port it was sent to; any other may move between web hosts, never from https to http.
+enum class Redirects { AnyWebHost, SameOrigin };
+
 struct HttpReply {
-    bool ok = false;     // false: the request never got an answer (no network, refused, timed out)
+    // false: no whole answer (no network, refused, timed out, cut short, undecodable, redirected too
+    // often or somewhere it may not go)
+    bool ok = false;
     int status = 0;      // the HTTP status when ok
     std::string body;
     std::string error;   // a short reason when not ok; never holds the request's URL
@@ -26,9 +32,10 @@ using HttpDone = std::function<void(const HttpReply&)>;
 class Http {
 public:
     virtual ~Http() = default;
-    virtual HttpId get(const std::string& url, const Headers& headers, HttpDone done) = 0;
+    virtual HttpId get(const std::string& url, const Headers& headers, HttpDone done,
+                       Redirects redirects = Redirects::AnyWebHost) = 0;
     virtual HttpId post(const std::string& url, const Headers& headers, const std::string& body,
-                        HttpDone done) = 0;
+                        HttpDone done, Redirects redirects = Redirects::AnyWebHost) = 0;
     // Saves the body into path (the reply's body stays empty then); a download that takes longer than
     // timeoutMs fails.
     virtual HttpId download(const std::string& url, const std::string& path, std::int64_t timeoutMs,
@@ -41,8 +48,12 @@ public:
 class OfflineHttp final : public Http {
 public:
     explicit OfflineHttp(Loop& loop) : loop_(loop) {}
-    HttpId get(const std::string&, const Headers&, HttpDone done) override { return fail(std::move(done)); }
-    HttpId post(const std::string&, const Headers&, const std::string&, HttpDone done) override {
+    HttpId get(const std::string&, const Headers&, HttpDone done,
+               Redirects = Redirects::AnyWebHost) override {
+        return fail(std::move(done));
+    }
+    HttpId post(const std::string&, const Headers&, const std::string&, HttpDone done,
+                Redirects = Redirects::AnyWebHost) override {
         return fail(std::move(done));
     }
     HttpId download(const std::string&, const std::string&, std::int64_t, HttpDone done) override {

@@ -28,12 +28,18 @@ std::optional<double> decimal(std::string_view text) {
     return engine::parsePlainDecimal(s);
 }
 
-// A number the profile can hold as a whole number.
-std::optional<int> whole(std::optional<double> value) {
-    if (!value) return std::nullopt;
-    constexpr double limit = 1e6;  // far beyond any age, height or weight, far inside int
-    if (*value < -limit || *value > limit) return std::nullopt;
+// A whole number within what a real person's profile holds.
+std::optional<int> whole(std::optional<double> value, int lowest, int highest) {
+    if (!value || *value < lowest - 0.5 || *value >= highest + 0.5) return std::nullopt;
     return roundHalfUp(*value);
+}
+
+// Control characters (a NUL cuts the text where it is stored and shown) are in no real name or id.
+bool printable(std::string_view text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7f;
+    });
 }
 
 }  // namespace
@@ -93,22 +99,23 @@ std::optional<CloudProfile> parseProfile(std::string_view reply, double kgToLbs)
 
     CloudProfile p;
     p.nickname = field(2);
+    if (p.nickname.size() > kMaxNicknameBytes || !printable(p.nickname)) return std::nullopt;
     p.sex = field(6) == "male" ? 1 : 2;
-    const std::optional<int> age = whole(decimal(field(4)));
+    const std::optional<int> age = whole(decimal(field(4)), kAges.first, kAges.second);
     if (!age) return std::nullopt;
     p.age = *age;
 
     std::optional<int> height;
     if (const std::optional<double> pounds = decimal(field(8))) {
         if (f.size() < 10) return std::nullopt;
-        const std::optional<int> weight = whole(pounds);
+        const std::optional<int> weight = whole(pounds, kPounds.first, kPounds.second);
         if (!weight) return std::nullopt;
         p.imweight = *weight;
-        height = whole(decimal(field(10)));
+        height = whole(decimal(field(10)), kInches.first, kInches.second);
     } else {
         if (f.size() < 9) return std::nullopt;
         p.imweight = p.sex == 1 ? 154 : 110;
-        height = whole(decimal(field(9)));
+        height = whole(decimal(field(9)), kInches.first, kInches.second);
     }
     if (!height) return std::nullopt;
     p.imhigh = *height;
@@ -120,7 +127,15 @@ std::optional<CloudProfile> parseProfile(std::string_view reply, double kgToLbs)
 std::optional<std::string> accountIdFromLoginReply(std::string_view reply) {
     // The first eight characters carry nothing for the app; an empty id would link nothing.
     if (reply == "fail" || reply.size() <= 8) return std::nullopt;
-    return std::string(reply.substr(8));
+    std::string_view id = reply.substr(8);
+    // The reply's own line end is no part of the id.
+    if (id.ends_with("\r\n")) {
+        id.remove_suffix(2);
+    } else if (id.ends_with('\n')) {
+        id.remove_suffix(1);
+    }
+    if (id.empty() || id.size() > kMaxAccountIdBytes || !printable(id)) return std::nullopt;
+    return std::string(id);
 }
 
 }  // namespace cloud
@@ -242,7 +257,7 @@ void Cloud::login(const std::string& userName, const std::string& password, Logi
 
     std::string query = "?lname=" + encoded(exchange->userName) + "&password=" + encoded(exchange->password);
     std::weak_ptr<bool> alive = alive_;
-    http_.get(url("login.asp", query), {}, [this, alive, exchange](const engine::HttpReply& reply) {
+    const auto step1 = [this, alive, exchange](const engine::HttpReply& reply) {
         if (alive.expired()) return;
         if (!answered(reply)) {
             log_.write("error");
@@ -251,11 +266,14 @@ void Cloud::login(const std::string& userName, const std::string& password, Logi
         }
         std::optional<std::string> accountId = cloud::accountIdFromLoginReply(reply.body);
         if (!accountId) {
+            if (reply.body != "fail") log_.write("error: unreadable account id");
             exchange->finish({LoginResult::Rejected, {}, {}});
             return;
         }
         loginStep2(exchange, std::move(*accountId));
-    });
+    };
+    // The password goes nowhere the user did not send it: not even a redirect may take it elsewhere.
+    http_.get(url("login.asp", query), {}, step1, engine::Redirects::SameOrigin);
     wipe(query);
 }
 
@@ -265,28 +283,30 @@ void Cloud::loginStep2(std::shared_ptr<LoginExchange> exchange, std::string acco
     std::string body = "username=" + encoded(exchange->userName) + "&password=" + encoded(exchange->password);
     std::weak_ptr<bool> alive = alive_;
     const std::string target = url("ovyuser.asp", "?id=" + encodedId(accountId));
-    http_.post(target, headers, body,
-               [this, alive, exchange, accountId = std::move(accountId)](const engine::HttpReply& reply) {
-                   if (alive.expired()) return;
-                   if (!answered(reply)) {
-                       log_.write("error");
-                       exchange->finish({LoginResult::TransportFailure, {}, {}});
-                       return;
-                   }
-                   if (reply.body.empty()) {
-                       exchange->finish({LoginResult::EmptyProfile, {}, {}});
-                       return;
-                   }
-                   const std::optional<CloudProfile> p = cloud::parseProfile(reply.body, state_.kgToLbs);
-                   if (!p) {
-                       log_.write("error: unreadable profile");
-                       exchange->finish({LoginResult::Rejected, {}, {}});
-                       return;
-                   }
-                   db_.addNewUserFromOVY(p->nickname, p->age, p->sex, p->mhigh, p->mweight, p->imhigh,
-                                         p->imweight, accountId);
-                   exchange->finish({LoginResult::Success, accountId, p});
-               });
+    http_.post(
+        target, headers, body,
+        [this, alive, exchange, accountId = std::move(accountId)](const engine::HttpReply& reply) {
+            if (alive.expired()) return;
+            if (!answered(reply)) {
+                log_.write("error");
+                exchange->finish({LoginResult::TransportFailure, {}, {}});
+                return;
+            }
+            if (reply.body.empty()) {
+                exchange->finish({LoginResult::EmptyProfile, {}, {}});
+                return;
+            }
+            const std::optional<CloudProfile> p = cloud::parseProfile(reply.body, state_.kgToLbs);
+            if (!p) {
+                log_.write("error: unreadable profile");
+                exchange->finish({LoginResult::Rejected, {}, {}});
+                return;
+            }
+            db_.addNewUserFromOVY(p->nickname, p->age, p->sex, p->mhigh, p->mweight, p->imhigh, p->imweight,
+                                  accountId);
+            exchange->finish({LoginResult::Success, accountId, p});
+        },
+        engine::Redirects::SameOrigin);
     wipe(body);
 }
 
@@ -296,20 +316,22 @@ void Cloud::uploadDetailLog(const std::string& accountId, const std::string& det
         {"Accept-Language", "utf-8"}};
     const std::string id = encodedId(accountId);
     std::weak_ptr<bool> alive = alive_;
-    http_.post(url("server_upload.php", "?dest=" + id), headers, cloud::uploadBody(detail),
-               [this, alive, id, done = std::move(done)](const engine::HttpReply& step1) mutable {
-                   if (alive.expired()) return;
-                   // An error status is a failure: a row marked uploaded is never sent again.
-                   if (!answered(step1)) {
-                       if (done) done(false);
-                       return;
-                   }
-                   http_.get(url("process.asp", "?id=" + id), {},
-                             [alive, done = std::move(done)](const engine::HttpReply& step2) {
-                                 if (alive.expired()) return;
-                                 if (done) done(answered(step2));
-                             });
-               });
+    http_.post(
+        url("server_upload.php", "?dest=" + id), headers, cloud::uploadBody(detail),
+        [this, alive, id, done = std::move(done)](const engine::HttpReply& step1) mutable {
+            if (alive.expired()) return;
+            // An error status is a failure: a row marked uploaded is never sent again.
+            if (!answered(step1)) {
+                if (done) done(false);
+                return;
+            }
+            http_.get(url("process.asp", "?id=" + id), {},
+                      [alive, done = std::move(done)](const engine::HttpReply& step2) {
+                          if (alive.expired()) return;
+                          if (done) done(answered(step2));
+                      });
+        },
+        engine::Redirects::SameOrigin);
 }
 
 void Cloud::fetchWorkoutCalendar(const std::string& accountId, CalendarDone done) {

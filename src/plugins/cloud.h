@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Http.h"
@@ -45,13 +46,22 @@ inline constexpr std::string_view kBoundary = "---------------------------147378
 
 // The upload body: one multipart part, file "USER.TXT" in field "AIRfile", carrying detail byte for byte.
 std::string uploadBody(std::string_view detail);
+// What a real account and profile hold; a reply beyond these is refused, not cut or clamped.
+inline constexpr std::size_t kMaxAccountIdBytes = 256;
+inline constexpr std::size_t kMaxNicknameBytes = 256;
+inline constexpr std::pair<int, int> kAges{1, 120};
+inline constexpr std::pair<int, int> kPounds{1, 1000};
+inline constexpr std::pair<int, int> kInches{1, 120};
+
 // A reply line split at commas, empty fields dropped.
 std::vector<std::string> fields(std::string_view line);
 // A reply split into lines at CR, LF or both; empty lines dropped.
 std::vector<std::string> lines(std::string_view text);
-// Reads a profile reply; absent when it has fewer fields than needed or a number is unreadable.
+// Reads a profile reply; absent when it has fewer fields than needed, a number is unreadable or out of
+// the ranges above, or the nickname is too long or holds a control character.
 std::optional<CloudProfile> parseProfile(std::string_view reply, double kgToLbs = 2.20462262);
-// The account id in a step-1 login reply: absent for "fail" and for replies without one.
+// The account id in a step-1 login reply (without the reply's line end): absent for "fail", for
+// replies without one and for an id no real account has (too long, a control character).
 std::optional<std::string> accountIdFromLoginReply(std::string_view reply);
 // Nearest whole number, halves upward.
 int roundHalfUp(double x);

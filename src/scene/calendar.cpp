@@ -69,12 +69,19 @@ std::optional<int> plannedSeconds(std::string_view minutes) {
 
 }  // namespace
 
-std::vector<PlannedWorkout> plannedWorkouts(std::string_view reply,
-                                            const std::vector<std::string>& prefixes) {
+std::vector<PlannedWorkout> plannedWorkouts(std::string_view reply, const std::vector<std::string>& prefixes,
+                                            std::size_t* leftOut) {
     std::vector<PlannedWorkout> out;
-    for (const std::string& line : cloud::lines(reply)) {
-        for (const std::string& prefix : prefixes) {
-            if (!tools::starts(line, prefix)) continue;
+    std::vector<std::size_t> perDay(prefixes.size(), 0);
+    std::size_t skipped = 0;
+    // Line by line in place: a reply of megabytes is never copied into one string per line.
+    for (std::size_t at = 0; at < reply.size();) {
+        const std::size_t end = std::min(reply.find_first_of("\r\n", at), reply.size());
+        const std::string_view line = reply.substr(at, end - at);
+        at = end + 1;
+        for (std::size_t day = 0; day < prefixes.size(); ++day) {
+            const std::string& prefix = prefixes[day];
+            if (line.empty() || !tools::starts(line, prefix)) continue;
             const std::vector<std::string> f = cloud::fields(line);
             if (f.size() < 3) continue;
             const std::optional<int> seconds = plannedSeconds(f[2]);
@@ -84,9 +91,15 @@ std::vector<PlannedWorkout> plannedWorkouts(std::string_view reply,
                 w.program = searchIdByProgrameName(f[1]);
                 if (!w.program) continue;
             }
+            if (perDay[day] >= kMaxRowsPerDay || out.size() >= kMaxRows) {
+                ++skipped;
+                continue;
+            }
+            ++perDay[day];
             out.push_back(std::move(w));
         }
     }
+    if (leftOut) *leftOut = skipped;
     return out;
 }
 
@@ -106,6 +119,7 @@ struct Services {
     const i18n::Strings& strings;
     UIBase& ui;
     Cloud& cloud;
+    engine::Log& log;
 };
 
 class CalendarScene final : public engine::Scene {
@@ -179,7 +193,13 @@ void CalendarScene::showReply(std::string_view reply) {
     const auto prefixes = calendar::dayPrefixes(s_.clock, s_.clock.epochSeconds());
     engine::Group& content = (*area_)->content();
     int index = 0;
-    for (const auto& w : calendar::plannedWorkouts(reply, prefixes)) addRow(content, w, index++);
+    std::size_t leftOut = 0;
+    for (const auto& w : calendar::plannedWorkouts(reply, prefixes, &leftOut)) addRow(content, w, index++);
+    if (leftOut > 0)
+        s_.log.write("calendar: " + engine::intText(static_cast<long long>(leftOut)) +
+                     " planned workouts left out, beyond " +
+                     engine::intText(static_cast<long long>(calendar::kMaxRowsPerDay)) + " a day or " +
+                     engine::intText(static_cast<long long>(calendar::kMaxRows)) + " in all");
 }
 
 void CalendarScene::addRow(engine::Group& content, const calendar::PlannedWorkout& w, int index) {
@@ -234,6 +254,6 @@ void CalendarScene::start(const calendar::PlannedWorkout& w, const std::string& 
 }  // namespace
 
 std::unique_ptr<engine::Scene> makeCalendarScene(App& app) {
-    return std::make_unique<CalendarScene>(
-        Services{app.state, app.stage, app.loop(), app.env().clock, app.db, app.strings, app.ui, app.cloud});
+    return std::make_unique<CalendarScene>(Services{app.state, app.stage, app.loop(), app.env().clock, app.db,
+                                                    app.strings, app.ui, app.cloud, app.log()});
 }

@@ -33,8 +33,14 @@ struct PlannedWorkout {
     int runTime = 0;             // planned seconds
 };
 
+// A real plan holds a workout or two a day; a reply beyond these is cut to them.
+inline constexpr std::size_t kMaxRowsPerDay = 20;
+inline constexpr std::size_t kMaxRows = 100;
+
 // The window's workouts in a calendar reply, in reply order: lines that begin with one of the prefixes
-// (letter case ignored) and name a walk or a known program with a duration the console can count.
-std::vector<PlannedWorkout> plannedWorkouts(std::string_view reply, const std::vector<std::string>& prefixes);
+// (letter case ignored) and name a walk or a known program with a duration the console can count, at
+// most kMaxRowsPerDay of each day and kMaxRows in all; leftOut (when given) counts the rest.
+std::vector<PlannedWorkout> plannedWorkouts(std::string_view reply, const std::vector<std::string>& prefixes,
+                                            std::size_t* leftOut = nullptr);
 
 }  // namespace calendar

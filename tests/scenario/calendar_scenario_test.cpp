@@ -75,6 +75,38 @@ TEST(CalendarReply, LinesOfTheWindowNamingKnownWorkouts) {
     }
 }
 
+// A reply of far more valid lines than any plan holds keeps the first of each day and of the whole,
+// and counts the rest.
+TEST(CalendarReply, RowsPerDayAndInAllAreBounded) {
+    const auto prefixes = windowOf(kTenthOfMarch, 0);
+    const auto linesFor = [](std::initializer_list<const char*> days, int each) {
+        std::string reply;
+        for (int i = 0; i < each; ++i)
+            for (const char* day : days) reply += std::string(day) + ",Walk,30\r\n";
+        return reply;
+    };
+    struct Case {
+        const char* what;
+        std::string reply;
+        std::size_t rows, leftOut;
+    };
+    const Case cases[] = {
+        {"a full day", linesFor({"3/10/2026"}, calendar::kMaxRowsPerDay), calendar::kMaxRowsPerDay, 0},
+        {"one more than a day holds", linesFor({"3/10/2026"}, calendar::kMaxRowsPerDay + 1),
+         calendar::kMaxRowsPerDay, 1},
+        {"seven full days, more than the whole holds",
+         linesFor({"3/8/2026", "3/9/2026", "3/10/2026", "3/11/2026", "3/12/2026", "3/13/2026", "3/14/2026"},
+                  calendar::kMaxRowsPerDay),
+         calendar::kMaxRows, 7 * calendar::kMaxRowsPerDay - calendar::kMaxRows},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t leftOut = 99;
+        EXPECT_EQ(calendar::plannedWorkouts(c.reply, prefixes, &leftOut).size(), c.rows);
+        EXPECT_EQ(leftOut, c.leftOut);
+    }
+}
+
 TEST(CalendarReply, ProgramKeysFollowTheConsole) {
     EXPECT_EQ(calendar::programKey(1, "DEV_Treadmill"), "trea_1");
     for (const char* device : {"DEV_Bike", "DEV_Elliptical", "DEV_Unknow"})
@@ -183,6 +215,23 @@ TEST_F(CalendarScreen, RowsAndTheirHandOver) {
         EXPECT_EQ(r.app.state.programData->id, c.id);
         EXPECT_EQ(r.app.state.calendarRunTime, c.runTime);
     }
+}
+
+// 4 MB of valid lines, all in the window: the screen shows the bounded rows and says in the log how
+// many it left out.
+TEST_F(CalendarScreen, AHugeReplyShowsTheBoundedRows) {
+    ScreenRig r;
+    link(r);
+    std::string reply;
+    const char* days[] = {"3/8/2026",  "3/9/2026",  "3/10/2026", "3/11/2026",
+                          "3/12/2026", "3/13/2026", "3/14/2026"};
+    std::size_t lines = 0;
+    for (; reply.size() < (4u << 20); ++lines) reply += std::string(days[lines % 7]) + ",Walk,30\r\n";
+    r.http.script(FakeHttp::reply(reply));
+    r.open("scene.calendar");
+    EXPECT_EQ(rows(r), static_cast<int>(calendar::kMaxRows));
+    EXPECT_TRUE(r.log.contains("calendar: " + std::to_string(lines - calendar::kMaxRows) +
+                               " planned workouts left out, beyond 20 a day or 100 in all"));
 }
 
 TEST_F(CalendarScreen, ThePlannedDurationReachesTheConsole) {

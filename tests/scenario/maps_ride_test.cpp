@@ -37,16 +37,18 @@ class RigHttp final : public engine::Http {
   public:
     RigHttp(engine::Loop& loop, engine::Http& inner) : loop_(loop), inner_(inner) {}
 
-    engine::HttpId get(const std::string& url, const engine::Headers& h, engine::HttpDone done) override {
+    engine::HttpId get(const std::string& url, const engine::Headers& h, engine::HttpDone done,
+                       engine::Redirects redirects = engine::Redirects::AnyWebHost) override {
         if (url.find("/elevation/") == std::string::npos || (!elevationBody && !failElevation))
-            return inner_.get(url, h, std::move(done));
+            return inner_.get(url, h, std::move(done), redirects);
         engine::HttpReply r = failElevation ? engine::HttpReply{false, 0, {}, "refused"}
                                             : engine::HttpReply{true, 200, *elevationBody, {}};
         return later(std::move(r), std::move(done));
     }
     engine::HttpId post(const std::string& url, const engine::Headers& h, const std::string& body,
-                        engine::HttpDone done) override {
-        return inner_.post(url, h, body, std::move(done));
+                        engine::HttpDone done,
+                        engine::Redirects redirects = engine::Redirects::AnyWebHost) override {
+        return inner_.post(url, h, body, std::move(done), redirects);
     }
     engine::HttpId download(const std::string& url, const std::string& path, std::int64_t timeoutMs,
                             engine::HttpDone done) override {

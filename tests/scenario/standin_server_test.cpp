@@ -21,7 +21,10 @@
 
 #include "cloud/CloudServer.h"
 #include "engine/Clock.h"
+#include "maps/MapsServer.h"
 #include "plugins/cloud.h"
+#include "plugins/tools.h"
+#include "scene/mapsRoute.h"
 #include "standin/LoopbackServer.h"
 #include "support/TempDir.h"
 
@@ -273,13 +276,14 @@ TEST_F(StandInServer, StalledClientsHoldNoWorker) {
     EXPECT_TRUE(nothingUploaded()) << "half a body was handled";
 }
 
-// With every connection taken by stalled clients, a new one waits in the listen queue (not refused,
-// and without the server spinning) until a deadline frees a place.
-TEST_F(StandInServer, AFullServerQueuesTheNextClientUntilAPlaceIsFree) {
-    start({.head = 1000ms, .maxConnections = 2});
+// With every connection taken by stalled clients, a new one takes the place of the one that has
+// waited longest (told 503), at once and without the server spinning; the other stalled one stays.
+TEST_F(StandInServer, AFullServerLetsANewClientInInPlaceOfTheLongestWaiting) {
+    start({.head = 30s, .maxConnections = 2});
     RawClient first(port), second(port);
     ASSERT_TRUE(first.connected() && second.connected());
     first.send("GET / HTTP/1.1\r\n");
+    std::this_thread::sleep_for(50ms);
     second.send("GET / HTTP/1.1\r\n");
     std::this_thread::sleep_for(100ms);  // both taken in before the login comes
 
@@ -293,10 +297,52 @@ TEST_F(StandInServer, AFullServerQueuesTheNextClientUntilAPlaceIsFree) {
     const Login answered = loginInBackground().get();
     const double cpu = cpuSeconds() - cpuBefore;
     expectLoggedIn(answered);
-    EXPECT_GE(answered.took, 700ms) << "served while both places were taken";
-    EXPECT_LT(answered.took, 5s);
-    EXPECT_LT(cpu, 0.5 * std::chrono::duration<double>(answered.took).count())
-        << "the server spun while full";
+    EXPECT_LT(answered.took, 10s) << "the login waited for a stalled client's deadline";
+    EXPECT_LT(cpu, 2.0) << "the server spun while full";
+    const auto gaveWay = first.readToClose(5s);
+    ASSERT_TRUE(gaveWay) << "the longest-waiting client kept its place";
+    EXPECT_EQ(statusOf(*gaveWay), 503);
+    EXPECT_FALSE(second.readToClose(300ms)) << "the newer stalled client lost its place too";
+}
+
+// Far more slow clients than connection places (512) and than the server could ever time out in a
+// second: each sends half a request line and nothing more. A normal login still gets its answer.
+TEST_F(StandInServer, ThousandsOfSlowClientsKeepNoNormalOneOut) {
+    constexpr std::size_t kSlow = 3000;
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < kSlow + 1000) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, kSlow + 1000);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (files.rlim_cur < kSlow + 1000)
+        GTEST_SKIP() << "this process may not open " << kSlow + 1000 << " files";
+    start({});
+    std::vector<int> slow;
+    for (std::size_t i = 0; i < kSlow; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);  // in progress, or done
+        slow.push_back(fd);
+    }
+    for (const int fd : slow) {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 1000) == 1) ::send(fd, "GET /login.asp?lname=de", 23, MSG_NOSIGNAL);
+    }
+    // The generous limit only guards the test: a login served in order of the slow ones' deadlines
+    // would wait 5 s for every 512 of them.
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(15, 0);
+    const auto r = client.Get("/login.asp?lname=demo&password=demo");
+    for (const int fd : slow) ::close(fd);
+    ASSERT_TRUE(r) << "the login got no reply behind " << kSlow
+                   << " slow clients: " << httplib::to_string(r.error());
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, "success:10001");
 }
 
 // What the app's clients send, whole or in pieces: the same replies as in one piece.
@@ -360,6 +406,47 @@ TEST(LoopbackServer, BigRepliesGoOutWholeAndAClientThatTakesNoneIsDropped) {
     const auto got = stuck.readToClose(5s);
     ASSERT_TRUE(got);
     EXPECT_LT(got->size(), big.size());
+}
+
+// Hundreds of legal static-map requests as heavy as the service allows (the largest picture, a thick
+// path as long as a request head holds) are queued first; the app's own refresh is still answered.
+TEST(MapsStandInServer, HeavyStaticMapsDoNotKeepANormalRefreshWaiting) {
+    constexpr std::size_t kHeavy = 400;
+    sim::MapsServer server;
+    const auto port = server.start(0);
+    ASSERT_TRUE(port);
+    std::vector<route::Location> zigzag;
+    for (int i = 0; i < 4000; ++i) zigzag.push_back({47.0 + (i % 2) * 0.01, 8.0 + (i % 3) * 0.01});
+    std::string polyline = route::encodePolyline(zigzag);
+    std::string heavy;
+    do {  // as long a path as a request head holds
+        polyline.resize(polyline.size() * 9 / 10);
+        while (!route::decodePolyline(polyline)) polyline.pop_back();
+        heavy =
+            "GET /maps/api/staticmap?size=640x640&scale=2&maptype=hybrid&path=weight:40%7Ccolor:red%7Cenc:" +
+            tools::urlEncode(polyline).value_or("") + "&key=k HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    } while (heavy.size() > 15'000);
+
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (std::size_t i = 0; i < kHeavy; ++i) {
+        clients.push_back(std::make_unique<RawClient>(*port));
+        ASSERT_TRUE(clients.back()->connected());
+        ASSERT_TRUE(clients.back()->send(heavy));
+    }
+    const std::string route =
+        tools::urlEncode(route::encodePolyline({{47.0, 8.0}, {47.004, 8.006}, {47.01, 8.01}})).value_or("");
+    httplib::Client client("127.0.0.1", *port);
+    // Only a guard: in order of arrival the refresh would wait for all the heavy pictures.
+    client.set_read_timeout(30, 0);
+    const auto r = client.Get(
+        "/maps/api/staticmap?center=47.004,8.006&zoom=16&size=568x280&maptype=hybrid&scale=1"
+        "&path=weight:3%7Ccolor:red%7Cenc:" +
+        route + "&key=k");
+    ASSERT_TRUE(r) << "the refresh got no reply behind " << kHeavy
+                   << " heavy ones: " << httplib::to_string(r.error());
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body.substr(1, 3), "PNG");
+    EXPECT_LT(server.service().count("staticmap"), kHeavy + 1) << "the refresh was served last";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "QtHttp.h"
+#include "support/HostileServer.h"
 
 namespace fs = std::filesystem;
 
@@ -324,6 +325,159 @@ TEST_F(QtHttpTest, HostileRepliesEndAsFailures) {
     EXPECT_TRUE(hop->ok);
     EXPECT_EQ(hop->status, 200);
     EXPECT_EQ(hop->body, "got it\r\n");
+}
+
+// Only a whole reply counts: one cut short, closed or reset, or one whose coding is broken or grows
+// past the cap is a transport failure, whatever its status said.
+TEST_F(QtHttpTest, OnlyAWholeReplyCounts) {
+    using H = HostileServer;
+    const std::string hello = H::gzip("hello, whole");
+    const std::string cutGzip = hello.substr(0, hello.size() - 6);  // without its trailer
+    struct Case {
+        const char* what;
+        H::Answer answer;
+        const char* error;  // null: a reply with body "hello, whole"; "": any failure
+    };
+    const Case cases[] = {
+        {"cut body, then closed", {H::cut("success:ACC", 40)}, ""},
+        {"cut body, then reset", {H::cut("success:ACC", 40), H::End::Reset}, ""},
+        {"cut inside the head, then closed", {"HTTP/1.1 200 OK\r\nContent-Len"}, ""},
+        {"chunked, cut before the last chunk",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n"},
+         ""},
+        {"gzip bomb",
+         {H::reply(200, H::gzipBomb(64 << 20), "Content-Encoding: gzip\r\n")},
+         "reply too large"},
+        {"gzip bomb without a length",
+         {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + H::gzipBomb(64 << 20)},
+         "reply too large"},
+        {"gzip that is not",
+         {H::reply(200, "plain text", "Content-Encoding: gzip\r\n")},
+         "the reply's coding is broken"},
+        {"gzip cut before its end, closed",
+         {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + cutGzip},
+         "the reply ended inside its compressed body"},
+        {"a coding never asked for", {H::reply(200, "xx", "Content-Encoding: br\r\n")}, ""},
+        {"whole gzip", {H::reply(200, hello, "Content-Encoding: gzip\r\n")}, nullptr},
+        {"whole plain", {H::reply(200, "hello, whole")}, nullptr},
+    };
+    QtHttp capped(QtHttp::Limits{.maxReplyBytes = 1 << 20, .maxDownloadBytes = 2 << 20});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        H server([&](const H::Request&) { return c.answer; });
+        for (const bool download : {false, true}) {
+            SCOPED_TRACE(download ? "download" : "get");
+            const fs::path file = dir / "out.bin";
+            fs::remove(file);
+            const auto got = wait([&](engine::HttpDone done) {
+                return download ? capped.download(server.origin() + "/x", file.string(), 4000, done)
+                                : capped.get(server.origin() + "/x", {}, done);
+            });
+            ASSERT_TRUE(got);
+            if (!c.error) {
+                EXPECT_TRUE(got->ok) << got->error;
+                if (download) {
+                    std::ifstream in(file, std::ios::binary);
+                    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "hello, whole");
+                } else {
+                    EXPECT_EQ(got->body, "hello, whole");
+                }
+                continue;
+            }
+            EXPECT_FALSE(got->ok) << "taken as a " << got->status << " reply of " << got->body.size()
+                                  << " bytes";
+            if (*c.error) {
+                EXPECT_EQ(got->error, c.error);
+            }
+            EXPECT_TRUE(got->body.empty());
+            EXPECT_FALSE(fs::exists(file));
+        }
+    }
+    EXPECT_EQ(capped.pending(), 0u);
+}
+
+// Redirects: a chain of up to five hops is followed, each hop asked once; a sixth fails with its
+// reason. A request that carries a secret stays with the scheme, host and port it was sent to.
+TEST_F(QtHttpTest, RedirectChainsAndWhereTheyMayLead) {
+    using H = HostileServer;
+    H elsewhere([](const H::Request&) { return H::Answer{H::reply(200, "elsewhere")}; });
+    int port = 0;
+    H server([&](const H::Request& r) -> H::Answer {
+        // "/chain/N" redirects to "/chain/N-1"; "/chain/0" answers.
+        if (r.target.rfind("/chain/", 0) == 0) {
+            const int n = std::stoi(r.target.substr(7));
+            if (n == 0) return {H::reply(200, "end of the chain " + r.method + " " + r.body)};
+            return {H::redirect(n % 2 ? 307 : 302, "/chain/" + std::to_string(n - 1))};
+        }
+        if (r.target == "/other-port") return {H::redirect(307, elsewhere.origin() + "/take")};
+        if (r.target == "/other-host")
+            return {H::redirect(307, "http://localhost:" + std::to_string(port) + "/chain/0")};
+        if (r.target == "/other-scheme")
+            return {H::redirect(308, "https://127.0.0.1:" + std::to_string(port) + "/")};
+        if (r.target == "/see-other") return {H::redirect(303, "/chain/0")};
+        return {H::reply(404, "")};
+    });
+    port = server.port();
+    struct Case {
+        std::string path;
+        bool post;
+        engine::Redirects redirects;
+        const char* error;      // null: answered by "/chain/0"
+        std::size_t asked;      // requests the server saw
+        const char* body = "";  // what "/chain/0" saw of the body
+    };
+    using R = engine::Redirects;
+    std::vector<Case> cases;
+    for (int hops = 0; hops <= 5; ++hops) {
+        cases.push_back(
+            {"/chain/" + std::to_string(hops), false, R::SameOrigin, nullptr, std::size_t(hops) + 1});
+    }
+    cases.push_back({"/chain/6", false, R::AnyWebHost, "too many redirects (more than 5)", 6});
+    cases.push_back({"/chain/6", true, R::SameOrigin, "too many redirects (more than 5)", 6});
+    // 307 and 302 alternate: a POST stays one (with its body) only through 307s.
+    cases.push_back({"/chain/1", true, R::SameOrigin, nullptr, 2, "secret=1"});
+    cases.push_back({"/see-other", true, R::SameOrigin, nullptr, 2});
+    for (const R r : {R::SameOrigin, R::AnyWebHost}) {
+        const bool same = r == R::SameOrigin;
+        cases.push_back(
+            {"/other-port", true, r, same ? "redirect to another host refused" : nullptr, same ? 1u : 2u});
+        cases.push_back(
+            {"/other-host", false, r, same ? "redirect to another host refused" : nullptr, same ? 1u : 2u});
+    }
+    // Up from http to https is a move to another origin too (followed for AnyWebHost).
+    cases.push_back({"/other-scheme", false, R::SameOrigin, "redirect to another host refused", 1});
+    std::size_t seenBefore = 0, elsewhereBefore = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + (c.post ? " POST" : " GET") +
+                     (c.redirects == R::SameOrigin ? " same origin" : " any host"));
+        const auto got = wait([&](engine::HttpDone done) {
+            return c.post ? http.post(server.origin() + c.path, {{"Content-Type", "text/plain"}}, "secret=1",
+                                      done, c.redirects)
+                          : http.get(server.origin() + c.path, {}, done, c.redirects);
+        });
+        ASSERT_TRUE(got);
+        const auto seen = server.seen();
+        const bool wentElsewhere = elsewhere.seen().size() > elsewhereBefore;
+        const std::size_t asked = seen.size() - seenBefore + (wentElsewhere ? 1 : 0);
+        seenBefore = seen.size();
+        elsewhereBefore = elsewhere.seen().size();
+        EXPECT_EQ(asked, c.asked);
+        if (c.error) {
+            EXPECT_FALSE(got->ok) << got->status << " " << got->body;
+            if (*c.error) {
+                EXPECT_EQ(got->error, c.error);
+            }
+            EXPECT_FALSE(wentElsewhere) << "the request went to another host";
+            continue;
+        }
+        EXPECT_TRUE(got->ok) << got->error;
+        if (wentElsewhere) {
+            EXPECT_EQ(got->body, "elsewhere");
+            continue;
+        }
+        const bool keptPost = c.post && std::string(c.body) != "";
+        EXPECT_EQ(got->body, std::string("end of the chain ") + (keptPost ? "POST " : "GET ") + c.body);
+    }
 }
 
 TEST_F(QtHttpTest, CancelledRequestNeverCompletes) {

@@ -22,6 +22,7 @@ class FakeHttp final : public engine::Http {
         std::string body;
         std::string path;  // downloads only
         std::int64_t timeoutMs = 0;
+        engine::Redirects redirects = engine::Redirects::AnyWebHost;
         bool done = false, cancelled = false;
         engine::HttpDone callback;
 
@@ -51,13 +52,14 @@ class FakeHttp final : public engine::Http {
         finishLater(requests.at(index).id, std::move(r));
     }
 
-    engine::HttpId get(const std::string& url, const engine::Headers& headers,
-                       engine::HttpDone done) override {
-        return add("GET", url, headers, {}, {}, 0, std::move(done));
+    engine::HttpId get(const std::string& url, const engine::Headers& headers, engine::HttpDone done,
+                       engine::Redirects redirects = engine::Redirects::AnyWebHost) override {
+        return add("GET", url, headers, {}, {}, 0, std::move(done), redirects);
     }
     engine::HttpId post(const std::string& url, const engine::Headers& headers, const std::string& body,
-                        engine::HttpDone done) override {
-        return add("POST", url, headers, body, {}, 0, std::move(done));
+                        engine::HttpDone done,
+                        engine::Redirects redirects = engine::Redirects::AnyWebHost) override {
+        return add("POST", url, headers, body, {}, 0, std::move(done), redirects);
     }
     engine::HttpId download(const std::string& url, const std::string& path, std::int64_t timeoutMs,
                             engine::HttpDone done) override {
@@ -72,10 +74,10 @@ class FakeHttp final : public engine::Http {
   private:
     engine::HttpId add(std::string method, const std::string& url, const engine::Headers& headers,
                        const std::string& body, const std::string& path, std::int64_t timeoutMs,
-                       engine::HttpDone done) {
+                       engine::HttpDone done, engine::Redirects redirects = engine::Redirects::AnyWebHost) {
         const engine::HttpId id = nextId_++;
-        requests.push_back(
-            {id, std::move(method), url, headers, body, path, timeoutMs, false, false, std::move(done)});
+        requests.push_back({id, std::move(method), url, headers, body, path, timeoutMs, redirects, false,
+                            false, std::move(done)});
         if (!script_.empty()) {
             finishLater(id, std::move(script_.front()));
             script_.pop_front();

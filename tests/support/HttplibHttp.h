@@ -1,7 +1,8 @@
 #pragma once
 // engine::Http for tests against the stand-ins: each request is performed at once with httplib::Client
 // (blocking; the server runs on its own thread) and its completion is queued on the loop, so callers see
-// the same asynchronous order as in the app. Plain http only. Every request is recorded.
+// the same asynchronous order as in the app. Plain http only; redirects are not
+// followed (the stand-ins send none). Every request is recorded.
 
 #include <httplib.h>
 
@@ -22,13 +23,13 @@ class HttplibHttp final : public engine::Http {
 
     explicit HttplibHttp(engine::Loop& loop) : loop_(loop) {}
 
-    engine::HttpId get(const std::string& url, const engine::Headers& headers,
-                       engine::HttpDone done) override {
+    engine::HttpId get(const std::string& url, const engine::Headers& headers, engine::HttpDone done,
+                       engine::Redirects = engine::Redirects::AnyWebHost) override {
         sent.push_back({"GET", url, {}});
         return perform(url, headers, nullptr, std::move(done));
     }
     engine::HttpId post(const std::string& url, const engine::Headers& headers, const std::string& body,
-                        engine::HttpDone done) override {
+                        engine::HttpDone done, engine::Redirects = engine::Redirects::AnyWebHost) override {
         sent.push_back({"POST", url, body});
         return perform(url, headers, &body, std::move(done));
     }

@@ -140,6 +140,9 @@ TEST_F(CloudTest, LoginSendsBothStepsWithEncodedCredentials) {
     const auto f = formFields(step2.body);
     EXPECT_EQ(f.at("username"), name);
     EXPECT_EQ(f.at("password"), password);
+    // Both carry the password: no redirect may take them to another host.
+    EXPECT_EQ(step1.redirects, engine::Redirects::SameOrigin);
+    EXPECT_EQ(step2.redirects, engine::Redirects::SameOrigin);
 }
 
 TEST_F(CloudTest, UploadAndCalendarRequests) {
@@ -166,6 +169,10 @@ TEST_F(CloudTest, UploadAndCalendarRequests) {
                               "Content-Disposition: form-data; name=\"AIRfile\"; filename=\"USER.TXT\"\r\n"
                               "Content-Type: text/plain\r\n\r\n" +
                               detail + "\r\n--" + kBoundary + "--\r\n");
+    EXPECT_EQ(step1.redirects, engine::Redirects::SameOrigin)
+        << "the workout may follow a redirect elsewhere";
+    EXPECT_EQ(http.requests[1].redirects, engine::Redirects::AnyWebHost);
+    EXPECT_EQ(http.requests[2].redirects, engine::Redirects::AnyWebHost);
 
     EXPECT_EQ(http.requests[1].method, "GET");
     EXPECT_EQ(http.requests[1].url, kSite + "process.asp?id=4711");
@@ -231,6 +238,14 @@ TEST_F(CloudTest, LoginOutcomes) {
         {"only exact fail rejects", "failure:77", profile, LoginResult::Success, 2, false},
         {"reply too short for an id", "ok:1", profile, LoginResult::Rejected, 1, false},
         {"eight characters, empty id", "success:", profile, LoginResult::Rejected, 1, false},
+        {"an id of 3 MB", "success:" + std::string(3 << 20, '7'), profile, LoginResult::Rejected, 1, false},
+        {"an id with a NUL",
+         std::string("success:7\0"
+                     "7",
+                     11),
+         profile, LoginResult::Rejected, 1, false},
+        {"the reply's line end is no part of the id", "success:77\r\n", profile, LoginResult::Success, 2,
+         false},
         {"step 2 unreachable", "success:77", std::nullopt, LoginResult::TransportFailure, 2, true},
         {"empty profile", "success:77", "", LoginResult::EmptyProfile, 2, false},
         {"profile too short", "success:77", "1,Jo,a,30", LoginResult::Rejected, 2, false},
@@ -308,7 +323,7 @@ TEST_F(CloudTest, SuccessfulLoginStoresANewCurrentProfileEveryTime) {
 
 TEST(CloudProfile, Parse) {
     struct Case {
-        const char* reply;
+        std::string reply;
         std::optional<CloudProfile> expected;
     };
     const Case cases[] = {
@@ -335,6 +350,21 @@ TEST(CloudProfile, Parse) {
         {"u1,Jo,a,1e3,s,male,w,150,h,70", std::nullopt},
         {"u1,Jo,a,30,s,male,w,150,h,99999999999999999999", std::nullopt},
         {"u1,Jo,a,30,s,male,w,150,h,nan", std::nullopt},
+        // Values no real person's profile holds: refused, never clamped.
+        {"u1,Jo,a,-35,s,male,w,154,h,67", std::nullopt},
+        {"u1,Jo,a,35,s,male,w,-154,h,67", std::nullopt},
+        {"u1,Jo,a,35,s,male,w,154,h,-67", std::nullopt},
+        {"u1,Jo,a,35,s,male,w,,h,-67", std::nullopt},
+        {"u1,Jo,a,0,s,male,w,154,h,67", std::nullopt},
+        {"u1,Jo,a,121,s,male,w,154,h,67", std::nullopt},
+        {"u1,Jo,a,35,s,male,w,1001,h,67", std::nullopt},
+        {"u1,Jo,a,35,s,male,w,154,h,121", std::nullopt},
+        {"u1,Jo\tB,a,35,s,male,w,154,h,67", std::nullopt},
+        {"u1," + std::string(257, 'J') + ",a,35,s,male,w,154,h,67", std::nullopt},
+        // The edges of those ranges are kept exactly.
+        {"u1,Jo,a,1,s,male,w,1,h,1", CloudProfile{"Jo", 1, 1, 3, 0, 1, 1}},
+        {"u1," + std::string(256, 'J') + ",a,120,s,male,w,1000,h,120",
+         CloudProfile{std::string(256, 'J'), 120, 1, 305, 454, 120, 1000}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
