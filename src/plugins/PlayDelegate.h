@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/LedFont.h"
+#include "export/Samples.h"
 #include "engine/Loop.h"
 #include "engine/Node.h"
 #include "hooks.h"
@@ -133,6 +134,8 @@ class PlayDelegate {
     // PlayRecord.cpp
     void armDetailLog();
     void detailStep(std::uint64_t workout);
+    void sampleStep(std::uint64_t workout);
+    exporting::Sample currentSample() const;
 
     // Runs fn after ms unless the screen has been destroyed or rebuilt by then.
     void later(std::int64_t ms, std::function<void()> fn);
@@ -143,6 +146,7 @@ class PlayDelegate {
     std::shared_ptr<bool> screen_;  // true while the screen built last is alive
     std::uint64_t workout_ = 0;     // counts the workouts; the detail log belongs to one
     bool detailArmed_ = false;
+    exporting::SampleLog samples_;  // the per-second record of this workout
     engine::TimerId hideSliderTimer_ = 0;
     struct HeartPoint {
         engine::NodeId id = 0;

@@ -655,7 +655,10 @@ TEST_F(DatabaseTest, TablesHaveTheirColumnsTypesAndOrder) {
     }
     EXPECT_EQ(raw.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name != 'sqlite_sequence' "
                        "ORDER BY rowid"),
-              (Rows{{"user"}, {"setting"}, {"custom"}, {"history"}, {"mapRoad"}}));
+              (Rows{{"user"}, {"setting"}, {"custom"}, {"history"}, {"mapRoad"}, {"samples"}}));
+    // The per-second record, keyed by its history row's id (so no autoincrement of its own).
+    EXPECT_EQ(raw.rows("SELECT name, type, pk FROM pragma_table_info('samples')"),
+              (Rows{{"id", "INTEGER", "1"}, {"data", "BLOB", "0"}}));
     EXPECT_EQ(raw.rows("SELECT ii.name FROM sqlite_master m, pragma_index_info(m.name) ii "
                        "WHERE m.type = 'index' AND m.tbl_name = 'history' ORDER BY ii.seqno"),
               (Rows{{"currentUserId"}, {"savetime"}}));
