@@ -11,38 +11,13 @@
 #include "export/Samples.h"
 #include "export/Workout.h"
 #include "formats/FitReader.h"
+#include "support/ShortWorkout.h"
 
 namespace {
 
-constexpr std::int64_t kStart = 1797999300;  // 2026-12-23 04:15:00 UTC
+using testsupport::kStart;
+using testsupport::shortWorkout;
 constexpr std::int64_t kFitStart = kStart - fit::kEpochUnix;
-
-// Twelve seconds on a treadmill: heart rate from second 4, a pause at seconds 6 and 7.
-exporting::Workout shortWorkout() {
-    exporting::Workout w;
-    w.id = 7;
-    w.programeName = "quick";
-    w.kind = exporting::Kind::TreadmillRun;
-    w.utcOffset = 3600;
-    w.timerS = 10;
-    w.distanceM = 31;
-    w.calories = 2;
-    for (int i = 0; i <= 11; ++i) {
-        exporting::Sample s;
-        s.utc = kStart + i;
-        const bool paused = i == 6 || i == 7;
-        s.paused = paused;
-        s.elapsed = static_cast<std::uint32_t>(i <= 6 ? i : i - 2);
-        s.distanceM = s.elapsed * 3.1;
-        s.speedKmh = paused ? 0 : 11.16;
-        s.incline = 1.5;
-        if (i >= 4) s.heart = 120 + i;
-        s.steps = s.elapsed * 3;
-        if (i >= 2) s.calories = i / 5 + 1;
-        w.records.push_back(s);
-    }
-    return w;
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
