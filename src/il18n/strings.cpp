@@ -145,6 +145,12 @@ constexpr Entry kEntries[] = {
     {"topHeart", "top HR"},
     {"heartZones", "HR zones"},
     {"noReadings", "No readings were kept for this workout."},
+    // The history screen's export.
+    {"exportFit", "Export FIT"},
+    {"exportTcx", "Export TCX"},
+    {"exportNothing", "Tick the workouts to export first."},
+    {"exportDone", "Workouts exported"},
+    {"exportFailed", "Some workouts could not be exported."},
 };
 
 }  // namespace

@@ -145,6 +145,12 @@ constexpr Entry kEntries[] = {
     {"topHeart", "أقصى نبض"},
     {"heartZones", "مناطق النبض"},
     {"noReadings", "لم تُحفظ أي قراءات لهذا التمرين."},
+    // The history screen's export.
+    {"exportFit", "تصدير FIT"},
+    {"exportTcx", "تصدير TCX"},
+    {"exportNothing", "حدد التمارين المراد تصديرها أولاً."},
+    {"exportDone", "التمارين المصدرة"},
+    {"exportFailed", "تعذر تصدير بعض التمارين."},
 };
 
 }  // namespace

@@ -145,6 +145,12 @@ constexpr Entry kEntries[] = {
     {"topHeart", "max. HF"},
     {"heartZones", "HF-Zonen"},
     {"noReadings", "Für dieses Training wurden keine Messwerte gespeichert."},
+    // The history screen's export.
+    {"exportFit", "FIT exportieren"},
+    {"exportTcx", "TCX exportieren"},
+    {"exportNothing", "Zuerst die zu exportierenden Trainings ankreuzen."},
+    {"exportDone", "Exportierte Trainings"},
+    {"exportFailed", "Einige Trainings konnten nicht exportiert werden."},
 };
 
 }  // namespace

@@ -146,6 +146,12 @@ constexpr Entry kEntries[] = {
     {"topHeart", "FC máx."},
     {"heartZones", "Zonas de FC"},
     {"noReadings", "No se guardaron lecturas de este entrenamiento."},
+    // The history screen's export.
+    {"exportFit", "Exportar FIT"},
+    {"exportTcx", "Exportar TCX"},
+    {"exportNothing", "Marque primero los entrenamientos que desea exportar."},
+    {"exportDone", "Entrenamientos exportados"},
+    {"exportFailed", "Algunos entrenamientos no se pudieron exportar."},
 };
 
 }  // namespace

@@ -146,6 +146,12 @@ constexpr Entry kEntries[] = {
     {"topHeart", "FC max"},
     {"heartZones", "Zones de FC"},
     {"noReadings", "Aucune mesure n'a été conservée pour cet entraînement."},
+    // The history screen's export.
+    {"exportFit", "Exporter en FIT"},
+    {"exportTcx", "Exporter en TCX"},
+    {"exportNothing", "Cochez d'abord les séances à exporter."},
+    {"exportDone", "Séances exportées"},
+    {"exportFailed", "Certaines séances n'ont pas pu être exportées."},
 };
 
 }  // namespace

@@ -146,6 +146,12 @@ constexpr Entry kEntries[] = {
     {"topHeart", "FC max"},
     {"heartZones", "Zone FC"},
     {"noReadings", "Per questo allenamento non sono state conservate letture."},
+    // The history screen's export.
+    {"exportFit", "Esporta FIT"},
+    {"exportTcx", "Esporta TCX"},
+    {"exportNothing", "Seleziona prima gli allenamenti da esportare."},
+    {"exportDone", "Allenamenti esportati"},
+    {"exportFailed", "Alcuni allenamenti non sono stati esportati."},
 };
 
 }  // namespace

@@ -145,6 +145,12 @@ constexpr Entry kEntries[] = {
     {"topHeart", "最大心拍"},
     {"heartZones", "心拍ゾーン"},
     {"noReadings", "このワークアウトの記録はありません。"},
+    // The history screen's export.
+    {"exportFit", "FIT書き出し"},
+    {"exportTcx", "TCX書き出し"},
+    {"exportNothing", "先に書き出すワークアウトをチェックしてください。"},
+    {"exportDone", "書き出したワークアウト"},
+    {"exportFailed", "一部のワークアウトを書き出せませんでした。"},
 };
 
 }  // namespace

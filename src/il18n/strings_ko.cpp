@@ -145,6 +145,12 @@ constexpr Entry kEntries[] = {
     {"topHeart", "최대 심박"},
     {"heartZones", "심박 구간"},
     {"noReadings", "이 운동의 기록이 저장되지 않았습니다."},
+    // The history screen's export.
+    {"exportFit", "FIT 내보내기"},
+    {"exportTcx", "TCX 내보내기"},
+    {"exportNothing", "먼저 내보낼 운동을 선택하세요."},
+    {"exportDone", "내보낸 운동"},
+    {"exportFailed", "일부 운동을 내보내지 못했습니다."},
 };
 
 }  // namespace

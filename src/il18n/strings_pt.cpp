@@ -146,6 +146,12 @@ constexpr Entry kEntries[] = {
     {"topHeart", "FC máx."},
     {"heartZones", "Zonas de FC"},
     {"noReadings", "Não foram guardadas leituras deste treino."},
+    // The history screen's export.
+    {"exportFit", "Exportar FIT"},
+    {"exportTcx", "Exportar TCX"},
+    {"exportNothing", "Marque primeiro os treinos a exportar."},
+    {"exportDone", "Treinos exportados"},
+    {"exportFailed", "Alguns treinos não puderam ser exportados."},
 };
 
 }  // namespace

@@ -146,6 +146,12 @@ constexpr Entry kEntries[] = {
     {"topHeart", "макс. ЧСС"},
     {"heartZones", "Зоны ЧСС"},
     {"noReadings", "Для этой тренировки показания не сохранены."},
+    // The history screen's export.
+    {"exportFit", "Экспорт FIT"},
+    {"exportTcx", "Экспорт TCX"},
+    {"exportNothing", "Сначала отметьте тренировки для экспорта."},
+    {"exportDone", "Экспортировано тренировок"},
+    {"exportFailed", "Некоторые тренировки не удалось экспортировать."},
 };
 
 }  // namespace

@@ -145,6 +145,12 @@ constexpr Entry kEntries[] = {
     {"topHeart", "最高心率"},
     {"heartZones", "心率区间"},
     {"noReadings", "此次锻炼没有保存读数。"},
+    // The history screen's export.
+    {"exportFit", "导出 FIT"},
+    {"exportTcx", "导出 TCX"},
+    {"exportNothing", "请先勾选要导出的运动。"},
+    {"exportDone", "已导出的运动"},
+    {"exportFailed", "部分运动无法导出。"},
 };
 
 }  // namespace

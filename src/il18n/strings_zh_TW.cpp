@@ -145,6 +145,12 @@ constexpr Entry kEntries[] = {
     {"topHeart", "最高心率"},
     {"heartZones", "心率區間"},
     {"noReadings", "此次鍛鍊沒有保存讀數。"},
+    // The history screen's export.
+    {"exportFit", "匯出 FIT"},
+    {"exportTcx", "匯出 TCX"},
+    {"exportNothing", "請先勾選要匯出的運動。"},
+    {"exportDone", "已匯出的運動"},
+    {"exportFailed", "部分運動無法匯出。"},
 };
 
 }  // namespace

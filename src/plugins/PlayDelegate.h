@@ -108,6 +108,8 @@ class PlayDelegate {
     // move on at this moment. The workout's own steps and every console answer call it.
     void heartMotion();
     bool built() const { return screen_ && *screen_; }
+    // Bytes held for the per-second record, which grows with the workout by design (as the detail log).
+    std::size_t recordBytes() const { return samples_.blob().capacity(); }
 
   private:
     // PlayReadouts.cpp

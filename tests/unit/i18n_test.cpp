@@ -39,6 +39,8 @@ const char* const kAddedKeys[] = {
     "addfavoritesuccess", "openroutefile", "demoroutes", "gpxunreadable",
     // the workout page
     "pace", "topHeart", "heartZones", "noReadings",
+    // the history screen's export
+    "exportFit", "exportTcx", "exportNothing", "exportDone", "exportFailed",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the
