@@ -1,5 +1,6 @@
 #include "ExportCommand.h"
 
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,12 @@ int runExport(const ExportCommand& c, std::ostream& out, std::ostream& err) {
     if (c.which != "all" && (!one || *one <= 0)) {
         err << "trelvo-headless: --export takes a workout id or all, not '" << c.which << "'\n";
         return 2;
+    }
+    // Opening would make an empty store where there is none.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(c.data) / "data.db", ec)) {
+        err << "trelvo-headless: no stored workouts in " << c.data << " (no data.db)\n";
+        return 1;
     }
     engine::Log log;
     engine::SystemClock clock;

@@ -154,7 +154,6 @@ std::optional<Workout> workoutFromHistory(const History& row, std::optional<std:
         return std::nullopt;
     }
     w.records = std::move(detail->records);
-    w.fromDetailLog = true;
     return w;
 }
 

@@ -25,7 +25,6 @@ struct Workout {
     double distanceM = 0;
     int calories = 0;
     std::vector<Sample> records;  // ascending time; at least one
-    bool fromDetailLog = false;
 
     std::int64_t startUtc() const { return records.front().utc; }
     std::int64_t endUtc() const { return records.back().utc; }

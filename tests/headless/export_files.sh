@@ -70,4 +70,6 @@ set +e
 [ $? -eq 1 ] && grep -q "workout 999 is not stored" "$out/err.txt" || fail "an unknown id was not refused: $(cat "$out/err.txt")"
 "$bin/trelvo-headless" --data "$out/quick" --export all --format gpx --out "$out/none" 2>"$out/err.txt"
 [ $? -eq 2 ] && grep -q "fit or tcx" "$out/err.txt" || fail "an unknown format was not refused"
+"$bin/trelvo-headless" --data "$out/nothing-here" --export all --format fit --out "$out/none" 2>"$out/err.txt"
+[ $? -eq 1 ] && [ ! -e "$out/nothing-here" ] || fail "a missing data folder was not refused, or was made"
 echo "ok"
