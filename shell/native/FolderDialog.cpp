@@ -17,7 +17,9 @@ void FolderDialog::accept(const QUrl& folder) {
     finish(folder.toLocalFile().toStdString());
 }
 
-void FolderDialog::reject() { finish(std::nullopt); }
+void FolderDialog::reject() {
+    finish(std::nullopt);
+}
 
 void FolderDialog::finish(std::optional<std::string> folder) {
     auto done = std::exchange(done_, nullptr);

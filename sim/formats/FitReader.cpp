@@ -72,7 +72,8 @@ std::optional<FitFile> readFit(std::string_view b, std::string* error) {
     if (b.size() < headerSize + dataSize + 2) return fail(error, "shorter than its data size");
     if (headerSize == 14) {
         const auto stored = readInt(b, 12, 2, false);
-        if (stored != 0 && stored != fit::crc16(b.substr(0, 12))) return fail(error, "header CRC does not match");
+        if (stored != 0 && stored != fit::crc16(b.substr(0, 12)))
+            return fail(error, "header CRC does not match");
     }
     const std::size_t end = headerSize + dataSize;
     if (fit::crc16(b.substr(0, end + 2)) != 0) return fail(error, "file CRC does not match");
@@ -100,7 +101,8 @@ std::optional<FitFile> readFit(std::string_view b, std::string* error) {
                 if (at + 1 > end) return fail(error, "definition cut short");
                 const std::size_t m = static_cast<std::uint8_t>(b[at++]);
                 if (at + 3 * m > end) return fail(error, "definition cut short");
-                for (std::size_t i = 0; i < m; ++i, at += 3) d.developerBytes += static_cast<std::uint8_t>(b[at + 1]);
+                for (std::size_t i = 0; i < m; ++i, at += 3)
+                    d.developerBytes += static_cast<std::uint8_t>(b[at + 1]);
             }
             defs[local] = std::move(d);
             continue;

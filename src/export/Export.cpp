@@ -32,8 +32,9 @@ std::optional<ExportFile> exportHistory(Database& db, std::int64_t id, Format fo
     if (!workout) return std::nullopt;
     const engine::CivilTime t = engine::civilFromEpoch(workout->startUtc());
     ExportFile out;
-    out.name = "trelvo-" + engine::intText(id) + "-" + engine::paddedInt(t.year, 4) + engine::paddedInt(t.month, 2) +
-               engine::paddedInt(t.day, 2) + "T" + engine::paddedInt(t.hour, 2) + engine::paddedInt(t.minute, 2) +
+    out.name = "trelvo-" + engine::intText(id) + "-" + engine::paddedInt(t.year, 4) +
+               engine::paddedInt(t.month, 2) + engine::paddedInt(t.day, 2) + "T" +
+               engine::paddedInt(t.hour, 2) + engine::paddedInt(t.minute, 2) +
                engine::paddedInt(t.second, 2) + "Z" + (format == Format::Fit ? ".fit" : ".tcx");
     out.bytes = format == Format::Fit ? fit::encodeActivity(*workout) : tcx::encodeActivity(*workout);
     return out;

@@ -123,7 +123,9 @@ class Writer {
     }
 
   private:
-    static std::size_t fieldSize(const Field& f) { return f.base == kString ? f.text.size() + 1 : sizeOf(f.base); }
+    static std::size_t fieldSize(const Field& f) {
+        return f.base == kString ? f.text.size() + 1 : sizeOf(f.base);
+    }
     static void appendLe(std::string& out, std::uint64_t v, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
     }
@@ -206,10 +208,13 @@ Message record(const exporting::Sample& s, exporting::Kind kind) {
     m.add(5, kUint32, scaled(s.distanceM, 100, 4e9));
     m.add(6, kUint16, scaled(s.speedKmh / 3.6, 1000, 65534));
     if (s.elevationM) m.add(2, kUint16, scaled(*s.elevationM + 500, 5, 65534));
-    if (s.incline) m.add(9, kSint16, static_cast<std::uint16_t>(static_cast<std::int16_t>(
-                                      std::clamp(std::lround(*s.incline * 100), -32767L, 32766L))));
+    if (s.incline)
+        m.add(9, kSint16,
+              static_cast<std::uint16_t>(
+                  static_cast<std::int16_t>(std::clamp(std::lround(*s.incline * 100), -32767L, 32766L))));
     if (s.heart && *s.heart > 0 && *s.heart < 255) m.add(3, kUint8, static_cast<std::uint64_t>(*s.heart));
-    if (s.cadence && *s.cadence > 0 && *s.cadence < 255) m.add(4, kUint8, static_cast<std::uint64_t>(*s.cadence));
+    if (s.cadence && *s.cadence > 0 && *s.cadence < 255)
+        m.add(4, kUint8, static_cast<std::uint64_t>(*s.cadence));
     if (s.power) m.add(7, kUint16, static_cast<std::uint64_t>(std::min(*s.power, 65534)));
     if (s.calories) m.add(33, kUint16, static_cast<std::uint64_t>(std::min(*s.calories, 65534)));
     // A treadmill counts steps; a run's cycles are strides, two steps each.
@@ -245,7 +250,8 @@ void summary(Message& m, const exporting::Workout& w, const SummaryNumbers& n) {
     m.add(n.calories, kUint16, static_cast<std::uint64_t>(std::clamp(w.calories, 0, 65534)));
     const double avgMps = w.timerS > 0 ? w.distanceM / w.timerS : 0;
     m.add(n.avgSpeed, kUint16, scaled(avgMps, 1000, 65534));
-    if (const auto speed = avgMax(w, [](const exporting::Sample& s) { return std::optional<double>(s.speedKmh); }))
+    if (const auto speed =
+            avgMax(w, [](const exporting::Sample& s) { return std::optional<double>(s.speedKmh); }))
         m.add(n.maxSpeed, kUint16, scaled(speed->second / 3.6, 1000, 65534));
     const auto put8 = [&](std::uint8_t avgNum, std::uint8_t maxNum, const auto& v) {
         if (!v) return;
@@ -253,7 +259,8 @@ void summary(Message& m, const exporting::Workout& w, const SummaryNumbers& n) {
         m.add(maxNum, kUint8, scaled(v->second, 1, 254));
     };
     put8(n.avgHeart, n.maxHeart, avgMax(w, [](const exporting::Sample& s) { return asDouble(s.heart); }));
-    put8(n.avgCadence, n.maxCadence, avgMax(w, [](const exporting::Sample& s) { return asDouble(s.cadence); }));
+    put8(n.avgCadence, n.maxCadence,
+         avgMax(w, [](const exporting::Sample& s) { return asDouble(s.cadence); }));
     if (const auto power = avgMax(w, [](const exporting::Sample& s) { return asDouble(s.power); })) {
         m.add(n.avgPower, kUint16, scaled(power->first, 1, 65534));
         m.add(n.maxPower, kUint16, scaled(power->second, 1, 65534));
@@ -292,7 +299,11 @@ std::string encodeActivity(const exporting::Workout& w) {
     const std::uint32_t end = fitTime(w.endUtc());
 
     Message fileId{kFileId, {}};
-    fileId.add(0, kEnum, 4).add(1, kUint16, 255).add(2, kUint16, kProduct).add(4, kUint32, end).text(8, "Trelvo");
+    fileId.add(0, kEnum, 4)
+        .add(1, kUint16, 255)
+        .add(2, kUint16, kProduct)
+        .add(4, kUint32, end)
+        .text(8, "Trelvo");
     out.write(fileId);
 
     Message device{kDeviceInfo, {}};

@@ -13,7 +13,7 @@ namespace fit {
 // CRC-16/ARC as the format takes it, continued from crc.
 std::uint16_t crc16(std::string_view bytes, std::uint16_t crc = 0);
 
-constexpr std::int64_t kEpochUnix = 631065600;  // 1989-12-31 00:00:00 UTC
+constexpr std::int64_t kEpochUnix = 631065600;   // 1989-12-31 00:00:00 UTC
 constexpr std::uint16_t kProduct = 1;            // our own product number, manufacturer "development"
 constexpr std::uint16_t kSoftwareVersion = 100;  // 1.00
 

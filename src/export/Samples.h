@@ -11,17 +11,17 @@
 namespace exporting {
 
 struct Sample {
-    std::int64_t utc = 0;        // epoch seconds
-    std::uint32_t elapsed = 0;   // the console's workout time, seconds
-    double distanceM = 0;        // running total
+    std::int64_t utc = 0;       // epoch seconds
+    std::uint32_t elapsed = 0;  // the console's workout time, seconds
+    double distanceM = 0;       // running total
     double speedKmh = 0;
-    std::optional<double> incline;  // percent (treadmill)
-    std::optional<int> level;       // resistance level (bike, elliptical)
-    std::optional<int> heart;       // absent when the console reported none
-    std::optional<int> cadence;     // rpm
+    std::optional<double> incline;       // percent (treadmill)
+    std::optional<int> level;            // resistance level (bike, elliptical)
+    std::optional<int> heart;            // absent when the console reported none
+    std::optional<int> cadence;          // rpm
     std::optional<std::uint32_t> steps;  // running total
-    std::optional<int> power;       // watts
-    std::optional<int> calories;    // running total, kcal
+    std::optional<int> power;            // watts
+    std::optional<int> calories;         // running total, kcal
     bool paused = false;
     // Route rides: the point on the route and its height.
     std::optional<double> lat, lng, elevationM;

@@ -13,9 +13,9 @@ namespace {
 
 std::string isoTime(std::int64_t utc) {
     const engine::CivilTime t = engine::civilFromEpoch(utc);
-    return engine::paddedInt(t.year, 4) + "-" + engine::paddedInt(t.month, 2) + "-" + engine::paddedInt(t.day, 2) +
-           "T" + engine::paddedInt(t.hour, 2) + ":" + engine::paddedInt(t.minute, 2) + ":" +
-           engine::paddedInt(t.second, 2) + "Z";
+    return engine::paddedInt(t.year, 4) + "-" + engine::paddedInt(t.month, 2) + "-" +
+           engine::paddedInt(t.day, 2) + "T" + engine::paddedInt(t.hour, 2) + ":" +
+           engine::paddedInt(t.minute, 2) + ":" + engine::paddedInt(t.second, 2) + "Z";
 }
 
 const char* sportOf(exporting::Kind k) {
@@ -54,11 +54,12 @@ void element(std::string& out, const char* indent, const char* name, const std::
 std::string encodeActivity(const exporting::Workout& w) {
     std::string out;
     out.reserve(400 + w.records.size() * 330);
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<TrainingCenterDatabase xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\" "
-           "xmlns:ns3=\"http://www.garmin.com/xmlschemas/ActivityExtension/v2\" "
-           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-           " <Activities>\n";
+    out +=
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<TrainingCenterDatabase xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\" "
+        "xmlns:ns3=\"http://www.garmin.com/xmlschemas/ActivityExtension/v2\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+        " <Activities>\n";
     out += "  <Activity Sport=\"";
     out += sportOf(w.kind);
     out += "\">\n";
@@ -104,9 +105,11 @@ std::string encodeActivity(const exporting::Workout& w) {
         }
         if (s.elevationM) element(out, "      ", "AltitudeMeters", engine::fixedText(*s.elevationM, 2));
         element(out, "      ", "DistanceMeters", engine::fixedText(s.distanceM, 2));
-        if (heartOk(s.heart)) element(out, "      ", "HeartRateBpm", "<Value>" + engine::intText(*s.heart) + "</Value>");
+        if (heartOk(s.heart))
+            element(out, "      ", "HeartRateBpm", "<Value>" + engine::intText(*s.heart) + "</Value>");
         if (cadenceOk(s.cadence)) element(out, "      ", "Cadence", engine::intText(*s.cadence));
-        out += "      <Extensions><ns3:TPX><ns3:Speed>" + engine::fixedText(s.speedKmh / 3.6, 3) + "</ns3:Speed>";
+        out += "      <Extensions><ns3:TPX><ns3:Speed>" + engine::fixedText(s.speedKmh / 3.6, 3) +
+               "</ns3:Speed>";
         if (s.power) out += "<ns3:Watts>" + engine::intText(*s.power) + "</ns3:Watts>";
         out += "</ns3:TPX></Extensions>\n";
         out += "     </Trackpoint>\n";
@@ -115,7 +118,8 @@ std::string encodeActivity(const exporting::Workout& w) {
     out += "    <Extensions><ns3:LX><ns3:AvgSpeed>" +
            engine::fixedText(w.timerS > 0 ? w.distanceM / w.timerS : 0, 3) + "</ns3:AvgSpeed>";
     if (watts > 0) {
-        out += "<ns3:AvgWatts>" + engine::intText(std::lround(wattSum / static_cast<double>(watts))) + "</ns3:AvgWatts>";
+        out += "<ns3:AvgWatts>" + engine::intText(std::lround(wattSum / static_cast<double>(watts))) +
+               "</ns3:AvgWatts>";
         out += "<ns3:MaxWatts>" + engine::intText(maxWatts) + "</ns3:MaxWatts>";
     }
     out += "</ns3:LX></Extensions>\n";
@@ -125,12 +129,14 @@ std::string encodeActivity(const exporting::Workout& w) {
     element(out, "    ", "UnitId", "0");
     element(out, "    ", "ProductID", engine::intText(fit::kProduct));
     element(out, "    ", "Version",
-            "<VersionMajor>" + engine::intText(fit::kSoftwareVersion / 100) + "</VersionMajor><VersionMinor>" +
-                engine::intText(fit::kSoftwareVersion % 100) + "</VersionMinor>");
+            "<VersionMajor>" + engine::intText(fit::kSoftwareVersion / 100) +
+                "</VersionMajor><VersionMinor>" + engine::intText(fit::kSoftwareVersion % 100) +
+                "</VersionMinor>");
     out += "   </Creator>\n";
-    out += "  </Activity>\n"
-           " </Activities>\n"
-           "</TrainingCenterDatabase>\n";
+    out +=
+        "  </Activity>\n"
+        " </Activities>\n"
+        "</TrainingCenterDatabase>\n";
     return out;
 }
 

@@ -97,7 +97,8 @@ std::optional<DetailRecords> fromDetailLog(const History& row, std::int32_t* off
     // Zones are whole quarter hours; the last line and the row were written in the same second.
     std::int32_t zone = 0;
     if (const auto saved = savetimeSeconds(row.savetime)) {
-        zone = static_cast<std::int32_t>(std::lround(static_cast<double>(wall.back() - *saved) / 900.0) * 900);
+        zone =
+            static_cast<std::int32_t>(std::lround(static_cast<double>(wall.back() - *saved) / 900.0) * 900);
     }
     *offset = zone;
     for (std::size_t i = 0; i < wall.size(); ++i) out.records[i].utc = wall[i] - zone;
@@ -130,8 +131,9 @@ std::optional<Workout> workoutFromHistory(const History& row, std::optional<std:
     const double km = engine::parseNumber(row.distance).value_or(0);
     w.distanceM = std::isfinite(km) && km > 0 ? km * 1000 : 0;
     const double time = engine::parseNumber(row.time).value_or(0);
-    w.timerS = std::isfinite(time) && time > 0 ? static_cast<std::uint32_t>(std::min(std::lround(time), 0xFFFFFFFL))
-                                               : 0;
+    w.timerS = std::isfinite(time) && time > 0
+                   ? static_cast<std::uint32_t>(std::min(std::lround(time), 0xFFFFFFFL))
+                   : 0;
     const double cal = engine::parseNumber(row.calories).value_or(0);
     w.calories = std::isfinite(cal) && cal > 0 ? static_cast<int>(std::min(std::lround(cal), 65534L)) : 0;
     const double average = w.timerS > 0 ? w.distanceM / 1000 / (w.timerS / 3600.0) : 0;

@@ -20,7 +20,8 @@ void Database::migrate() {
         const int version = db_->execAndGet("PRAGMA user_version").getInt();
         // The table alone; every row already stored stays as it is and exports from its detail log.
         db_->exec(kSamplesTable);
-        if (version < kSamplesVersion) db_->exec("PRAGMA user_version = " + std::string(1, '0' + kSamplesVersion));
+        if (version < kSamplesVersion)
+            db_->exec("PRAGMA user_version = " + std::string(1, '0' + kSamplesVersion));
     } catch (const std::exception& e) {
         log_.write(std::string("database: adding the samples table failed: ") + e.what());
     }
@@ -41,7 +42,8 @@ std::optional<std::string> Database::getSamples(std::int64_t historyId) {
         s.bind(1, historyId);
         if (s.executeStep()) {
             const auto column = s.getColumn(0);
-            out = std::string(static_cast<const char*>(column.getBlob()), static_cast<std::size_t>(column.getBytes()));
+            out = std::string(static_cast<const char*>(column.getBlob()),
+                              static_cast<std::size_t>(column.getBytes()));
         }
     });
     return out;

@@ -58,8 +58,8 @@ void HistoryExport::write(exporting::Format format, const std::vector<std::int64
         message = str("exportFailed");
     } else {
         const auto result = exporting::exportToFolder(d_.db, ids, format, folder);
-        message = str("exportDone") + ": " + engine::intText(static_cast<long long>(result.written.size())) + "\n" +
-                  folder;
+        message = str("exportDone") + ": " + engine::intText(static_cast<long long>(result.written.size())) +
+                  "\n" + folder;
         if (!result.errors.empty()) message += "\n" + str("exportFailed");
         for (const auto& why : result.errors) message += "\n" + why;
     }

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/NumberText.h"
 #include "export/Export.h"
 #include "export/Samples.h"
 #include "formats/FitReader.h"
-#include "engine/NumberText.h"
 #include "plugins/tools.h"
 #include "workout_rig.h"
 
@@ -74,8 +74,10 @@ TEST(WorkoutSamples, EverySecondIsKeptAndTheFileCarriesTheRowsTotals) {
         EXPECT_NEAR(last.distanceM, rowMetres, 0.01) << "the last sample is the stored end";
         EXPECT_EQ(tools::numText(last.elapsed), run.row.time);
         // One a second, the 20 s pause included, from the first second the console counted.
-        for (std::size_t i = 1; i < run.samples.size() - 1; ++i) ASSERT_EQ(run.samples[i].utc - run.samples[i - 1].utc, 1);
-        const auto paused = std::count_if(run.samples.begin(), run.samples.end(), [](const auto& s) { return s.paused; });
+        for (std::size_t i = 1; i < run.samples.size() - 1; ++i)
+            ASSERT_EQ(run.samples[i].utc - run.samples[i - 1].utc, 1);
+        const auto paused =
+            std::count_if(run.samples.begin(), run.samples.end(), [](const auto& s) { return s.paused; });
         EXPECT_NEAR(static_cast<double>(paused), 18, 3) << "the pause is marked";
         EXPECT_GE(run.samples.size(), last.elapsed + 15u) << "wall-clock seconds, pause included";
 

@@ -26,7 +26,8 @@ TEST(FolderDialog, HandsBackTheChosenFolderOrNothing) {
     const Case cases[] = {
         {"chosen", [](FolderDialog& d) { d.accept(QUrl::fromLocalFile("/tmp/rides")); }, "/tmp/rides"},
         {"cancelled", [](FolderDialog& d) { d.reject(); }, std::nullopt},
-        {"not a local folder", [](FolderDialog& d) { d.accept(QUrl("https://example.org/x")); }, std::nullopt},
+        {"not a local folder", [](FolderDialog& d) { d.accept(QUrl("https://example.org/x")); },
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

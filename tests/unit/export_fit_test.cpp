@@ -131,7 +131,8 @@ TEST(FitEncoder, ReaderFindsTheActivityInOrder) {
     // Timer events: start, stop at the pause, start after it, stop at the end.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> events;
     for (const auto* e : file->all(21)) events.emplace_back(e->fields.at(253) - kFitStart, e->fields.at(1));
-    EXPECT_EQ(events, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 0}, {6, 4}, {8, 0}, {11, 4}}));
+    EXPECT_EQ(events,
+              (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 0}, {6, 4}, {8, 0}, {11, 4}}));
 
     const auto sessions = file->all(18);
     ASSERT_EQ(sessions.size(), 1u);
@@ -186,8 +187,10 @@ TEST(FitEncoder, RouteRideCarriesPositionsAndAltitude) {
     const auto file = sim::readFit(fit::encodeActivity(w));
     ASSERT_TRUE(file);
     const auto& r = *file->all(20).at(3);
-    EXPECT_EQ(static_cast<std::int32_t>(r.fields.at(0)), static_cast<std::int32_t>(std::llround(47.5003 * 2147483648.0 / 180)));
-    EXPECT_EQ(static_cast<std::int32_t>(r.fields.at(1)), static_cast<std::int32_t>(std::llround(8.25 * 2147483648.0 / 180)));
+    EXPECT_EQ(static_cast<std::int32_t>(r.fields.at(0)),
+              static_cast<std::int32_t>(std::llround(47.5003 * 2147483648.0 / 180)));
+    EXPECT_EQ(static_cast<std::int32_t>(r.fields.at(1)),
+              static_cast<std::int32_t>(std::llround(8.25 * 2147483648.0 / 180)));
     EXPECT_EQ(r.fields.at(2), (403u + 500u) * 5u);
     EXPECT_EQ(file->all(18).at(0)->fields.at(22), 11u) << "total ascent";
 }

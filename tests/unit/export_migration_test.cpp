@@ -70,13 +70,17 @@ class ExportMigration : public ::testing::Test {
 };
 
 TEST_F(ExportMigration, OldFileGainsTheTableAndKeepsEveryRow) {
-    const std::string before = scalar(path(), "SELECT group_concat(quote(history.id) || quote(detail) || quote(savetime)) FROM history");
+    const std::string before = scalar(
+        path(), "SELECT group_concat(quote(history.id) || quote(detail) || quote(savetime)) FROM history");
     db.open(dir.str(), clock);
     EXPECT_FALSE(db.takeStorageProblem()) << "an old file is ours, not broken";
     db.close();
     EXPECT_EQ(scalar(path(), "PRAGMA user_version"), "1");
     EXPECT_EQ(scalar(path(), "SELECT count(*) FROM sqlite_master WHERE name = 'samples'"), "1");
-    EXPECT_EQ(scalar(path(), "SELECT group_concat(quote(history.id) || quote(detail) || quote(savetime)) FROM history"), before);
+    EXPECT_EQ(
+        scalar(path(),
+               "SELECT group_concat(quote(history.id) || quote(detail) || quote(savetime)) FROM history"),
+        before);
     // Opening again changes nothing more.
     db.open(dir.str(), clock);
     EXPECT_FALSE(db.takeStorageProblem());

@@ -34,9 +34,17 @@ TEST(TcxEncoder, LapCarriesTheRowsTotalsInSchemaOrder) {
     EXPECT_EQ(nth(tcx, "TotalTimeSeconds", 0), "10");
     EXPECT_EQ(nth(tcx, "DistanceMeters", 0), "31.0");
     EXPECT_EQ(nth(tcx, "Calories", 0), "2");
-    const char* order[] = {"<TotalTimeSeconds>", "<DistanceMeters>", "<MaximumSpeed>", "<Calories>",
-                           "<AverageHeartRateBpm>", "<MaximumHeartRateBpm>", "<Intensity>", "<TriggerMethod>",
-                           "<Track>", "<Extensions><ns3:LX>", "<Creator"};
+    const char* order[] = {"<TotalTimeSeconds>",
+                           "<DistanceMeters>",
+                           "<MaximumSpeed>",
+                           "<Calories>",
+                           "<AverageHeartRateBpm>",
+                           "<MaximumHeartRateBpm>",
+                           "<Intensity>",
+                           "<TriggerMethod>",
+                           "<Track>",
+                           "<Extensions><ns3:LX>",
+                           "<Creator"};
     std::size_t last = 0;
     for (const char* tag : order) {
         SCOPED_TRACE(tag);
