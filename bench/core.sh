@@ -25,7 +25,7 @@ echo "$out" >&2
 before=$(echo "$out" | counter BM_TenHourWorkoutHeap/iterations:1 heap_less_detail_kB_10min)
 after=$(echo "$out" | counter BM_TenHourWorkoutHeap/iterations:1 heap_less_detail_kB_10h)
 grown=$(awk -v a="$after" -v b="$before" 'BEGIN { if (a != "" && b != "") printf "%.1f", a - b }')
-row "10-hour workout: heap growth 10 min -> 10 h, less the detail log" "${grown:-?} kB" "$grown" "<=" 16 \
+row "10-hour workout: heap growth 10 min -> 10 h, less the detail log and samples" "${grown:-?} kB" "$grown" "<=" 16 \
   "flat (<= 16 kB)"
 
 out=$("$build/workout_bench" --benchmark_filter='BM_PlotTenHours' --benchmark_repetitions=5 \
@@ -66,4 +66,11 @@ for r in BM_LoginBehindSlowClients:"cloud stand-in: a login behind 3,000 slow cl
   ms=$(echo "$out" | counter "${r%%:*}/iterations:1" ms)
   ms=$(awk -v v="$ms" 'BEGIN { if (v != "" && v >= 0) printf "%.0f", v }')
   row "${r#*:}" "${ms:-?} ms" "$ms" "<" 1000 "< 1 s"
+# A ten-hour workout with every value reported, from data.db to the file's bytes.
+out=$("$build/export_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>&1)
+echo "$out" >&2
+for r in 0:FIT 1:TCX; do
+  i=${r%%:*} name=${r#*:}
+  ms=$(echo "$out" | awk -v b="BM_ExportTenHours/${i}_median" '$1 == b { print $2; exit }')
+  row "export of a 10-hour workout as $name" "$(printf '%.0f ms' "${ms:-0}")" "$ms" "<" 250 "< 250 ms"
 done

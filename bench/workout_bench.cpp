@@ -252,7 +252,8 @@ void BM_TenHourWorkoutHeap(benchmark::State& state) {
                                   {"2h", 2 * kHour}, {"5h", 5 * kHour},       {"10h", 10 * kHour}};
         for (const auto& s : samples) {
             runTo(s.at);
-            const double detail = static_cast<double>(w.app.state.detail.capacity());
+            // The two records of the workout grow with it by design: the detail log and the samples.
+            const double detail = static_cast<double>(w.app.state.detail.capacity() + w.app.play.recordBytes());
             state.counters[std::string("heap_kB_") + s.name] = static_cast<double>(w.appHeap() - base) / 1024;
             state.counters[std::string("heap_less_detail_kB_") + s.name] =
                 (static_cast<double>(w.appHeap() - base) - detail) / 1024;
@@ -260,6 +261,7 @@ void BM_TenHourWorkoutHeap(benchmark::State& state) {
         state.counters["detail_lines"] =
             static_cast<double>(std::count(w.app.state.detail.begin(), w.app.state.detail.end(), '\n'));
         state.counters["detail_kB"] = static_cast<double>(w.app.state.detail.size()) / 1024;
+        state.counters["samples_kB"] = static_cast<double>(w.app.play.recordBytes()) / 1024;
         state.counters["nodes"] = static_cast<double>(w.renderer.nodeCount());
         state.counters["pending_timers"] = static_cast<double>(w.loop.pending());
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "App.h"
+#include "ExportCommand.h"
 #include "Script.h"
 #include "StandIns.h"
 #include "console/DemoBridge.h"
@@ -42,6 +43,7 @@ struct Options {
     bool verbose = false;
     bool standIns = false;
     bool help = false;
+    ExportCommand exportCommand;  // which is set: export and leave
 };
 
 const char* kUsage =
@@ -49,7 +51,8 @@ const char* kUsage =
     "                       [--config FILE] [--time virtual|real] [--environment simulator]\n"
     "                       [--locale ll_RR] [--model TEXT] [--screen WxH] [--stand-ins] [--epoch SECONDS]\n"
     "                       [--verbose]\n"
-    "                       [SCRIPT]\n";
+    "                       [SCRIPT]\n"
+    "       trelvo-headless --data DIR --export ID|all --format fit|tcx --out DIR\n";
 
 std::optional<Options> parse(int argc, char** argv) {
     Options o;
@@ -72,6 +75,9 @@ std::optional<Options> parse(int argc, char** argv) {
             : a == "--locale" ? value(o.platform.locale)
             : a == "--model" ? value(o.platform.model)
             : a == "--epoch" ? value(o.epoch)
+            : a == "--export" ? value(o.exportCommand.which)
+            : a == "--format" ? value(o.exportCommand.format)
+            : a == "--out" ? value(o.exportCommand.out)
                              : false) {
             continue;
         }
@@ -89,6 +95,7 @@ std::optional<Options> parse(int argc, char** argv) {
             o.script = a;
         }
     }
+    o.exportCommand.data = o.data;
     if (o.time.empty()) o.time = o.console.rfind("tcp:", 0) == 0 ? "real" : "virtual";
     if (o.time != "virtual" && o.time != "real") return {};
     return o;
@@ -223,6 +230,7 @@ int main(int argc, char** argv) {
         ScriptRunner::printHelp(std::cout);
         return 0;
     }
+    if (!options->exportCommand.which.empty()) return runExport(options->exportCommand, std::cout, std::cerr);
     auto config = loadConfig(options->config);
     if (!config) return 2;
 

@@ -26,6 +26,7 @@
 #include "Options.h"
 #include "QtHttp.h"
 #include "QtLoop.h"
+#include "FolderDialog.h"
 #include "RoutePicker.h"
 #include "Settings.h"
 #include "ShellPlatform.h"
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
     ConsoleLinks links;
     links.trace = sink;
     QtHttp http;
-    App app(AppEnv{loop, clock, log, platform, links, dataDir.toStdString(), settings.app, &http});
+    FolderDialog folders;
+    App app(AppEnv{loop, clock, log, platform, links, dataDir.toStdString(), settings.app, &http, {}, &folders});
 
     DevicePicker picker({loop, links, settings.bleServices, [&app] { return app.state.setting.isBLE != 0; },
                          [&app](std::string_view key) { return app.strings.str(key); }});
@@ -122,7 +124,7 @@ int main(int argc, char** argv) {
     ShellView view(app.stage, {findAssetsDir(options->assetsDir), app.display.imageSuffix, &picker,
                                window.width(), window.height(), mirror ? &*mirror : nullptr, marker.size,
                                QColor::fromRgbF(marker.color.r, marker.color.g, marker.color.b),
-                               std::string(app.strings.table().name), &routes});
+                               std::string(app.strings.table().name), &routes, &folders});
     if (!view.ok()) {
         std::cerr << "trelvo: the window could not be built\n" << view.errors().toStdString() << "\n";
         return 1;

@@ -9,6 +9,7 @@
 #include "config.h"
 #include "engine/Clock.h"
 #include "engine/Composer.h"
+#include "engine/FolderPicker.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Loop.h"
@@ -36,6 +37,7 @@ struct AppEnv {
     AppConfig config;
     engine::Http* http = nullptr;  // none: every request fails
     std::string tempDir;           // the app's temporary folder; empty: "pictures" beside data.db
+    engine::FolderPicker* folderPicker = nullptr;  // none: exports go to "exports" beside data.db
 };
 
 class App {

@@ -4,9 +4,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+// Where a route ride's rider is: a point on the route and its height when the route has heights.
+struct RoutePoint {
+    double lat = 0, lng = 0;
+    std::optional<double> elevationM;
+};
 
 using ByteList = std::vector<std::string>;  // a frame's bytes as two-digit upper-case texts
 
@@ -29,6 +36,8 @@ struct Hooks {
     std::function<void(const std::string& frame, const ByteList& bytes)> workoutBranch;
     // The cloud upload of the workout just stored as the history row of that id.
     std::function<void(std::int64_t historyId)> uploadAfterWorkout;
+    // The rider's place on a route ride, for the per-second record; absent hook or value: no route.
+    std::function<std::optional<RoutePoint>()> routePoint;
 };
 
 // Calls a hook unless it is absent.

@@ -10,6 +10,7 @@ Window {
     required property QtObject ui
     property QtObject picker: null
     property QtObject routePicker: null
+    property QtObject folderDialog: null
     property real markerSize: 0
     property color markerColor: "transparent"
     color: "black"
@@ -75,6 +76,10 @@ Window {
             z: 100
             active: window.routePicker !== null && window.routePicker.open
             onActiveChanged: if (active) setSource("RoutePicker.qml", { routes: window.routePicker })
+        }
+        Loader {
+            active: window.folderDialog !== null && window.folderDialog.open
+            onActiveChanged: if (active) setSource("FolderDialog.qml", { folders: window.folderDialog })
         }
     }
 }

@@ -109,6 +109,7 @@ ShellView::ShellView(engine::Stage& stage, Options options) : stage_(stage) {
                      {"ui", QVariant::fromValue(static_cast<QObject*>(ui_.get()))}};
     if (options.picker) init.insert(QStringLiteral("picker"), QVariant::fromValue(options.picker));
     if (options.routePicker) init.insert(QStringLiteral("routePicker"), QVariant::fromValue(options.routePicker));
+    if (options.folderDialog) init.insert(QStringLiteral("folderDialog"), QVariant::fromValue(options.folderDialog));
     init.insert(QStringLiteral("markerSize"), options.touchMarkerSize);
     init.insert(QStringLiteral("markerColor"), options.touchMarkerColor);
     engine_->setInitialProperties(init);

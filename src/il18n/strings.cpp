@@ -171,6 +171,12 @@ constexpr Entry kEntries[] = {
     {"storageUnstoredSetAside",
      "Some of the workouts kept in %1 could not be read, so that file was kept as %2. The others were taken "
      "as usual."},
+    // The history screen's export.
+    {"exportFit", "Export FIT"},
+    {"exportTcx", "Export TCX"},
+    {"exportNothing", "Tick the workouts to export first."},
+    {"exportDone", "Workouts exported"},
+    {"exportFailed", "Some workouts could not be exported."},
 };
 
 }  // namespace

@@ -175,6 +175,12 @@ constexpr Entry kEntries[] = {
     {"storageUnstoredSetAside",
      "Einige der in %1 aufbewahrten Trainings konnten nicht gelesen werden, daher wurde die Datei als %2 "
      "aufbewahrt. Die übrigen wurden wie gewohnt übernommen."},
+    // The history screen's export.
+    {"exportFit", "FIT exportieren"},
+    {"exportTcx", "TCX exportieren"},
+    {"exportNothing", "Zuerst die zu exportierenden Trainings ankreuzen."},
+    {"exportDone", "Exportierte Trainings"},
+    {"exportFailed", "Einige Trainings konnten nicht exportiert werden."},
 };
 
 }  // namespace

@@ -174,6 +174,12 @@ constexpr Entry kEntries[] = {
     {"storageUnstoredSetAside",
      "Algunos entrenamientos conservados en %1 no se pudieron leer, así que ese archivo se conservó como %2. "
      "Los demás se tomaron como de costumbre."},
+    // The history screen's export.
+    {"exportFit", "Exportar FIT"},
+    {"exportTcx", "Exportar TCX"},
+    {"exportNothing", "Marque primero los entrenamientos que desea exportar."},
+    {"exportDone", "Entrenamientos exportados"},
+    {"exportFailed", "Algunos entrenamientos no se pudieron exportar."},
 };
 
 }  // namespace

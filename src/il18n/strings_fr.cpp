@@ -179,6 +179,12 @@ constexpr Entry kEntries[] = {
     {"storageUnstoredSetAside",
      "Certains entraînements conservés dans %1 n'ont pas pu être lus : ce fichier a été conservé sous %2. "
      "Les autres ont été repris normalement."},
+    // The history screen's export.
+    {"exportFit", "Exporter en FIT"},
+    {"exportTcx", "Exporter en TCX"},
+    {"exportNothing", "Cochez d'abord les séances à exporter."},
+    {"exportDone", "Séances exportées"},
+    {"exportFailed", "Certaines séances n'ont pas pu être exportées."},
 };
 
 }  // namespace

@@ -176,6 +176,12 @@ constexpr Entry kEntries[] = {
     {"storageUnstoredSetAside",
      "Alcuni allenamenti conservati in %1 non erano leggibili, quindi il file è stato conservato come %2. "
      "Gli altri sono stati ripresi come di consueto."},
+    // The history screen's export.
+    {"exportFit", "Esporta FIT"},
+    {"exportTcx", "Esporta TCX"},
+    {"exportNothing", "Seleziona prima gli allenamenti da esportare."},
+    {"exportDone", "Allenamenti esportati"},
+    {"exportFailed", "Alcuni allenamenti non sono stati esportati."},
 };
 
 }  // namespace

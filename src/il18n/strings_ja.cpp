@@ -174,6 +174,12 @@ constexpr Entry kEntries[] = {
     {"storageUnstoredSetAside",
      "%1 に保管されていたワークアウトの一部を読み込めなかったため、そのファイルを %2 "
      "として残しました。残りは通常どおり取り込みました。"},
+    // The history screen's export.
+    {"exportFit", "FIT書き出し"},
+    {"exportTcx", "TCX書き出し"},
+    {"exportNothing", "先に書き出すワークアウトをチェックしてください。"},
+    {"exportDone", "書き出したワークアウト"},
+    {"exportFailed", "一部のワークアウトを書き出せませんでした。"},
 };
 
 }  // namespace

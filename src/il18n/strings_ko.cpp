@@ -170,6 +170,12 @@ constexpr Entry kEntries[] = {
     {"storageUnstoredSetAside",
      "%1에 보관된 운동 기록 중 일부를 읽을 수 없어 그 파일을 %2(으)로 보관했습니다. 나머지는 평소처럼 "
      "가져왔습니다."},
+    // The history screen's export.
+    {"exportFit", "FIT 내보내기"},
+    {"exportTcx", "TCX 내보내기"},
+    {"exportNothing", "먼저 내보낼 운동을 선택하세요."},
+    {"exportDone", "내보낸 운동"},
+    {"exportFailed", "일부 운동을 내보내지 못했습니다."},
 };
 
 }  // namespace

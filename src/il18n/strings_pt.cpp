@@ -174,6 +174,12 @@ constexpr Entry kEntries[] = {
     {"storageUnstoredSetAside",
      "Alguns treinos mantidos em %1 não puderam ser lidos, por isso esse ficheiro foi mantido como %2. Os "
      "restantes foram tratados como habitualmente."},
+    // The history screen's export.
+    {"exportFit", "Exportar FIT"},
+    {"exportTcx", "Exportar TCX"},
+    {"exportNothing", "Marque primeiro os treinos a exportar."},
+    {"exportDone", "Treinos exportados"},
+    {"exportFailed", "Alguns treinos não puderam ser exportados."},
 };
 
 }  // namespace

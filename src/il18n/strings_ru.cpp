@@ -174,6 +174,12 @@ constexpr Entry kEntries[] = {
     {"storageUnstoredSetAside",
      "Некоторые тренировки, оставленные в %1, не удалось прочитать, поэтому этот файл сохранён как %2. "
      "Остальные приняты как обычно."},
+    // The history screen's export.
+    {"exportFit", "Экспорт FIT"},
+    {"exportTcx", "Экспорт TCX"},
+    {"exportNothing", "Сначала отметьте тренировки для экспорта."},
+    {"exportDone", "Экспортировано тренировок"},
+    {"exportFailed", "Некоторые тренировки не удалось экспортировать."},
 };
 
 }  // namespace

@@ -167,6 +167,12 @@ constexpr Entry kEntries[] = {
     {"storageWorkoutLost", "无法存储本次锻炼，也无法将其另行保留：存储空间可能已满或为只读。"},
     {"storageUnstoredSetAside",
      "%1 中保留的部分锻炼记录无法读取，因此已将该文件保留为 %2。其余记录已照常处理。"},
+    // The history screen's export.
+    {"exportFit", "导出 FIT"},
+    {"exportTcx", "导出 TCX"},
+    {"exportNothing", "请先勾选要导出的运动。"},
+    {"exportDone", "已导出的运动"},
+    {"exportFailed", "部分运动无法导出。"},
 };
 
 }  // namespace

@@ -167,6 +167,12 @@ constexpr Entry kEntries[] = {
     {"storageWorkoutLost", "無法儲存本次運動，也無法將其另行保留：儲存空間可能已滿或為唯讀。"},
     {"storageUnstoredSetAside",
      "%1 中保留的部分運動記錄無法讀取，因此已將該檔案保留為 %2。其餘記錄已照常處理。"},
+    // The history screen's export.
+    {"exportFit", "匯出 FIT"},
+    {"exportTcx", "匯出 TCX"},
+    {"exportNothing", "請先勾選要匯出的運動。"},
+    {"exportDone", "已匯出的運動"},
+    {"exportFailed", "部分運動無法匯出。"},
 };
 
 }  // namespace

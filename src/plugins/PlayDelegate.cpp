@@ -74,6 +74,7 @@ void PlayDelegate::createPlayUI(std::string_view programKey, engine::Group& view
     screen_ = std::make_shared<bool>(true);
     ++workout_;
     detailArmed_ = false;
+    samples_.clear();
     hideSliderTimer_ = 0;
     heartPoints_.clear();
     if (heartRemoval_) app_.loop().cancel(heartRemoval_);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/LedFont.h"
+#include "export/Samples.h"
 #include "engine/Loop.h"
 #include "engine/Node.h"
 #include "hooks.h"
@@ -107,6 +108,8 @@ class PlayDelegate {
     // move on at this moment. The workout's own steps and every console answer call it.
     void heartMotion();
     bool built() const { return screen_ && *screen_; }
+    // Bytes held for the per-second record, which grows with the workout by design (as the detail log).
+    std::size_t recordBytes() const { return samples_.blob().capacity(); }
 
   private:
     // PlayReadouts.cpp
@@ -133,6 +136,8 @@ class PlayDelegate {
     // PlayRecord.cpp
     void armDetailLog();
     void detailStep(std::uint64_t workout);
+    void sampleStep(std::uint64_t workout);
+    exporting::Sample currentSample() const;
 
     // Runs fn after ms unless the screen has been destroyed or rebuilt by then.
     void later(std::int64_t ms, std::function<void()> fn);
@@ -143,6 +148,7 @@ class PlayDelegate {
     std::shared_ptr<bool> screen_;  // true while the screen built last is alive
     std::uint64_t workout_ = 0;     // counts the workouts; the detail log belongs to one
     bool detailArmed_ = false;
+    exporting::SampleLog samples_;  // the per-second record of this workout
     engine::TimerId hideSliderTimer_ = 0;
     struct HeartPoint {
         engine::NodeId id = 0;

@@ -420,6 +420,10 @@ void Database::markHistoryUploaded(std::int64_t id) {
 }
 
 void Database::deleteHistory(std::int64_t id) {
+    run("delete samples", "DELETE FROM samples WHERE id = ?", [&](SQLite::Statement& s) {
+        s.bind(1, id);
+        s.exec();
+    });
     run("delete history", "DELETE FROM history WHERE id = ?", [&](SQLite::Statement& s) {
         s.bind(1, id);
         s.exec();
@@ -427,6 +431,12 @@ void Database::deleteHistory(std::int64_t id) {
 }
 
 void Database::deleteHistoryOfUser(std::int64_t userId) {
+    run("delete samples of user",
+        "DELETE FROM samples WHERE id IN (SELECT id FROM history WHERE currentUserId = ?)",
+        [&](SQLite::Statement& s) {
+            s.bind(1, engine::intText(userId));
+            s.exec();
+        });
     run("delete history of user", "DELETE FROM history WHERE currentUserId = ?", [&](SQLite::Statement& s) {
         s.bind(1, engine::intText(userId));
         s.exec();

@@ -87,6 +87,13 @@ class Database {
     void markHistoryUploaded(std::int64_t id);  // kept beside the file too, as insertHistory keeps a row
     void deleteHistory(std::int64_t id);
     void deleteHistoryOfUser(std::int64_t userId);
+    // Every history row's id, oldest first.
+    std::vector<std::int64_t> historyIds();
+
+    // The per-second record of a history row (exporting/Samples.h); deleted with its row.
+    bool insertSamples(std::int64_t historyId, const std::string& blob);
+    std::optional<std::string> getSamples(std::int64_t historyId);
+    static const char* const kSamplesTable;
 
     std::vector<MapRoad> mapRoads();  // newest first
     std::optional<MapRoad> getMapRoad(std::int64_t id);
@@ -105,6 +112,8 @@ class Database {
     OpenResult openFile(const std::string& path);
     void openMemory(const std::string& copyFrom);
     void createTablesAndFirstRows();
+    // The schema version steps after the tables of the first version.
+    void migrate();
     std::string moveAside(const std::string& path, bool withJournals);
     void takeUnstored();
     void setUnstoredAside(const std::string& kept);

@@ -80,6 +80,7 @@ const std::unordered_map<std::string, std::vector<std::string>>& ourLayout() {
         std::unordered_map<std::string, std::vector<std::string>> out;
         SQLite::Database mem(":memory:", kOpenFlags);
         for (const char* sql : kTables) mem.exec(sql);
+        mem.exec(Database::kSamplesTable);
         SQLite::Statement tables(mem, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
         while (tables.executeStep()) {
             const std::string name = tables.getColumn(0).getString();
@@ -364,6 +365,7 @@ void Database::createTablesAndFirstRows() {
     } catch (const std::exception& e) {
         log_.write(std::string("database: creating the history index failed: ") + e.what());
     }
+    migrate();
 
     // Every update of the setting row addresses id 1, so the first row is given that id outright.
     if (singleId("count settings", "SELECT count(*) FROM setting") == 0) {

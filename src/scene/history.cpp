@@ -11,6 +11,7 @@
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
 #include "plugins/tools.h"
+#include "scene/historyExport.h"
 
 namespace history {
 
@@ -95,6 +96,8 @@ struct Services {
     const i18n::Strings& strings;
     UIBase& ui;
     Cloud& cloud;
+    engine::FolderPicker* folderPicker;
+    std::string exportFolder;  // where exports go without a picker
 };
 
 // What the uploads' completions outlive the screen with.
@@ -140,6 +143,7 @@ class HistoryScene final : public engine::Scene {
     std::vector<std::string> deleteBoxes_, uploadBoxes_;  // the listed rows' boxes, by name
     std::vector<std::int64_t> queue_;
     std::size_t finished_ = 0;
+    std::unique_ptr<HistoryExport> export_;
 };
 
 void HistoryScene::create(engine::Group& view) {
@@ -173,6 +177,18 @@ void HistoryScene::create(engine::Group& view) {
     dateButton(kEndButton, kEndPicker, cx + 84, end_);
     datePicker(kStartPicker, cx - 84, true);
     datePicker(kEndPicker, cx + 84, false);
+
+    export_ = std::make_unique<HistoryExport>(HistoryExport::Deps{
+        widgets(), s_.db, s_.strings, s_.folderPicker, s_.exportFolder, [this] {
+            // A row counts as ticked in either of its boxes.
+            std::vector<std::int64_t> ids;
+            for (const std::int64_t id : listedIds_) {
+                const std::string suffix = "_" + engine::intText(id);
+                if (ticked("DEL_CHK" + suffix) || ticked("UPLOAD_CHK" + suffix)) ids.push_back(id);
+            }
+            return ids;
+        }});
+    export_->build(st.screenW * 0.985, st.screenH - 14);
 }
 
 void HistoryScene::show(engine::ScenePhase phase) { s_.ui.discardOthersWhenShown(phase); }
@@ -181,6 +197,8 @@ void HistoryScene::hide(engine::ScenePhase phase) { s_.ui.discardOthersWhenHidde
 
 void HistoryScene::destroy() {
     life_->alive = false;
+    if (export_) export_->destroy();
+    export_.reset();
     removeList();
     for (const char* name : {kStartButton, kEndButton, kStartPicker, kEndPicker, "DEL_ALERT"})
         widgets().destroy(name);
@@ -434,5 +452,6 @@ void HistoryScene::loopUploadSingleRecord() {
 
 std::unique_ptr<engine::Scene> makeHistoryScene(App& app) {
     return std::make_unique<HistoryScene>(
-        Services{app.state, app.stage, app.loop(), app.env().clock, app.db, app.strings, app.ui, app.cloud});
+        Services{app.state, app.stage, app.loop(), app.env().clock, app.db, app.strings, app.ui, app.cloud,
+                 app.env().folderPicker, app.env().dataDir.empty() ? "" : app.env().dataDir + "/exports"});
 }

@@ -61,6 +61,7 @@ struct Ride {
     bool alive = false;
     route::Route route;
     std::vector<int> profile;
+    std::vector<double> heights;  // metres, one per step along the route
     double step = 1;  // km between elevation samples; 1 until the reply is in
     std::string routeText;
     bool ended = false;
@@ -107,6 +108,8 @@ class MapsScene final : public engine::Scene {
     void cleanPictures();
     void toggleStreet();
     double progress() const;
+    route::RoadIndex riderIndex() const;
+    std::optional<RoutePoint> routePoint() const;
 
     App& app_;
     maps::Services services_;
@@ -144,6 +147,10 @@ void MapsScene::create(engine::Group& view) {
     };
     h.readDistance = [this, ride](const ByteList& b) {
         if (ride->alive) readDistance(b);
+    };
+    h.routePoint = [this, ride]() -> std::optional<RoutePoint> {
+        if (!ride->alive) return std::nullopt;
+        return routePoint();
     };
 
     // The slider of the channel the route drives is out of the user's reach.
@@ -296,6 +303,7 @@ void MapsScene::requestElevations() {
             if (!heights || reply.status / 100 != 2) return;
             ride->step = route::sampleStep(ride->route.lengthKm);
             ride->profile = route::slopeProfile(*heights, ride->step);
+            ride->heights = *heights;
         });
 }
 
@@ -406,17 +414,33 @@ void MapsScene::setLevel(int level) {
         slider->setValue(v);
 }
 
+route::RoadIndex MapsScene::riderIndex() const {
+    const auto& r = *ride_;
+    // Past the path's end the rider stays at its last point, facing along its last segment.
+    if (const auto found = route::getRoadIndex(r.route.segmentKm, progress())) return *found;
+    if (r.route.path.size() >= 2) return {r.route.path.size() - 2, 1};
+    return {};
+}
+
+std::optional<RoutePoint> MapsScene::routePoint() const {
+    const auto& r = *ride_;
+    if (r.route.path.empty()) return std::nullopt;
+    const route::Location here = route::pointAt(r.route.path, riderIndex());
+    RoutePoint out{here.lat, here.lng, std::nullopt};
+    if (!r.heights.empty() && r.step > 0) {
+        const double x = std::clamp(progress() / r.step, 0.0, static_cast<double>(r.heights.size() - 1));
+        const auto i = static_cast<std::size_t>(x);
+        const double next = i + 1 < r.heights.size() ? r.heights[i + 1] : r.heights[i];
+        out.elevationM = r.heights[i] + (next - r.heights[i]) * (x - static_cast<double>(i));
+    }
+    return out;
+}
+
 void MapsScene::showNewMapImg() {
     auto& r = *ride_;
     const auto& path = r.route.path;
     cleanPictures();
-    // Past the path's end the rider stays at its last point, facing along its last segment.
-    route::RoadIndex at;
-    if (const auto found = route::getRoadIndex(r.route.segmentKm, progress())) {
-        at = *found;
-    } else if (path.size() >= 2) {
-        at = {path.size() - 2, 1};
-    }
+    const route::RoadIndex at = riderIndex();
     const route::Location here = route::pointAt(path, at);
     const int heading = path.size() >= 2 ? route::heading(path[at.index], here, at.fraction) : 0;
     if (!app_.state.isEnd && !path.empty()) {
@@ -497,6 +521,7 @@ void MapsScene::destroy() {
     r.elevation = 0;
     r.alive = false;
     app_.hooks.readDistance = [](const ByteList&) {};
+    app_.hooks.routePoint = nullptr;
     if (r.mapLayer) r.mapLayer->clear();
     if (r.streetLayer) r.streetLayer->clear();
     r.shown[0].clear();

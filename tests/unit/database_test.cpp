@@ -669,7 +669,10 @@ TEST_F(DatabaseTest, TablesHaveTheirColumnsTypesAndOrder) {
     }
     EXPECT_EQ(raw.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name != 'sqlite_sequence' "
                        "ORDER BY rowid"),
-              (Rows{{"user"}, {"setting"}, {"custom"}, {"history"}, {"mapRoad"}}));
+              (Rows{{"user"}, {"setting"}, {"custom"}, {"history"}, {"mapRoad"}, {"samples"}}));
+    // The per-second record, keyed by its history row's id (so no autoincrement of its own).
+    EXPECT_EQ(raw.rows("SELECT name, type, pk FROM pragma_table_info('samples')"),
+              (Rows{{"id", "INTEGER", "1"}, {"data", "BLOB", "0"}}));
     EXPECT_EQ(raw.rows("SELECT ii.name FROM sqlite_master m, pragma_index_info(m.name) ii "
                        "WHERE m.type = 'index' AND m.tbl_name = 'history' ORDER BY ii.seqno"),
               (Rows{{"currentUserId"}, {"savetime"}}));
@@ -812,10 +815,10 @@ TEST_F(DatabaseTest, NewerFileWithMoreTablesAndColumnsIsOpenedAndKeptAsItIs) {
     const Case cases[] = {
         {"an extra column", "ALTER TABLE history ADD COLUMN source DEFAULT 'console'"},
         {"an extra table with an index and a trigger",
-         "CREATE TABLE samples (id INTEGER PRIMARY KEY, historyId, second, speed);"
-         "CREATE INDEX samples_history ON samples (historyId);"
-         "CREATE TRIGGER samples_kept AFTER INSERT ON samples BEGIN SELECT 1; END;"
-         "INSERT INTO samples (historyId, second, speed) VALUES (1, 0, 5.5)"},
+         "CREATE TABLE laps (id INTEGER PRIMARY KEY, historyId, second, speed);"
+         "CREATE INDEX laps_history ON laps (historyId);"
+         "CREATE TRIGGER laps_kept AFTER INSERT ON laps BEGIN SELECT 1; END;"
+         "INSERT INTO laps (historyId, second, speed) VALUES (1, 0, 5.5)"},
         {"an extra column among ours",
          "CREATE TABLE mapRoad2 (id INTEGER PRIMARY KEY autoincrement, jsonData, createdAt, name);"
          "DROP TABLE mapRoad; ALTER TABLE mapRoad2 RENAME TO mapRoad"},

@@ -43,6 +43,8 @@ const char* const kAddedKeys[] = {
     "storageCannotMoveAside", "storageMovedAside", "storageMovedAsideNewFailed", "storageFileReadOnly",
     "storageFolderReadOnly", "storageCannotOpen", "storageWorkoutKept", "storageWorkoutLost",
     "storageUnstoredSetAside",
+    // the history screen's export
+    "exportFit", "exportTcx", "exportNothing", "exportDone", "exportFailed",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the

@@ -1,0 +1,67 @@
+#include "scene/historyExport.h"
+
+#include "engine/NumberText.h"
+#include "plugins/database.h"
+
+namespace {
+constexpr const char* kFitButton = "BTN_EXPORT_FIT";
+constexpr const char* kTcxButton = "BTN_EXPORT_TCX";
+constexpr double kWidth = 96, kHeight = 24;
+}  // namespace
+
+std::string HistoryExport::str(const char* key) const {
+    return d_.strings.str(key).value_or(key);
+}
+
+void HistoryExport::build(double right, double y) {
+    const std::pair<const char*, exporting::Format> buttons[] = {{kTcxButton, exporting::Format::Tcx},
+                                                                 {kFitButton, exporting::Format::Fit}};
+    double x = right - kWidth / 2;
+    for (const auto& [name, format] : buttons) {
+        d_.widgets.button({.name = name,
+                           .label = str(format == exporting::Format::Fit ? "exportFit" : "exportTcx"),
+                           .x = x,
+                           .y = y,
+                           .width = kWidth,
+                           .height = kHeight,
+                           .fontSize = 11,
+                           .onRelease = [this, f = format] { start(f); }});
+        x -= kWidth + 8;
+    }
+}
+
+void HistoryExport::destroy() {
+    *alive_ = false;
+    d_.widgets.destroy(kFitButton);
+    d_.widgets.destroy(kTcxButton);
+}
+
+void HistoryExport::start(exporting::Format format) {
+    const auto ids = d_.tickedIds();
+    if (ids.empty()) {
+        d_.widgets.alert({.title = str("history"), .message = str("exportNothing")});
+        return;
+    }
+    if (!d_.picker) {
+        write(format, ids, d_.fallbackFolder);
+        return;
+    }
+    d_.picker->chooseFolder([this, alive = alive_, format, ids](std::optional<std::string> folder) {
+        if (*alive && folder) write(format, ids, *folder);
+    });
+}
+
+void HistoryExport::write(exporting::Format format, const std::vector<std::int64_t>& ids,
+                          const std::string& folder) {
+    std::string message;
+    if (folder.empty()) {
+        message = str("exportFailed");
+    } else {
+        const auto result = exporting::exportToFolder(d_.db, ids, format, folder);
+        message = str("exportDone") + ": " + engine::intText(static_cast<long long>(result.written.size())) +
+                  "\n" + folder;
+        if (!result.errors.empty()) message += "\n" + str("exportFailed");
+        for (const auto& why : result.errors) message += "\n" + why;
+    }
+    d_.widgets.alert({.title = str("history"), .message = message});
+}

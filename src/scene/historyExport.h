@@ -1,0 +1,42 @@
+#pragma once
+// The history screen's export: the ticked rows as FIT or TCX files, into a folder the platform's
+// dialog gives (or "exports" beside data.db where there is none), then one alert with the outcome.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/FolderPicker.h"
+#include "engine/Widgets.h"
+#include "export/Export.h"
+#include "plugins/i18n.h"
+
+class Database;
+
+class HistoryExport {
+  public:
+    struct Deps {
+        engine::Widgets& widgets;
+        Database& db;
+        const i18n::Strings& strings;
+        engine::FolderPicker* picker;
+        std::string fallbackFolder;  // empty: none
+        std::function<std::vector<std::int64_t>()> tickedIds;
+    };
+    explicit HistoryExport(Deps deps) : d_(std::move(deps)) {}
+    ~HistoryExport() { *alive_ = false; }
+
+    // The two buttons, side by side with their right edge at right.
+    void build(double right, double y);
+    void destroy();
+
+  private:
+    std::string str(const char* key) const;
+    void start(exporting::Format format);
+    void write(exporting::Format format, const std::vector<std::int64_t>& ids, const std::string& folder);
+
+    Deps d_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
