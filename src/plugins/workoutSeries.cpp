@@ -49,6 +49,29 @@ double reading(std::string_view text) {
 
 }  // namespace
 
+std::optional<WorkoutSeries> seriesFromSamples(const std::vector<exporting::Sample>& samples, char device) {
+    if (samples.empty()) return {};
+    WorkoutSeries s;
+    s.device = device;
+    auto opt = [](const auto& v) { return v ? static_cast<double>(*v) : kNaN; };
+    const std::int64_t first = samples.front().utc;
+    for (const auto& x : samples) {
+        const double t = static_cast<double>(x.utc - first);
+        if (!s.t.empty() && t < s.t.back()) continue;
+        s.t.push_back(t);
+        s.speed.push_back(x.speedKmh);
+        s.distance.push_back(x.distanceM / 1000);
+        s.heart.push_back(x.heart && *x.heart > 0 ? *x.heart : kNaN);
+        s.calories.push_back(opt(x.calories));
+        s.steps.push_back(opt(x.steps));
+        s.watts.push_back(opt(x.power));
+        s.cadence.push_back(opt(x.cadence));
+        s.incline.push_back(x.incline ? *x.incline : opt(x.level));
+        s.pausedAt.push_back(x.paused);
+    }
+    return s;
+}
+
 std::optional<WorkoutSeries> seriesFromDetail(std::string_view detail) {
     WorkoutSeries s;
     std::optional<std::int64_t> first;

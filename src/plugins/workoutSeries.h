@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/Samples.h"
 #include "records.h"
 
 struct WorkoutSeries {
@@ -14,11 +15,15 @@ struct WorkoutSeries {
     // console gave no reading (a heart rate of 0: no hand on the grips).
     std::vector<double> t;
     std::vector<double> speed, distance, heart, calories, steps, watts;
+    std::vector<double> incline, cadence;  // the per-second record only (incline or level)
     bool metric = true;  // speed and distance in km/h and km, else mph and miles
     char device = 'T';   // the detail line's type letter: T, B, E or S
     bool paused(std::size_t i) const { return i < pausedAt.size() && pausedAt[i]; }
     std::vector<bool> pausedAt;
 };
+
+// The per-second record (km/h and km); t from the first sample's moment, pauses included.
+std::optional<WorkoutSeries> seriesFromSamples(const std::vector<exporting::Sample>& samples, char device);
 
 // The detail log's lines in order; lines that are not eleven fields with a date and time are left
 // out. Absent when no line can be read.

@@ -6,6 +6,7 @@
 #include "App.h"
 #include "engine/Chart.h"
 #include "engine/NumberText.h"
+#include "export/Samples.h"
 #include "plugins/PlayDelegate.h"
 #include "plugins/workoutSeries.h"
 #include "scene/history.h"
@@ -90,7 +91,12 @@ void WorkoutPageScene::create(engine::Group& view) {
     if (!row) return;
     Shown w;
     w.row = *row;
-    w.series = seriesFromDetail(row->detail);
+    // The per-second record where the row has one; rows stored before it have their five-second log.
+    auto fromLog = seriesFromDetail(row->detail);
+    if (const auto blob = s_.db.getSamples(row->id))
+        if (const auto samples = exporting::unpackSamples(*blob))
+            w.series = seriesFromSamples(*samples, fromLog ? fromLog->device : 'T');
+    if (!w.series) w.series = std::move(fromLog);
     w.totals = totalsOf(*row, w.series ? &*w.series : nullptr);
     w.metric = s_.state.setting.isMetric == 1;
     w.treadmill = !w.series || w.series->device == 'T';
@@ -179,11 +185,21 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
         engine::Color color;
         bool zones;
     };
+    auto reported = [](const std::vector<double>& v) {
+        const auto r = engine::valueRange(v);
+        return r && r->high > 0;
+    };
     std::vector<Chart> list = {{"speedChart", str("speed") + (w.metric ? " km/h" : " mph"), &speed,
                                 {0.35f, 0.75f, 0.95f, 1}, false}};
-    if (w.totals.topHeart) list.push_back({"heartChart", str("heart") + " bpm", &s.heart, {0.95f, 0.35f, 0.35f, 1}, true});
-    if (engine::valueRange(s.watts).value_or(engine::Range{0, 0}).high > 0)
+    if (w.totals.topHeart)
+        list.push_back({"heartChart", str("heart") + " bpm", &s.heart, {0.95f, 0.35f, 0.35f, 1}, true});
+    if (reported(s.incline))
+        list.push_back({"inclineChart", w.treadmill ? str("incline") + " %" : str("level"), &s.incline,
+                        {0.55f, 0.85f, 0.5f, 1}, false});
+    if (reported(s.watts))
         list.push_back({"powerChart", str("watt"), &s.watts, {0.95f, 0.75f, 0.3f, 1}, false});
+    else if (reported(s.cadence))
+        list.push_back({"cadenceChart", str("rpm"), &s.cadence, {0.75f, 0.6f, 0.95f, 1}, false});
     const double axis = 14;  // under the last chart: its time labels
     const double gap = 6;
     const double each = (kBottom - kTop - axis - gap * static_cast<double>(list.size() - 1)) / static_cast<double>(list.size());

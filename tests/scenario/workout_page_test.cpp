@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plugins/workoutSeries.h"
+#include "export/Samples.h"
 #include "workout_rig.h"
 
 namespace {
@@ -57,12 +57,15 @@ TEST(WorkoutPage, OpensFromTheRowsChartIconWithTheStoredValues) {
         EXPECT_NE(rig.text(c.motion).find(c.motion == std::string("paceValue") ? "min/km" : "km/h"), std::string::npos)
             << rig.text(c.motion);
 
-        // The heart line's highest point is the top heart rate shown, which is the log's top reading.
-        const auto series = seriesFromDetail(row.detail);
-        ASSERT_TRUE(series);
-        const double top = *std::max_element(series->heart.begin(), series->heart.end(),
-                                              [](double a, double b) { return std::isnan(a) || (!std::isnan(b) && a < b); });
-        EXPECT_EQ(rig.text("topHeartValue"), std::to_string(static_cast<int>(top)) + " bpm");
+        // The heart line's highest point is the top heart rate shown, which is the stored record's top.
+        const auto blob = rig.app().db.getSamples(row.id);
+        ASSERT_TRUE(blob) << "a per-second record beside the row";
+        const auto samples = exporting::unpackSamples(*blob);
+        ASSERT_TRUE(samples);
+        int top = 0;
+        for (const auto& x : *samples) top = std::max(top, x.heart.value_or(0));
+        ASSERT_GT(top, 0);
+        EXPECT_EQ(rig.text("topHeartValue"), std::to_string(top) + " bpm");
         const auto* line = dynamic_cast<const engine::Polyline*>(rig.app().stage.find("heartChartLine"));
         ASSERT_NE(line, nullptr) << "a heart chart";
         float highest = 1e9;

@@ -91,3 +91,31 @@ TEST(WorkoutSeries, TimeInZonesAddsUpToTheWorkoutsTime) {
     const auto blind = secondsInZones(*seriesFromDetail(line("12:00:05", 0, "1")), 40, 30);
     EXPECT_EQ(std::accumulate(blind.begin(), blind.end(), 0.0), 0);
 }
+
+TEST(WorkoutSeries, ThePerSecondRecordBecomesSeriesWithItsGapsAndPauses) {
+    std::vector<exporting::Sample> samples(4);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i].utc = 1798000000 + static_cast<std::int64_t>(i);
+        samples[i].speedKmh = 8 + static_cast<double>(i);
+        samples[i].distanceM = 2.5 * static_cast<double>(i);
+    }
+    samples[1].heart = 120;
+    samples[2].heart = 0;  // no hand on the grips
+    samples[2].paused = true;
+    samples[3].level = 7;
+    samples[3].power = 150;
+    const auto s = seriesFromSamples(*exporting::unpackSamples(exporting::packSamples(samples)), 'B');
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->t, (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ(s->speed[3], 11);
+    EXPECT_EQ(s->distance[2], 0.005) << "kilometres";
+    EXPECT_TRUE(std::isnan(s->heart[0]));
+    EXPECT_EQ(s->heart[1], 120);
+    EXPECT_TRUE(std::isnan(s->heart[2])) << "a heart rate of 0 is none";
+    EXPECT_TRUE(s->paused(2));
+    EXPECT_EQ(s->incline[3], 7) << "a bike's level in the incline column";
+    EXPECT_TRUE(std::isnan(s->incline[0]));
+    EXPECT_EQ(s->watts[3], 150);
+    EXPECT_EQ(s->device, 'B');
+    EXPECT_FALSE(seriesFromSamples({}, 'T'));
+}
