@@ -59,8 +59,9 @@ void Canvas::fillCircle(double cx, double cy, double r, Rgb c) {
 void Canvas::line(double x0, double y0, double x1, double y1, double thickness, Rgb c) {
     const double r = std::max(0.5, thickness / 2);
     const double len = std::hypot(x1 - x0, y1 - y0);
-    // Lines far outside the picture are not walked pixel by pixel.
+    // Lines far outside the picture, or wholly beside it, are not walked pixel by pixel.
     if (len > 20000) return;
+    if (std::max(x0, x1) < -r || std::max(y0, y1) < -r || std::min(x0, x1) > w_ + r || std::min(y0, y1) > h_ + r) return;
     const int steps = std::max(1, static_cast<int>(len / std::max(0.5, r / 2)));
     for (int i = 0; i <= steps; ++i) {
         const double t = static_cast<double>(i) / steps;

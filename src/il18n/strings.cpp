@@ -140,6 +140,15 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Open Route File"},
     {"demoroutes", "Demo Routes"},
     {"gpxunreadable", "This GPX file cannot be read. Choose another file."},
+    // Route rides on real files: the route chooser's texts and the GPX refusals.
+    {"showmaphint", "Choose a route on the map"},
+    {"editroads", "Edit"},
+    {"noroads", "No favourite roads yet. Choose a route on the map, name it and keep it with the star."},
+    {"roadname", "Name of this road"},
+    {"routelength", "Route"},
+    {"gpxwaypointsonly", "This GPX file has only waypoints, no track or route to ride. Choose another file."},
+    {"gpxtoofewpoints", "This GPX file has no track or route of two or more points. Choose another file."},
+    {"gpxtoolarge", "This GPX file is too large (at most 64 MB and 200,000 points). Choose another file."},
 };
 
 }  // namespace

@@ -141,6 +141,15 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Ouvrir un fichier d'itinéraire"},
     {"demoroutes", "Itinéraires de démonstration"},
     {"gpxunreadable", "Ce fichier GPX est illisible. Choisissez un autre fichier."},
+    // Route rides on real files: the route chooser's texts and the GPX refusals.
+    {"showmaphint", "Choisissez un parcours sur la carte"},
+    {"editroads", "Modifier"},
+    {"noroads", "Pas encore de routes favorites. Choisissez un parcours sur la carte, nommez-le et gardez-le avec l’étoile."},
+    {"roadname", "Nom de cette route"},
+    {"routelength", "Parcours"},
+    {"gpxwaypointsonly", "Ce fichier GPX ne contient que des points de passage, aucune trace ni route à parcourir. Choisissez un autre fichier."},
+    {"gpxtoofewpoints", "Ce fichier GPX n’a aucune trace ni route de deux points ou plus. Choisissez un autre fichier."},
+    {"gpxtoolarge", "Ce fichier GPX est trop volumineux (64 Mo et 200 000 points au plus). Choisissez un autre fichier."},
 };
 
 }  // namespace

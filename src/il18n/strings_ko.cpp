@@ -140,6 +140,15 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "경로 파일 열기"},
     {"demoroutes", "데모 경로"},
     {"gpxunreadable", "이 GPX 파일을 읽을 수 없습니다. 다른 파일을 선택하세요."},
+    // Route rides on real files: the route chooser's texts and the GPX refusals.
+    {"showmaphint", "지도에서 경로 선택"},
+    {"editroads", "편집"},
+    {"noroads", "아직 즐겨찾는 도로가 없습니다. 지도에서 경로를 고르고 이름을 붙여 별표로 저장하세요."},
+    {"roadname", "이 도로의 이름"},
+    {"routelength", "경로"},
+    {"gpxwaypointsonly", "이 GPX 파일에는 웨이포인트만 있고 달릴 트랙이나 경로가 없습니다. 다른 파일을 선택하세요."},
+    {"gpxtoofewpoints", "이 GPX 파일에는 두 점 이상의 트랙이나 경로가 없습니다. 다른 파일을 선택하세요."},
+    {"gpxtoolarge", "이 GPX 파일은 너무 큽니다(최대 64MB, 200,000개 지점). 다른 파일을 선택하세요."},
 };
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST(MapsRide, PickingARouteOnTheMapLoadsIt) {
     EXPECT_EQ(rig.plain("sumdistance"), "2.41") << "the route's length below the distance";
     EXPECT_EQ(rig.maps.count("elevation"), 1u);
     ASSERT_EQ(rig.maps.count("staticmap"), 1u) << "the overview picture";
-    EXPECT_NE(rig.maps.seen()[1].query.find("size=568x280&maptype=hybrid&scale=2"), std::string::npos);
+    EXPECT_NE(rig.maps.lastQuery("staticmap").find("size=568x280&maptype=hybrid&scale=2"), std::string::npos);
     rig.loop.advance(100);
     EXPECT_TRUE(rig.find("mapPicture")) << "the overview is shown in the map layer";
     EXPECT_EQ(rig.find("mapPicture")->parent()->name(), "mapLayer");
@@ -371,10 +371,10 @@ TEST(MapsRide, EndedRideStillTurnsTheRider) {
     rig.distance(0, 40);
     ASSERT_TRUE(rig.app.state.isEnd);
     rig.app.state.distance = 1.2;  // as if the console went on: the rider is east of the corner now
-    const auto before = rig.maps.seen().size();
+    const auto before = rig.maps.total();
     rig.tap("streetSwitch");
     EXPECT_EQ(rig.sequence(), "right") << "the rider turns";
-    EXPECT_EQ(rig.maps.seen().size(), before) << "but no picture is asked for";
+    EXPECT_EQ(rig.maps.total(), before) << "but no picture is asked for";
 }
 
 TEST(MapsRide, ImperialProgressAndLength) {
@@ -411,7 +411,7 @@ TEST(MapsRide, StreetViewSwitchAndDownloads) {
     EXPECT_FALSE(rig.shown("controllerGroup")) << "touching the switch never opens the slider panel";
     rig.loop.advance(100);
     ASSERT_EQ(rig.maps.count("streetview"), 1u) << "street mode refreshes at once";
-    EXPECT_NE(rig.maps.seen().back().query.find("size=600x400&scale=2&location="), std::string::npos);
+    EXPECT_NE(rig.maps.lastQuery("streetview").find("size=600x400&scale=2&location="), std::string::npos);
     ASSERT_TRUE(rig.find("streetPicture"));
     const std::string file = rig.find("streetPicture")->state().path;
     EXPECT_TRUE(fs::exists(file));
@@ -523,7 +523,7 @@ TEST(MapsRide, RouteDataThatCannotBeUsed) {
         EXPECT_FALSE(rig.find("mapChooser")) << "the chooser goes either way";
         EXPECT_TRUE(rig.shown("startBtn"));
         EXPECT_FALSE(rig.find("sumdistance"));
-        EXPECT_EQ(rig.maps.seen().size(), 0u) << "nothing is requested";
+        EXPECT_EQ(rig.maps.total(), 0u) << "nothing is requested";
         const auto& lines = rig.log.lines();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
             return l.rfind("Decode failed at ", 0) == 0 || l.rfind("Route data lacks ", 0) == 0;
