@@ -141,7 +141,11 @@ PicturePath::PicturePath(const Route& r) {
     } else if (r.polyline.size() <= kMaxUrl) {
         points_ = unwrapped(decodePolyline(r.polyline).value_or(std::vector<Location>{}));
     }
-    if (r.polyline.size() <= kMaxUrl) given_ = r.polyline;
+    // A polyline that jumps across the antimeridian would be drawn round the world.
+    const bool jumps = std::adjacent_find(r.path.begin(), r.path.end(), [](Location a, Location b) {
+                           return std::abs(b.lng - a.lng) > 180;
+                       }) != r.path.end();
+    if (r.polyline.size() <= kMaxUrl && !jumps) given_ = r.polyline;
 }
 
 std::string PicturePath::overviewUrl(std::string_view base, std::string_view key) const {
