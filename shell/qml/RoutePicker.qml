@@ -40,6 +40,7 @@ Item {
                 ThemeButton {
                     objectName: "openRouteFile"
                     ui: root.ui
+                    implicitWidth: 170
                     text: root.routes.openLabel
                     onClicked: files.open()
                 }

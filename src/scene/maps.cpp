@@ -226,7 +226,8 @@ void MapsScene::buildChooser() {
     r.heading = &r.chooser->addGroup("favoritesHeading");
     for (int i = 0; i < 3; ++i) {
         auto& star = r.heading->addImage("images/map/favoritesRoad.png");
-        star.setPosition(listLeft + w / 4 + (i - 1) * 36, listTop - 20);
+        // Centred on what the edit button leaves of the list's width.
+        star.setPosition(listLeft + (w / 2 - 90) / 2 + (i - 1) * 36, listTop - 20);
     }
 
     auto& list = app_.stage.widgets().list(
