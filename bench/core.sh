@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The core's figures from the Google Benchmark programs: cost per console answer on the workout
-# screen, the heap of a ten-hour workout, and the history search against raw SQLite.
+# screen, the heap of a ten-hour workout, the history search against raw SQLite, and route rides on
+# long files.
 #   bench/core.sh [BUILD_DIR]    prints rows for bench/run (see lib.sh), details on stderr
 set -uo pipefail
 build=${1:-build/release}
@@ -43,3 +44,12 @@ for r in 0:month 1:year; do
   ratio=$(awk -v q="$ratio" 'BEGIN { if (q != "") printf "%.2f", q }')
   row "history search, 100k rows, a $name: ratio to raw SQLite" "$measured" "$ratio" "<=" 1.2 "<= 1.2"
 done
+
+# Route rides on the largest files they take: a 200,000-point GPX file made into a ride, and one
+# map refresh of a 40,000-point track.
+out=$("$build/route_bench" 2>&1)
+echo "$out" >&2
+ms=$(echo "$out" | counter BM_GpxToRide ms_per_file)
+row "route: 200,000-point GPX file read into a ride" "$(printf '%.0f ms' "${ms:-0}")" "$ms" "<" 2000 "< 2 s"
+us=$(echo "$out" | counter BM_MapRefreshLongTrack us_per_refresh)
+row "route: map refresh of a 40,000-point track" "$(printf '%.0f us' "${us:-0}")" "$us" "<" 20000 "< 20 ms"

@@ -30,7 +30,7 @@ Item {
                 text: root.routes.title
                 color: "#ffa478"
                 font.bold: true
-                font.pixelSize: 18
+                font.pixelSize: 16
                 elide: Text.ElideRight
             }
             Row {
@@ -40,7 +40,7 @@ Item {
                 ThemeButton {
                     objectName: "openRouteFile"
                     ui: root.ui
-                    implicitWidth: 170
+                    implicitWidth: 140
                     text: root.routes.openLabel
                     onClicked: files.open()
                 }

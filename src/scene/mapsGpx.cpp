@@ -137,6 +137,11 @@ std::optional<std::vector<Location>> parseGpx(std::string_view gpx, std::string*
     if (points.empty() && waypoints > 0)
         return fail(GpxProblem::waypointsOnly, "the file has waypoints only, no track or route to ride");
     if (points.size() < 2) return fail(GpxProblem::tooFewPoints, "the file has no track or route of two or more points");
+    // Points that jump about the globe make no road.
+    double km = 0;
+    for (const double segment : segmentLengths(points)) km += segment;
+    if (km * 1000 > kMaxRouteMetres)
+        return fail(GpxProblem::tooLong, "the track is longer than " + engine::intText(static_cast<long long>(kMaxRouteMetres / 1000)) + " km");
     return std::move(points);
 }
 

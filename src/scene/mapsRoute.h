@@ -97,7 +97,7 @@ std::optional<std::vector<Location>> decodePolyline(std::string_view text);
 std::string routeJson(const std::vector<Location>& points);
 // The points of every track and track segment of a GPX file in file order, joined into one path;
 // without tracks, those of its routes. Absent with a reason in *error and its kind in *problem.
-enum class GpxProblem { none, notGpx, badPoint, waypointsOnly, tooFewPoints, tooLarge };
+enum class GpxProblem { none, notGpx, badPoint, waypointsOnly, tooFewPoints, tooLarge, tooLong };
 std::optional<std::vector<Location>> parseGpx(std::string_view gpx, std::string* error = nullptr,
                                               GpxProblem* problem = nullptr);
 // The string key of the message that tells the user.

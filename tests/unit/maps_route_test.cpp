@@ -295,6 +295,9 @@ TEST(MapsRoute, GpxFilesThatCannotBeRiddenSaySo) {
         {"no longitude", "<gpx><trk><trkpt lat=\"1\"/></trk></gpx>", P::badPoint, "point 1 has no valid lat and lon"},
         {"cut short", "<gpx><trk><trkpt lat=\"1\" lon=\"2", P::tooFewPoints, "the file has no track or route of two or more points"},
         {"too many points", many, P::tooLarge, "the file has more than 200000 points"},
+        {"round the world and back", "<gpx><trk><trkpt lat=\"60\" lon=\"0\"/><trkpt lat=\"-60\" lon=\"180\"/><trkpt lat=\"60\" lon=\"0\"/>"
+                                     "<trkpt lat=\"-60\" lon=\"180\"/><trkpt lat=\"60\" lon=\"0\"/></trk></gpx>",
+         P::tooLong, "the track is longer than 40000 km"},
         {"too large", big, P::tooLarge, "the file is larger than 64 MB"},
     };
     for (const auto& c : cases) {
