@@ -467,15 +467,19 @@ void MapsScene::readDistance(const ByteList& bytes) {
     auto& play = app_.play;
     if (r.ended || !play.values.distance) return;
     const std::string before = play.values.distance->text();
-    const auto whole = frames::byteValue(bytes, 3), part = frames::byteValue(bytes, 4);
-    if (!whole || !part) return;
+    if (!frames::byteValue(bytes, 3) || !frames::byteValue(bytes, 4)) return;
     play.readDistance(bytes);
-    const double ridden = ownDistance(*whole + *part / 100.0);
+    const double reading = app_.state.distance.value_or(0);
+    const double ridden = ownDistance(reading);
     app_.state.distance = ridden;
-    const auto hundredths = static_cast<long long>(std::floor(ridden * 100 + 1e-6));
-    const std::string after = toLedString(static_cast<double>(hundredths / 100)) + "." +
-                              (hundredths % 100 < 10 ? "0" : "") + tools::numText(static_cast<double>(hundredths % 100));
-    play.setLedText(*play.values.distance, after);
+    if (ridden != reading) {
+        // Past the console's last kilometre the readout shows the ride's own distance, as it would.
+        const auto hundredths = static_cast<long long>(std::floor(ridden * 100 + 1e-6));
+        const long long part = hundredths % 100;
+        play.setLedText(*play.values.distance, toLedString(static_cast<double>(hundredths / 100)) + "." +
+                                                   (part < 10 ? "0" : "") + tools::numText(static_cast<double>(part)));
+    }
+    const std::string after = play.values.distance->text();
     const int metric = app_.state.setting.isMetric;
     if (progress() >= r.route.lengthKm) {
         r.ended = true;
