@@ -37,6 +37,9 @@ const char* const kAddedKeys[] = {
     "pickerPort", "pickerConnect", "pickerPortRange", "pickerNoName", "pickerNoBluetooth", "pickerBluetoothOff",
     // the route screen and the route picker
     "addfavoritesuccess", "openroutefile", "demoroutes", "gpxunreadable",
+    // route rides on real files: the route chooser's texts and the GPX refusals
+    "showmaphint", "editroads", "noroads", "roadname", "routelength", "gpxwaypointsonly", "gpxtoofewpoints",
+    "gpxtoolarge",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the
