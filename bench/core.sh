@@ -28,6 +28,13 @@ grown=$(awk -v a="$after" -v b="$before" 'BEGIN { if (a != "" && b != "") printf
 row "10-hour workout: heap growth 10 min -> 10 h, less the detail log" "${grown:-?} kB" "$grown" "<=" 16 \
   "flat (<= 16 kB)"
 
+out=$("$build/workout_bench" --benchmark_filter='BM_PlotTenHours' --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true 2>&1)
+echo "$out" >&2
+us=$(echo "$out" | counter BM_PlotTenHours_median us_per_chart)
+row "chart of a 10-hour workout (36,000 samples to 1000 px)" "$(printf '%.0f us' "${us:-0}")" "$us" "<" 5000 \
+  "< 5 ms"
+
 # The search through the app and the same statement on the bare C API, in pairs back to back; the
 # figure is the median of the pairs' ratios (the times are the medians of each side).
 out=$("$build/history_bench" --benchmark_filter='BM_SearchSideBySide' 2>&1)

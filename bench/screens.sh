@@ -12,7 +12,8 @@
 # stops by itself. The times are taken in the same run, on that slightly slower allocator.
 #   bench/screens.sh [BUILD_DIR] [SCREEN ...]   prints rows for bench/run (see lib.sh)
 # A screen file holds the script lines that open the screen from the menu (its last tap is the one
-# timed), a line "---", and the lines that go back to the menu. A new screen is one new file.
+# timed), a line "---", and the lines that go back to the menu. A new screen is one new file; a
+# NAME.seed beside it is a runner script that stores what the screen shows before the app starts.
 set -uo pipefail
 build=${1:-build/release}
 shift || true
@@ -31,6 +32,12 @@ for file in "${screens[@]}"; do
   [ -f "$file" ] || file="$here/screens/$file.screen"
   name=$(basename "$file" .screen)
   script="$work/$name.script"
+  # A screen that shows stored data has it stored first, by a runner script beside it.
+  seed="${file%.screen}.seed"
+  if [ -f "$seed" ]; then
+    "$build/trelvo-headless" --console sim:treadmill --data "$work/$name" "$seed" >"$work/$name.seed.txt" 2>&1 ||
+      echo "screens.sh: $name: the seed script failed" >&2
+  fi
   {
     echo "wait 3000"
     for v in $(seq $visits); do

@@ -13,6 +13,7 @@
 
 #include "App.h"
 #include "console/DemoBridge.h"
+#include "engine/Chart.h"
 #include "engine/Render.h"
 #include "engine/Widgets.h"
 
@@ -264,6 +265,28 @@ void BM_TenHourWorkoutHeap(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TenHourWorkoutHeap)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A ten-hour workout's heart-rate line made into a chart's points: 36,000 samples thinned to a
+// 1000-pixel-wide chart (a 2x tablet's workout page).
+void BM_PlotTenHours(benchmark::State& state) {
+    const std::size_t n = 36000;
+    std::vector<double> t(n), hr(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        t[i] = static_cast<double>(i);
+        hr[i] = 120 + 30 * static_cast<double>(i % 97) / 97;
+    }
+    std::size_t points = 0;
+    for (auto _ : state) {
+        const auto line = engine::plotSeries(t, hr, {0, 35999}, {60, 200}, 500, 120, 2);
+        points = line.size();
+        benchmark::DoNotOptimize(line.data());
+    }
+    state.counters["points"] = static_cast<double>(points);
+    // Seconds per chart, in microseconds.
+    state.counters["us_per_chart"] =
+        benchmark::Counter(1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlotTenHours)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -41,6 +41,7 @@ struct Options {
     engine::PlatformInfo platform;
     bool verbose = false;
     bool standIns = false;
+    bool help = false;
 };
 
 const char* kUsage =
@@ -80,7 +81,9 @@ std::optional<Options> parse(int argc, char** argv) {
             o.verbose = true;
         } else if (a == "--stand-ins") {
             o.standIns = true;
-        } else if (a == "--help" || a == "-h" || (a.rfind("--", 0) == 0)) {
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a.rfind("--", 0) == 0) {
             return {};
         } else {
             o.script = a;
@@ -110,6 +113,16 @@ std::vector<std::string> demoNames() {
     std::vector<std::string> names;
     for (const auto& d : sim::demoConsoles()) names.push_back(d.name);
     return names;
+}
+
+// The runner's route map: the demo routes, for the script's "route N".
+void printRouteMap() {
+    std::cout << "route map:\n";
+    int i = 1;
+    for (const auto& r : route::demoRoutes()) {
+        const auto data = route::parseRoute(route::routeJson(r.points));
+        std::cout << "  " << i++ << " " << r.name << " (" << engine::numText(data ? data->lengthKm : 0) << " km)\n";
+    }
 }
 
 // Runs the script against an App on the given loop and bridge.
@@ -178,14 +191,7 @@ int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, e
                 return sim::applyFault(line, bridge.console(), bridge.streamFaults(), [&bridge] { bridge.drop(); });
             },
     };
-    bridge.onShowMap = [] {
-        std::cout << "route map:\n";
-        int i = 1;
-        for (const auto& r : route::demoRoutes()) {
-            const auto data = route::parseRoute(route::routeJson(r.points));
-            std::cout << "  " << i++ << " " << r.name << " (" << engine::numText(data ? data->lengthKm : 0) << " km)\n";
-        }
-    };
+    bridge.onShowMap = printRouteMap;
     if (standIns) {
         driver.mapsSeen = [standIns] {
             const auto& m = standIns->maps();
@@ -211,6 +217,11 @@ int main(int argc, char** argv) {
     if (!options) {
         std::cerr << kUsage;
         return 2;
+    }
+    if (options->help) {
+        std::cout << kUsage << "\nscript commands, one a line (\"#\" starts a comment):\n";
+        ScriptRunner::printHelp(std::cout);
+        return 0;
     }
     auto config = loadConfig(options->config);
     if (!config) return 2;
@@ -272,9 +283,25 @@ int main(int argc, char** argv) {
             return 2;
         }
         TcpConsoleLink link(loop);
-        ScriptRunner::Driver driver{.wait = wait};
+        link.onShowMap = printRouteMap;
+        const std::string host = target.substr(0, colon);
+        // One console in the list: picking it connects again. The route map is the runner's own, as
+        // with a demo console; faults are typed into the console's own input.
+        ScriptRunner::Driver driver{
+            .wait = wait,
+            .pick =
+                [&link, host, port](int index) {
+                    if (index != 1) return false;
+                    link.close();
+                    link.open(QString::fromStdString(host), static_cast<quint16>(port));
+                    return true;
+                },
+            .deviceList = [target] { return std::vector<std::string>{"tcp " + target}; },
+            .pickRoute = [&link](const std::string& json) { link.pickRoute(json); },
+            .missingWhy = "faults are typed into the console program's own input",
+        };
         return runApp(*options, *config, loop, clock, &http, link, driver, [&] {
-            link.open(QString::fromStdString(target.substr(0, colon)), static_cast<quint16>(port));
+            link.open(QString::fromStdString(host), static_cast<quint16>(port));
         });
     }
     return runWithDemo(*options, *config, loop, clock, &http, standIns ? &*standIns : nullptr, wait);

@@ -1,6 +1,9 @@
 #include "Options.h"
 
 #include <QCommandLineParser>
+#include <sstream>
+
+#include "Script.h"
 
 std::optional<Options> parseOptions(const QStringList& arguments, QString* error) {
     QCommandLineParser p;
@@ -29,7 +32,12 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString* error
         return std::nullopt;
     }
     if (p.isSet(QStringLiteral("help"))) {
-        if (error) *error = p.helpText();
+        if (error) {
+            std::ostringstream commands;
+            ScriptRunner::printHelp(commands);
+            *error = p.helpText() + QStringLiteral("\nScript commands (--script), one a line:\n") +
+                     QString::fromStdString(commands.str());
+        }
         return std::nullopt;
     }
     Options o{p.value(data),   p.value(config), p.value(assets), p.value(console),

@@ -55,4 +55,6 @@ struct AppState {
     std::optional<double> distance, heart, cal, step, watt, rpm;
     std::optional<ProgramData> programData;
     std::optional<int> calendarRunTime;
+    // The history row the workout page shows (history's chart icon, the summary after a workout).
+    std::optional<std::int64_t> workoutPageId;
 };

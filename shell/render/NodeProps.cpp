@@ -1,6 +1,8 @@
 #include "NodeProps.h"
 
 #include <QColor>
+#include <QPointF>
+#include <cmath>
 
 #include "AssetStore.h"
 
@@ -43,6 +45,35 @@ void spriteProperties(QVariantMap& out, const engine::NodeState& s, AssetStore& 
         out["frameMs"] = 100;
         out["loops"] = 0;
     }
+}
+
+// The unbroken runs of a polyline, each a list of points; an area's runs are closed down to the
+// box's bottom so that a fill covers what lies under the line.
+QVariantList polylineRuns(const engine::NodeState& s) {
+    QVariantList runs;
+    QVariantList run;
+    auto close = [&] {
+        if (run.size() >= 2) {
+            if (s.area) {
+                run.append(QPointF(run.back().toPointF().x(), s.height));
+                run.append(QPointF(run.front().toPointF().x(), s.height));
+                run.append(run.front());
+            }
+            runs.append(QVariant(run));
+        }
+        run.clear();
+    };
+    if (s.points) {
+        for (const auto& p : *s.points) {
+            if (std::isnan(p.x) || std::isnan(p.y)) {
+                close();
+                continue;
+            }
+            run.append(QPointF(p.x, p.y));
+        }
+    }
+    close();
+    return runs;
 }
 
 }  // namespace
@@ -147,6 +178,14 @@ void nodeProperties(QVariantMap& out, const engine::NodeState& s, Prop prop, Ass
         case Prop::Room:
             // The renderer adds the screen's own limit (QuickRenderer::fitText).
             break;
+        case Prop::Points:
+        case Prop::Area:
+            out["area"] = s.area;
+            out["runs"] = polylineRuns(s);
+            break;
+        case Prop::LineWidth:
+            out["lineWidth"] = s.lineWidth;
+            break;
     }
 }
 
@@ -180,6 +219,9 @@ QVariantMap allNodeProperties(const engine::NodeState& s, AssetStore& assets) {
         case K::Sprite:
             add({Prop::Width, Prop::Height, Prop::Sequence, Prop::Frame, Prop::Playing});
             break;
+        case K::Polyline:
+            add({Prop::Width, Prop::Height, Prop::Fill, Prop::Points, Prop::LineWidth});
+            break;
     }
     return out;
 }
@@ -199,6 +241,8 @@ QString nodeFile(engine::NodeKind kind) {
             return QStringLiteral("CircleNode.qml");
         case K::Sprite:
             return QStringLiteral("SpriteNode.qml");
+        case K::Polyline:
+            return QStringLiteral("PolylineNode.qml");
     }
     return {};
 }

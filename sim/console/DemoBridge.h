@@ -48,17 +48,6 @@ class DemoBridge final : public engine::CallbackBridge {
     // Called when the app asks for the device picker; the shell's picker hooks in here.
     std::function<void()> onShowDeviceList;
 
-    // The route map: the app asks for it with showMap; a route picked there reaches the app through
-    // readMapData, as from the native map.
-    void showMap() override {
-        if (onShowMap) onShowMap();
-    }
-    std::string readMapData() override { return mapData_; }
-    void pickRoute(std::string json) {
-        mapData_ = std::move(json);
-        deliverReadMapData();
-    }
-    std::function<void()> onShowMap;
 
   private:
     void makeConsole(ConsoleConfig config);
@@ -68,7 +57,6 @@ class DemoBridge final : public engine::CallbackBridge {
 
     engine::Loop& loop_;
     std::unique_ptr<Console> console_;
-    std::string mapData_;
     StreamFaults stream_;
     engine::FrameSplitter splitter_;
     bool up_ = false;

@@ -42,8 +42,17 @@ public:
     void showDeviceList() override {}
     void hideDeviceList() override {}
     void setIsBLE(const std::string&) override {}
-    void showMap() override {}
-    std::string readMapData() override { return {}; }
+    // The route map: the app asks for it with showMap; a route picked there reaches the app through
+    // readMapData, as from the native map.
+    void showMap() override {
+        if (onShowMap) onShowMap();
+    }
+    std::string readMapData() override { return mapData_; }
+    void pickRoute(std::string json) {
+        mapData_ = std::move(json);
+        deliverReadMapData();
+    }
+    std::function<void()> onShowMap;
 
 protected:
     void deliverFrame(const std::string& frame) { if (readMessage_) readMessage_(frame); }
@@ -54,6 +63,7 @@ protected:
 private:
     FrameCallback readMessage_;
     Callback connecting_, disconnecting_, readMapData_;
+    std::string mapData_;
 };
 
 // A bridge that carries nothing: what stands in for the native layer in the development simulator.

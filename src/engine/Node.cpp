@@ -24,6 +24,8 @@ const char* kindName(NodeKind kind) {
             return "LedText";
         case NodeKind::Sprite:
             return "Sprite";
+        case NodeKind::Polyline:
+            return "Polyline";
     }
     return "?";
 }
@@ -32,8 +34,9 @@ const char* propName(Prop prop) {
     static const char* const names[] = {
         "name",    "x",         "y",    "anchorX", "anchorY",  "scaleX", "scaleY", "rotation", "alpha",
         "visible", "greyscale", "fill", "width",   "height",   "radius", "text",   "font",     "fontSize",
-        "bold",    "align",     "path", "sheet",   "sequence", "frame",  "playing", "room"};
-    static_assert(std::size(names) == static_cast<std::size_t>(Prop::Room) + 1);
+        "bold",    "align",     "path", "sheet",   "sequence", "frame",  "playing", "room",
+        "points",  "lineWidth", "area"};
+    static_assert(std::size(names) == static_cast<std::size_t>(Prop::Area) + 1);
     return names[static_cast<std::size_t>(prop)];
 }
 
@@ -115,6 +118,12 @@ PropValue NodeState::get(Prop prop) const {
             return playing;
         case Prop::Room:
             return room;
+        case Prop::Points:
+            return points;
+        case Prop::LineWidth:
+            return lineWidth;
+        case Prop::Area:
+            return area;
     }
     return 0.0;
 }
@@ -173,6 +182,12 @@ bool NodeState::set(Prop prop, const PropValue& value) {
             return assign(playing, value);
         case Prop::Room:
             return assign(room, value);
+        case Prop::Points:
+            return assign(points, value);
+        case Prop::LineWidth:
+            return assign(lineWidth, value);
+        case Prop::Area:
+            return assign(area, value);
     }
     return false;
 }
@@ -372,6 +387,9 @@ Text& Group::addText(TextSpec desc) {
 Rect& Group::addRect(double width, double height) {
     return adopt(std::unique_ptr<Rect>(new Rect(stage(), width, height)));
 }
+Polyline& Group::addPolyline(double width, double height) {
+    return adopt(std::unique_ptr<Polyline>(new Polyline(stage(), width, height)));
+}
 Circle& Group::addCircle(double radius) {
     return adopt(std::unique_ptr<Circle>(new Circle(stage(), radius)));
 }
@@ -472,6 +490,27 @@ Rect::Rect(Stage& stage, double width, double height) : Node(stage, NodeKind::Re
 void Rect::setSize(double width, double height) {
     set(Prop::Width, width);
     set(Prop::Height, height);
+}
+
+Polyline::Polyline(Stage& stage, double width, double height) : Node(stage, NodeKind::Polyline) {
+    s_.width = width;
+    s_.height = height;
+    s_.anchorX = 0;
+    s_.anchorY = 0;
+}
+
+void Polyline::setSize(double width, double height) {
+    set(Prop::Width, width);
+    set(Prop::Height, height);
+}
+void Polyline::setPoints(std::vector<Vec2> points) {
+    set(Prop::Points, PointList(std::make_shared<const std::vector<Vec2>>(std::move(points))));
+}
+void Polyline::setLineWidth(double width) {
+    set(Prop::LineWidth, width);
+}
+void Polyline::setArea(bool area) {
+    set(Prop::Area, area);
 }
 
 Circle::Circle(Stage& stage, double radius) : Node(stage, NodeKind::Circle) {

@@ -1,11 +1,13 @@
 #pragma once
-// The retained display tree: groups, images, texts, rectangles, circles, LED texts and sprites.
+// The retained display tree: groups, images, texts, rectangles, circles, LED texts, sprites and
+// polylines (charts).
 // Every change of a property goes to the stage's renderer as one small change record, and only
 // when the value really changes.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -19,7 +21,7 @@ class Stage;
 
 using NodeId = std::uint64_t;
 
-enum class NodeKind { Group, Image, Text, Rect, Circle, LedText, Sprite };
+enum class NodeKind { Group, Image, Text, Rect, Circle, LedText, Sprite, Polyline };
 enum class Align { Left, Center, Right };
 
 struct Color {
@@ -31,6 +33,13 @@ struct Size {
     double width = 0, height = 0;
     bool operator==(const Size&) const = default;
 };
+
+// A polyline's points in its box (0,0 top left); a point with a NaN coordinate breaks the line.
+struct Vec2 {
+    float x = 0, y = 0;
+};
+// Shared and immutable, so a change record carries a chart of thousands of points without a copy.
+using PointList = std::shared_ptr<const std::vector<Vec2>>;
 
 enum class Prop : std::uint8_t {
     Name,
@@ -59,8 +68,11 @@ enum class Prop : std::uint8_t {
     Frame,
     Playing,
     Room,
+    Points,
+    LineWidth,
+    Area,
 };
-using PropValue = std::variant<double, bool, std::string, Color, Align>;
+using PropValue = std::variant<double, bool, std::string, Color, Align, PointList>;
 
 // A timed move: a position stepping at a steady pace, described once. `by` is added at `firstMs`
 // (loop time) and every `everyMs` after, `steps` times in all; until firstMs the value is `from`.
@@ -104,6 +116,9 @@ struct NodeState {
     double frame = 1;             // sprites, 1-based
     bool playing = false;
     double room = 0;  // texts: the widest they may be drawn (0: only the screen limits them)
+    PointList points;         // polylines
+    double lineWidth = 1;     // polylines
+    bool area = false;        // polylines: filled down to the box's bottom instead of stroked
     std::optional<Motion> motion;  // while set, its property's field holds the value it started from
 
     PropValue get(Prop prop) const;
@@ -197,6 +212,7 @@ class Rect;
 class Circle;
 class LedText;
 class Sprite;
+class Polyline;
 
 struct TextSpec {
     std::string text;
@@ -217,6 +233,7 @@ class Group final : public Node {
     Circle& addCircle(double radius);
     LedText& addLedText(std::string_view text, std::string_view font);
     Sprite& addSprite(std::string_view sheet, std::string_view sequence);
+    Polyline& addPolyline(double width, double height);
 
     std::size_t size() const { return children_.size(); }
     Node& child(std::size_t index) const { return *children_[index]; }
@@ -312,6 +329,21 @@ class Sprite final : public Node {
   private:
     friend class Group;
     Sprite(Stage& stage, std::string_view sheet, std::string_view sequence);
+};
+
+// A line through many points, drawn by the renderer as one item in a width x height box: a chart.
+// Callers hand it points already thinned to the pixels it covers (engine/Chart.h).
+class Polyline final : public Node {
+  public:
+    void setSize(double width, double height);
+    void setPoints(std::vector<Vec2> points);
+    void setLineWidth(double width);
+    void setArea(bool area);
+    std::span<const Vec2> points() const { return s_.points ? std::span<const Vec2>(*s_.points) : std::span<const Vec2>(); }
+
+  private:
+    friend class Group;
+    Polyline(Stage& stage, double width, double height);
 };
 
 }  // namespace engine

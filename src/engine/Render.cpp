@@ -239,6 +239,11 @@ void MemoryRenderer::dumpNode(std::string& out, NodeId id, int depth) const {
             line += ' ' + s.sheet + '/' + s.sequence + " frame=" + dumpNumber(s.frame);
             if (s.playing) line += " playing";
             break;
+        case NodeKind::Polyline:
+            // The line's reach, not its points: a golden would otherwise hold every chart.
+            line += ' ' + dumpNumber(s.width) + 'x' + dumpNumber(s.height) + " points=" +
+                    dumpNumber(s.points ? static_cast<double>(s.points->size()) : 0) + (s.area ? " area" : "");
+            break;
         case NodeKind::Group:
             break;
     }

@@ -140,6 +140,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Open Route File"},
     {"demoroutes", "Demo Routes"},
     {"gpxunreadable", "This GPX file cannot be read. Choose another file."},
+    // The workout page.
+    {"pace", "Pace"},
+    {"topHeart", "top HR"},
+    {"heartZones", "HR zones"},
+    {"noReadings", "No readings were kept for this workout."},
     // Route rides on real files: the route chooser's texts and the GPX refusals.
     {"showmaphint", "Choose a route on the map"},
     {"editroads", "Edit"},

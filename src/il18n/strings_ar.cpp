@@ -140,6 +140,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "فتح ملف مسار"},
     {"demoroutes", "مسارات تجريبية"},
     {"gpxunreadable", "تعذّرت قراءة ملف GPX هذا. اختر ملفًا آخر."},
+    // The workout page.
+    {"pace", "الإيقاع"},
+    {"topHeart", "أقصى نبض"},
+    {"heartZones", "مناطق النبض"},
+    {"noReadings", "لم تُحفظ أي قراءات لهذا التمرين."},
     // Route rides on real files: the route chooser's texts and the GPX refusals.
     {"showmaphint", "اختر مسارًا على الخريطة"},
     {"editroads", "تعديل"},

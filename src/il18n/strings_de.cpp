@@ -140,6 +140,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Streckendatei öffnen"},
     {"demoroutes", "Demo-Strecken"},
     {"gpxunreadable", "Diese GPX-Datei kann nicht gelesen werden. Wählen Sie eine andere Datei."},
+    // The workout page.
+    {"pace", "Tempo"},
+    {"topHeart", "max. HF"},
+    {"heartZones", "HF-Zonen"},
+    {"noReadings", "Für dieses Training wurden keine Messwerte gespeichert."},
     // Route rides on real files: the route chooser's texts and the GPX refusals.
     {"showmaphint", "Strecke auf der Karte wählen"},
     {"editroads", "Bearbeiten"},

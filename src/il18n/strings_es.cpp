@@ -141,6 +141,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Abrir archivo de ruta"},
     {"demoroutes", "Rutas de demostración"},
     {"gpxunreadable", "No se puede leer este archivo GPX. Elige otro archivo."},
+    // The workout page.
+    {"pace", "Ritmo"},
+    {"topHeart", "FC máx."},
+    {"heartZones", "Zonas de FC"},
+    {"noReadings", "No se guardaron lecturas de este entrenamiento."},
     // Route rides on real files: the route chooser's texts and the GPX refusals.
     {"showmaphint", "Elija una ruta en el mapa"},
     {"editroads", "Editar"},

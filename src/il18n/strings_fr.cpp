@@ -141,6 +141,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Ouvrir un fichier d'itinéraire"},
     {"demoroutes", "Itinéraires de démonstration"},
     {"gpxunreadable", "Ce fichier GPX est illisible. Choisissez un autre fichier."},
+    // The workout page.
+    {"pace", "Allure"},
+    {"topHeart", "FC max"},
+    {"heartZones", "Zones de FC"},
+    {"noReadings", "Aucune mesure n'a été conservée pour cet entraînement."},
     // Route rides on real files: the route chooser's texts and the GPX refusals.
     {"showmaphint", "Choisissez un parcours sur la carte"},
     {"editroads", "Modifier"},

@@ -141,6 +141,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Apri file di percorso"},
     {"demoroutes", "Percorsi dimostrativi"},
     {"gpxunreadable", "Impossibile leggere questo file GPX. Scegli un altro file."},
+    // The workout page.
+    {"pace", "Passo"},
+    {"topHeart", "FC max"},
+    {"heartZones", "Zone FC"},
+    {"noReadings", "Per questo allenamento non sono state conservate letture."},
     // Route rides on real files: the route chooser's texts and the GPX refusals.
     {"showmaphint", "Scegli un percorso sulla mappa"},
     {"editroads", "Modifica"},

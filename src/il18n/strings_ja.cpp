@@ -140,6 +140,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "ルートファイルを開く"},
     {"demoroutes", "デモルート"},
     {"gpxunreadable", "このGPXファイルは読み込めません。別のファイルを選んでください。"},
+    // The workout page.
+    {"pace", "ペース"},
+    {"topHeart", "最大心拍"},
+    {"heartZones", "心拍ゾーン"},
+    {"noReadings", "このワークアウトの記録はありません。"},
     // Route rides on real files: the route chooser's texts and the GPX refusals.
     {"showmaphint", "地図でルートを選ぶ"},
     {"editroads", "編集"},

@@ -140,6 +140,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "경로 파일 열기"},
     {"demoroutes", "데모 경로"},
     {"gpxunreadable", "이 GPX 파일을 읽을 수 없습니다. 다른 파일을 선택하세요."},
+    // The workout page.
+    {"pace", "페이스"},
+    {"topHeart", "최대 심박"},
+    {"heartZones", "심박 구간"},
+    {"noReadings", "이 운동의 기록이 저장되지 않았습니다."},
     // Route rides on real files: the route chooser's texts and the GPX refusals.
     {"showmaphint", "지도에서 경로 선택"},
     {"editroads", "편집"},

@@ -141,6 +141,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Abrir arquivo de rota"},
     {"demoroutes", "Rotas de demonstração"},
     {"gpxunreadable", "Não é possível ler este arquivo GPX. Escolha outro arquivo."},
+    // The workout page.
+    {"pace", "Ritmo"},
+    {"topHeart", "FC máx."},
+    {"heartZones", "Zonas de FC"},
+    {"noReadings", "Não foram guardadas leituras deste treino."},
     // Route rides on real files: the route chooser's texts and the GPX refusals.
     {"showmaphint", "Escolha um percurso no mapa"},
     {"editroads", "Editar"},

@@ -141,6 +141,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Открыть файл маршрута"},
     {"demoroutes", "Демонстрационные маршруты"},
     {"gpxunreadable", "Не удаётся прочитать этот файл GPX. Выберите другой файл."},
+    // The workout page.
+    {"pace", "Темп"},
+    {"topHeart", "макс. ЧСС"},
+    {"heartZones", "Зоны ЧСС"},
+    {"noReadings", "Для этой тренировки показания не сохранены."},
     // Route rides on real files: the route chooser's texts and the GPX refusals.
     {"showmaphint", "Выберите маршрут на карте"},
     {"editroads", "Изменить"},

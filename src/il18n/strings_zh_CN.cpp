@@ -140,6 +140,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "打开路线文件"},
     {"demoroutes", "演示路线"},
     {"gpxunreadable", "无法读取此 GPX 文件，请选择其他文件。"},
+    // The workout page.
+    {"pace", "配速"},
+    {"topHeart", "最高心率"},
+    {"heartZones", "心率区间"},
+    {"noReadings", "此次锻炼没有保存读数。"},
     // Route rides on real files: the route chooser's texts and the GPX refusals.
     {"showmaphint", "在地图上选择路线"},
     {"editroads", "编辑"},

@@ -140,6 +140,11 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "開啟路線檔案"},
     {"demoroutes", "示範路線"},
     {"gpxunreadable", "無法讀取此 GPX 檔案，請選擇其他檔案。"},
+    // The workout page.
+    {"pace", "配速"},
+    {"topHeart", "最高心率"},
+    {"heartZones", "心率區間"},
+    {"noReadings", "此次鍛鍊沒有保存讀數。"},
     // Route rides on real files: the route chooser's texts and the GPX refusals.
     {"showmaphint", "在地圖上選擇路線"},
     {"editroads", "編輯"},

@@ -62,6 +62,7 @@ constexpr double kRowHeight = 30;
 constexpr double kHeaderHeight = 38;
 constexpr double kTextSize = 11;
 constexpr double kHeaderSize = 10;
+constexpr double kChartIcon = 22;  // the chart icon's room at the start of a row
 
 // The columns' edges as shares of the list's width: the delete box, program, distance, time, calories,
 // speed, steps, cadence, power, heart rate and the upload box.
@@ -328,11 +329,24 @@ void HistoryScene::addRow(engine::List& list, const History& row) {
     const std::string suffix = "_" + engine::intText(row.id);
     for (std::size_t i = 0; i < std::size(cells); ++i) {
         const int column = static_cast<int>(i) + 1;
-        auto& t = g.addText({.text = cells[i], .size = kTextSize, .room = cellRoom(column) * w});
+        // The program's name makes room for the chart icon before it.
+        const double icon = column == 1 ? kChartIcon : 0;
+        auto& t = g.addText({.text = cells[i], .size = kTextSize, .room = cellRoom(column) * w - icon});
         t.setName(names[i] + suffix);
         t.setFill(kInk);
-        t.setPosition(centre(column) * w, kRowHeight / 2);
+        t.setPosition(centre(column) * w + icon / 2, kRowHeight / 2);
     }
+    // The chart icon opens the workout's page; choosing the row itself still does nothing.
+    auto& chart = g.addImage("images/chart.png");
+    chart.setName("chart" + suffix);
+    chart.setScale(0.5, 0.5);
+    chart.setPosition(kEdges[1] * w + kChartIcon / 2, kRowHeight / 2);
+    chart.addTap([this, id = row.id](const engine::TapEvent&) {
+        if (!s_.state.canTouch) return true;
+        s_.state.workoutPageId = id;
+        s_.ui.gotoScene("scene.workoutPage");
+        return true;
+    });
     const std::string del = "DEL_CHK" + suffix;
     widgets().checkbox({.name = del, .x = centre(0) * w, .y = kRowHeight / 2, .size = 20, .host = &g});
     deleteBoxes_.push_back(del);

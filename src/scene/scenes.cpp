@@ -12,6 +12,7 @@
 #include "scene/quick.h"
 #include "scene/screens.h"
 #include "scene/setting.h"
+#include "scene/workoutPage.h"
 
 void defineScenes(App& app) {
     auto& c = app.composer;
@@ -29,4 +30,5 @@ void defineScenes(App& app) {
     c.define("scene.setting", [&app] { return makeSettingScene(app); });
     c.define("scene.history", [&app] { return makeHistoryScene(app); });
     c.define("scene.calendar", [&app] { return makeCalendarScene(app); });
+    c.define("scene.workoutPage", [&app] { return makeWorkoutPageScene(app); });
 }

@@ -92,6 +92,7 @@ const Screen kScreens[] = {
     {"history, delete question", HISTORY "\ntap deleteImage\nwait 700"},
     {"history, uploading", "storeLongest\n" HISTORY "\ntap searchImage\ntap UPLOAD_CHK_ALL\ntap uploadImage\nwait 10"},
     {"calendar", "open scene.calendar\nwait 1500"},
+    {"workout page", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500"},
     {"route screen", ROUTE_SCREEN "check chooser\nroute 3\nwait 300\ncheck route picked\ntap startBtn\nwait 4100\n"
                      "longest\ncheck at its end"},
     // A road kept as a favourite, then the list with it, in editing mode.
@@ -250,6 +251,8 @@ class LayoutRig {
                 app.ui.gotoScene(line.substr(5));
             } else if (line == "storeLongest") {
                 storeLongest();
+            } else if (line == "tapStoredChart") {
+                ok = runner->runLine("tap chart_" + engine::intText(storedId), n) && ok;
             } else if (line == "wrongPort") {
                 picker.pickNetwork(QStringLiteral("127.0.0.1"), 0);
             } else if (!runner->runLine(withPrefix(line), n)) {
@@ -330,8 +333,18 @@ class LayoutRig {
         h.watt = "999";
         h.heart = "199";
         h.currentUserId = engine::intText(app.db.getCurrentUser().value_or(User{}).id);
-        app.db.insertHistory(h);
+        // Its log: ten hours of the widest readings, one line a minute, for the workout page.
+        const char type = app.state.device == "DEV_Bike" ? 'B' : app.state.device == "DEV_Elliptical" ? 'E' : 'T';
+        for (int minute = 0; minute < 600; ++minute) {
+            const int hour = minute / 60, m = minute % 60;
+            h.detail += std::string("12/31/2026,") + (hour < 2 ? "0" : "") + engine::intText(hour + 8) + ":" +
+                        (m < 10 ? "0" : "") + engine::intText(m) + ":05," + type + "," +
+                        engine::intText(120 + minute % 80) + ",9999,65535,19.9,99.9," +
+                        engine::intText(100 + minute % 900) + ",,M\r\n";
+        }
+        storedId = app.db.insertHistory(h).value_or(0);
     }
+    std::int64_t storedId = 0;
 
     static constexpr const char* kCloudBase = "http://127.0.0.1/stand-in/cloud/";
     QTemporaryDir dir;

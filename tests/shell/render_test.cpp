@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 #include "NodeItem.h"
 #include "ShellRig.h"
@@ -625,3 +626,38 @@ TEST(ShellRender, SceneTransitionsAnimateBothScenes) {
 }
 
 }  // namespace
+
+TEST(ShellRender, APolylineIsDrawnAsOneItemAlongItsPointsWithItsGaps) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok()) << rig.view->errors().toStdString();
+    auto& line = rig.stage.sceneLayer().addPolyline(200, 100);
+    line.setPosition(100, 100);
+    line.setFill({1, 0, 0, 1});
+    line.setLineWidth(4);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // A rising stroke on the left half, a gap, then a flat one along the top of the right half.
+    line.setPoints({{0, 100}, {80, 20}, {nan, nan}, {120, 10}, {200, 10}});
+    QQuickItem* item = rig.item(line);
+    ASSERT_NE(item, nullptr);
+    expectRect(rig.contentRect(item), {100, 100, 200, 100});
+    EXPECT_EQ(item->property("runs").toList().size(), 2) << "the NaN point breaks the line in two";
+
+    auto red = [&](double cx, double cy) {
+        const QImage shot = rig.view->grab();
+        const QPoint p = rig.windowPoint(cx, cy);
+        int n = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const QColor c = shot.valid(p.x() + dx, p.y() + dy) ? shot.pixelColor(p.x() + dx, p.y() + dy) : QColor();
+                if (c.red() > 150 && c.green() < 100) ++n;
+            }
+        return n > 0;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return red(140, 160); }, 2000)) << "on the rising stroke";
+    EXPECT_TRUE(red(260, 110)) << "on the flat stroke";
+    EXPECT_FALSE(red(200, 115)) << "nothing drawn in the gap";
+    EXPECT_FALSE(red(260, 180)) << "a line, not an area";
+
+    line.setArea(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return red(260, 180); }, 2000)) << "an area fills under its line";
+}

@@ -37,6 +37,8 @@ const char* const kAddedKeys[] = {
     "pickerPort", "pickerConnect", "pickerPortRange", "pickerNoName", "pickerNoBluetooth", "pickerBluetoothOff",
     // the route screen and the route picker
     "addfavoritesuccess", "openroutefile", "demoroutes", "gpxunreadable",
+    // the workout page
+    "pace", "topHeart", "heartZones", "noReadings",
     // route rides on real files: the route chooser's texts and the GPX refusals
     "showmaphint", "editroads", "noroads", "roadname", "routelength", "gpxwaypointsonly", "gpxtoofewpoints",
     "gpxtoolarge",

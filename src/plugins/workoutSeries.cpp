@@ -1,0 +1,132 @@
+#include "plugins/workoutSeries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/Clock.h"
+#include "engine/NumberText.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::vector<std::string_view> fields(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == ',') {
+            out.push_back(line.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+std::optional<int> twoDigits(std::string_view text, std::size_t at, std::size_t width = 2) {
+    if (at + width > text.size()) return {};
+    const auto v = engine::parseInt(text.substr(at, width));
+    if (!v) return {};
+    return static_cast<int>(*v);
+}
+
+// "%m/%d/%Y" and "%H:%M:%S" as seconds on a calendar of their own (the zone does not matter: only
+// the differences are used).
+std::optional<std::int64_t> lineMoment(std::string_view date, std::string_view time) {
+    if (date.size() != 10 || date[2] != '/' || date[5] != '/' || time.size() != 8 || time[2] != ':' ||
+        time[5] != ':')
+        return {};
+    const auto mo = twoDigits(date, 0), d = twoDigits(date, 3), y = twoDigits(date, 6, 4);
+    const auto h = twoDigits(time, 0), mi = twoDigits(time, 3), s = twoDigits(time, 6);
+    if (!mo || !d || !y || !h || !mi || !s) return {};
+    return engine::epochFromCivil({*y, *mo, *d, *h, *mi, *s});
+}
+
+double reading(std::string_view text) {
+    const auto v = engine::parseNumber(text);
+    return v && std::isfinite(*v) ? *v : kNaN;
+}
+
+}  // namespace
+
+std::optional<WorkoutSeries> seriesFromDetail(std::string_view detail) {
+    WorkoutSeries s;
+    std::optional<std::int64_t> first;
+    std::size_t start = 0;
+    while (start < detail.size()) {
+        std::size_t end = detail.find('\n', start);
+        if (end == std::string_view::npos) end = detail.size();
+        std::string_view line = detail.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const auto f = fields(line);
+        if (f.size() != 11) continue;
+        const auto at = lineMoment(f[0], f[1]);
+        if (!at) continue;
+        if (!first) first = *at;
+        // The first line is written five seconds after the start.
+        const double t = static_cast<double>(*at - *first) + 5;
+        if (!s.t.empty() && t < s.t.back()) continue;  // a clock set back: keep time rising
+        s.t.push_back(t);
+        const double heart = reading(f[3]);
+        s.heart.push_back(heart > 0 ? heart : kNaN);
+        s.calories.push_back(reading(f[4]));
+        s.steps.push_back(reading(f[5]));
+        s.speed.push_back(reading(f[6]));
+        s.distance.push_back(reading(f[7]));
+        s.watts.push_back(reading(f[8]));
+        s.pausedAt.push_back(f[9] == "P");
+        if (!f[2].empty()) s.device = f[2][0];
+        s.metric = f[10] != "E";
+    }
+    if (s.t.empty()) return {};
+    return s;
+}
+
+WorkoutTotals totalsOf(const History& row, const WorkoutSeries* series) {
+    auto num = [](const std::string& text) { return engine::parseNumber(text).value_or(0); };
+    WorkoutTotals t{num(row.time), num(row.distance), num(row.speed), num(row.calories),
+                    num(row.step), num(row.rpm),      num(row.watt)};
+    if (!series) return t;
+    double sum = 0, n = 0;
+    for (double h : series->heart) {
+        if (std::isnan(h)) continue;
+        sum += h;
+        ++n;
+        t.topHeart = std::max(t.topHeart.value_or(h), h);
+    }
+    if (n > 0) t.avgHeart = sum / n;
+    return t;
+}
+
+std::array<HeartZone, 5> heartZones(int age) {
+    const double top = 220.0 - age;
+    std::array<HeartZone, 5> z{};
+    for (int i = 0; i < 5; ++i) z[static_cast<std::size_t>(i)] = {top * (50 + 10 * i) / 100, top * (60 + 10 * i) / 100};
+    return z;
+}
+
+std::array<double, 5> secondsInZones(const WorkoutSeries& s, int age, double seconds) {
+    std::array<double, 5> share{};
+    const auto zones = heartZones(age);
+    auto zoneOf = [&](double hr) {
+        std::size_t z = 0;
+        while (z + 1 < zones.size() && hr >= zones[z + 1].low) ++z;
+        return z;
+    };
+    // Each reading stands for the stretch since the one before; paused stretches are not workout
+    // time. The workout's own time is then shared out in those proportions, so the zones add up to
+    // it wherever a heart rate was read, whatever the log's clock says of the countdown.
+    double covered = 0, before = 0;
+    for (std::size_t i = 0; i < s.t.size(); ++i) {
+        const double span = i == 0 ? std::max(1.0, s.t[0]) : s.t[i] - before;
+        before = s.t[i];
+        if (s.paused(i)) continue;
+        covered += span;
+        if (!std::isnan(s.heart[i])) share[zoneOf(s.heart[i])] += span;
+    }
+    std::array<double, 5> out{};
+    if (covered <= 0) return out;
+    for (std::size_t z = 0; z < out.size(); ++z) out[z] = seconds * share[z] / covered;
+    return out;
+}

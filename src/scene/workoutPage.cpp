@@ -1,0 +1,252 @@
+#include "scene/workoutPage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "App.h"
+#include "engine/Chart.h"
+#include "engine/NumberText.h"
+#include "plugins/PlayDelegate.h"
+#include "plugins/workoutSeries.h"
+#include "scene/history.h"
+
+namespace {
+
+constexpr double kKmToMiles = 0.621371192;
+constexpr double kTop = 50;           // below the title bar
+constexpr double kBottom = 306;       // the time axis' labels sit under the last chart
+constexpr double kRow = 16;           // a totals line
+constexpr double kLabelSize = 11;
+// The assets' panel, text and muted text colours.
+constexpr engine::Color kPanel{0.11f, 0.145f, 0.192f, 1};
+constexpr engine::Color kInk{0.914f, 0.933f, 0.957f, 1};
+constexpr engine::Color kDim{0.506f, 0.565f, 0.639f, 1};
+// Zone 1 (easy) to zone 5 (maximum), as the heart chart shades them.
+constexpr engine::Color kZones[] = {{0.45f, 0.6f, 0.75f, 1}, {0.3f, 0.7f, 0.45f, 1}, {0.95f, 0.8f, 0.25f, 1},
+                                    {0.95f, 0.55f, 0.2f, 1}, {0.9f, 0.25f, 0.25f, 1}};
+
+struct Services {
+    AppState& state;
+    engine::Stage& stage;
+    Database& db;
+    const i18n::Strings& strings;
+    UIBase& ui;
+};
+
+// What the page shows, in the profile's units.
+struct Shown {
+    History row;
+    std::optional<WorkoutSeries> series;
+    WorkoutTotals totals;
+    bool metric = true;
+    bool treadmill = true;
+};
+
+std::string oneDecimal(double v) {
+    return engine::numText(history::round(v, 1));
+}
+
+// "m:ss" or "h:mm:ss" for the time axis.
+std::string clockText(double seconds) {
+    const auto s = static_cast<long long>(std::max(0.0, std::floor(seconds + 0.5)));
+    const std::string ss = getTwoWord(static_cast<double>(s % 60));
+    if (s >= 3600) return engine::intText(s / 3600) + ":" + getTwoWord(static_cast<double>(s / 60 % 60)) + ":" + ss;
+    return engine::intText(s / 60) + ":" + ss;
+}
+
+class WorkoutPageScene final : public engine::Scene {
+  public:
+    explicit WorkoutPageScene(Services s) : s_(s) {}
+    void create(engine::Group& view) override;
+    void show(engine::ScenePhase phase) override { s_.ui.discardOthersWhenShown(phase); }
+    void hide(engine::ScenePhase phase) override { s_.ui.discardOthersWhenHidden(phase); }
+    void destroy() override {}
+
+  private:
+    std::string str(std::string_view key) const { return s_.strings.str(key).value_or(std::string(key)); }
+    void totals(engine::Group& view, const Shown& w, double right);
+    void zoneBars(engine::Group& view, const Shown& w, double top, double right);
+    void charts(engine::Group& view, const Shown& w, double left);
+    engine::Text& label(engine::Group& g, std::string_view name, const std::string& text, double x, double y,
+                        engine::Align align, double room, engine::Color fill = kInk);
+
+    Services s_;
+};
+
+engine::Text& WorkoutPageScene::label(engine::Group& g, std::string_view name, const std::string& text, double x,
+                                      double y, engine::Align align, double room, engine::Color fill) {
+    auto& t = g.addText({.text = text, .size = kLabelSize, .align = align, .room = room});
+    t.setName(name);
+    t.setFill(fill);
+    t.setAnchor(align == engine::Align::Left ? 0 : align == engine::Align::Right ? 1 : 0.5, 0.5);
+    t.setPosition(x, y);
+    return t;
+}
+
+void WorkoutPageScene::create(engine::Group& view) {
+    s_.ui.createBackground(view);
+    const auto row = s_.state.workoutPageId ? s_.db.getHistory(*s_.state.workoutPageId) : std::nullopt;
+    s_.ui.navbar(view, row ? s_.strings.str(row->programeName).value_or(row->programeName) : str("history"));
+    if (!row) return;
+    Shown w;
+    w.row = *row;
+    w.series = seriesFromDetail(row->detail);
+    w.totals = totalsOf(*row, w.series ? &*w.series : nullptr);
+    w.metric = s_.state.setting.isMetric == 1;
+    w.treadmill = !w.series || w.series->device == 'T';
+    const double W = s_.state.screenW;
+    const double split = std::floor(W * 0.34);
+    auto& panel = view.addRect(split - 8, kBottom + 8 - kTop + 4);
+    panel.setName("totalsPanel");
+    panel.setAnchor(0, 0);
+    panel.setPosition(6, kTop - 4);
+    panel.setFill(kPanel);
+    totals(view, w, split - 6);
+    charts(view, w, split + 4);
+}
+
+void WorkoutPageScene::totals(engine::Group& view, const Shown& w, double right) {
+    const auto& t = w.totals;
+    const double km = w.metric ? 1 : kKmToMiles;
+    const std::string distUnit = w.metric ? " km" : " mile";
+    std::vector<std::pair<std::string, std::string>> lines = {
+        {"time", history::hms(t.seconds)},
+        {"distance", engine::numText(history::round(t.km * km, 2)) + distUnit},
+    };
+    if (w.treadmill && t.km > 0) {
+        // Pace: minutes for each kilometre or mile.
+        lines.push_back({"pace", clockText(t.seconds / (t.km * km)) + (w.metric ? " min/km" : " min/mile")});
+    } else {
+        lines.push_back({"speed", oneDecimal(t.kmh * km) + (w.metric ? " km/h" : " mph")});
+    }
+    lines.push_back({"calories", engine::numText(t.calories) + " cal"});
+    if (w.treadmill)
+        lines.push_back({"step", engine::numText(t.steps)});
+    else
+        lines.push_back({"rpm", engine::numText(t.rpm)});
+    if (t.watts > 0) lines.push_back({"watt", engine::numText(t.watts)});
+    if (t.avgHeart) lines.push_back({"aveHRC", engine::numText(std::floor(*t.avgHeart + 0.5)) + " bpm"});
+    if (t.topHeart) lines.push_back({"topHeart", engine::numText(*t.topHeart) + " bpm"});
+    double y = kTop + kRow / 2;
+    const double left = 14, width = right - left;
+    for (const auto& [key, value] : lines) {
+        label(view, key + "Label", str(key), left, y, engine::Align::Left, width * 0.53, kDim);
+        label(view, key + "Value", value, right - 4, y, engine::Align::Right, width * 0.45);
+        y += kRow;
+    }
+    if (t.topHeart) zoneBars(view, w, y + 6, right);
+}
+
+void WorkoutPageScene::zoneBars(engine::Group& view, const Shown& w, double top, double right) {
+    const auto user = s_.db.getCurrentUser();
+    const int age = user ? user->age : s_.state.user.age;
+    const auto zones = secondsInZones(*w.series, age, w.totals.seconds);
+    const double most = std::max(1.0, *std::max_element(zones.begin(), zones.end()));
+    const double left = 14, barLeft = left + 22, barRight = right - 46;
+    label(view, "zonesTitle", str("heartZones"), left, top + 6, engine::Align::Left, right - left - 4, kDim);
+    const double room = std::max(0.0, (kBottom - (top + 16)) / 5);
+    const double step = std::min(18.0, room);
+    for (std::size_t z = 0; z < zones.size(); ++z) {
+        const double y = top + 16 + step * (static_cast<double>(z) + 0.5);
+        const std::string n = engine::intText(static_cast<long long>(z) + 1);
+        label(view, "zoneName" + n, "Z" + n, left, y, engine::Align::Left, 20, kDim);
+        auto& bar = view.addRect(std::max(1.0, (barRight - barLeft) * zones[z] / most), step * 0.6);
+        bar.setName("zoneBar" + n);
+        bar.setAnchor(0, 0.5);
+        bar.setPosition(barLeft, y);
+        bar.setFill(kZones[z]);
+        label(view, "zoneTime" + n, history::hms(zones[z]).substr(zones[z] >= 3600 ? 0 : 3), right - 4, y,
+              engine::Align::Right, 42);
+    }
+}
+
+void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) {
+    const double W = s_.state.screenW;
+    const double right = W - 8;
+    if (!w.series || w.series->t.size() < 2) {
+        label(view, "noReadings", str("noReadings"), (left + right) / 2, (kTop + kBottom) / 2, engine::Align::Center,
+              right - left);
+        return;
+    }
+    const auto& s = *w.series;
+    // The log counts in the unit of its own lines; the page in the profile's.
+    const double toShown = s.metric == w.metric ? 1 : (w.metric ? 1.609344 : kKmToMiles);
+    std::vector<double> speed = s.speed;
+    for (double& v : speed) v *= toShown;
+    struct Chart {
+        std::string name, caption;
+        const std::vector<double>* values;
+        engine::Color color;
+        bool zones;
+    };
+    std::vector<Chart> list = {{"speedChart", str("speed") + (w.metric ? " km/h" : " mph"), &speed,
+                                {0.35f, 0.75f, 0.95f, 1}, false}};
+    if (w.totals.topHeart) list.push_back({"heartChart", str("heart") + " bpm", &s.heart, {0.95f, 0.35f, 0.35f, 1}, true});
+    if (engine::valueRange(s.watts).value_or(engine::Range{0, 0}).high > 0)
+        list.push_back({"powerChart", str("watt"), &s.watts, {0.95f, 0.75f, 0.3f, 1}, false});
+    const double axis = 14;  // under the last chart: its time labels
+    const double gap = 6;
+    const double each = (kBottom - kTop - axis - gap * static_cast<double>(list.size() - 1)) / static_cast<double>(list.size());
+    const engine::Range times{0, s.t.back()};
+    const double plotLeft = left + 30, plotRight = right - 4, plotW = plotRight - plotLeft;
+    const auto user = s_.db.getCurrentUser();
+    const int age = user ? user->age : s_.state.user.age;
+    double y = kTop - 4;
+    for (const auto& c : list) {
+        auto& g = view.addGroup(c.name);
+        auto& bg = g.addRect(right - left, each);
+        bg.setName(c.name + "Panel");
+        bg.setAnchor(0, 0);
+        bg.setPosition(left, y);
+        bg.setFill(kPanel);
+        auto range = engine::valueRange(*c.values).value_or(engine::Range{0, 1});
+        if (c.zones) {
+            range.low = std::min(range.low, heartZones(age)[0].low);
+            range.high = std::max(range.high, heartZones(age)[4].high);
+        }
+        range.low = std::min(range.low, c.zones ? range.low : 0.0);
+        if (range.high - range.low < 1) range.high = range.low + 1;
+        const double plotTop = y + 14, plotH = each - 18;
+        auto yOf = [&](double v) { return plotTop + (1 - (v - range.low) / (range.high - range.low)) * plotH; };
+        if (c.zones) {
+            const auto zones = heartZones(age);
+            for (std::size_t z = 0; z < zones.size(); ++z) {
+                const double top = std::max(plotTop, yOf(zones[z].high)), bottom = std::min(plotTop + plotH, yOf(zones[z].low));
+                if (bottom <= top) continue;
+                auto& band = g.addRect(plotW, bottom - top);
+                band.setName(c.name + "Zone" + engine::intText(static_cast<long long>(z) + 1));
+                band.setAnchor(0, 0);
+                band.setPosition(plotLeft, top);
+                auto fill = kZones[z];
+                fill.a = 0.22f;
+                band.setFill(fill);
+            }
+        }
+        auto& line = g.addPolyline(plotW, plotH);
+        line.setName(c.name + "Line");
+        line.setPosition(plotLeft, plotTop);
+        line.setFill(c.color);
+        line.setLineWidth(1.5);
+        line.setPoints(engine::plotSeries(s.t, *c.values, times, range, plotW, plotH, 2));
+        // Right of the axis' numbers, so a tall script's caption never meets them.
+        label(g, c.name + "Caption", c.caption, plotLeft + 2, y + 7, engine::Align::Left, plotW - 4, kDim);
+        label(g, c.name + "High", engine::numText(std::floor(range.high + 0.5)), plotLeft - 3, plotTop + 4,
+              engine::Align::Right, 26, kDim);
+        label(g, c.name + "Low", engine::numText(std::floor(range.low + 0.5)), plotLeft - 3, plotTop + plotH - 4,
+              engine::Align::Right, 26, kDim);
+        y += each + gap;
+    }
+    // The time axis: round minutes under the last chart.
+    const auto ticks = engine::axisTicks({0, s.t.back() / 60}, 5);
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const double x = plotLeft + ticks[i] * 60 / s.t.back() * plotW;
+        label(view, "timeTick" + engine::intText(static_cast<long long>(i)), clockText(ticks[i] * 60), x,
+              kBottom - axis / 2 + 4, engine::Align::Center, 40, kDim);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<engine::Scene> makeWorkoutPageScene(App& app) {
+    return std::make_unique<WorkoutPageScene>(Services{app.state, app.stage, app.db, app.strings, app.ui});
+}

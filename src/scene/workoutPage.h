@@ -1,0 +1,11 @@
+#pragma once
+// A stored workout's page: its totals, charts of speed, heart rate (zones shaded) and power over one
+// time axis, and the time in each heart-rate zone.
+
+#include <memory>
+
+#include "engine/Composer.h"
+
+class App;
+
+std::unique_ptr<engine::Scene> makeWorkoutPageScene(App& app);
