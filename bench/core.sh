@@ -2,6 +2,8 @@
 # The core's figures from the Google Benchmark programs: cost per console answer on the workout
 # screen, the heap of a ten-hour workout, the history search against raw SQLite, a start that
 # stores the workouts kept beside data.db, and a normal request's wait at the stand-ins under load.
+# screen, the heap of a ten-hour workout, the history search against raw SQLite, and route rides on
+# long files.
 #   bench/core.sh [BUILD_DIR]    prints rows for bench/run (see lib.sh), details on stderr
 set -uo pipefail
 build=${1:-build/release}
@@ -74,3 +76,11 @@ for r in 0:FIT 1:TCX; do
   ms=$(echo "$out" | awk -v b="BM_ExportTenHours/${i}_median" '$1 == b { print $2; exit }')
   row "export of a 10-hour workout as $name" "$(printf '%.0f ms' "${ms:-0}")" "$ms" "<" 250 "< 250 ms"
 done
+# Route rides on the largest files they take: a 200,000-point GPX file made into a ride, and one
+# map refresh of a 40,000-point track.
+out=$("$build/route_bench" 2>&1)
+echo "$out" >&2
+ms=$(echo "$out" | counter BM_GpxToRide ms_per_file)
+row "route: 200,000-point GPX file read into a ride" "$(printf '%.0f ms' "${ms:-0}")" "$ms" "<" 2000 "< 2 s"
+us=$(echo "$out" | counter BM_MapRefreshLongTrack us_per_refresh)
+row "route: map refresh of a 40,000-point track" "$(printf '%.0f us' "${us:-0}")" "$us" "<" 20000 "< 20 ms"

@@ -48,6 +48,12 @@ bool RoutePicker::openFile(const QUrl& url) {
         emit changed();
         return false;
     }
+    // Nothing larger is ridden, so nothing larger is read into memory.
+    if (f.size() > qint64(route::kMaxGpxBytes)) {
+        status_ = label(route::gpxProblemKey(route::GpxProblem::tooLarge));
+        emit changed();
+        return false;
+    }
     const QByteArray bytes = f.readAll();
     const std::string content = bytes.toStdString();
     const auto first = content.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
@@ -57,9 +63,10 @@ bool RoutePicker::openFile(const QUrl& url) {
         deliver(content);
         return true;
     }
-    const auto points = route::parseGpx(content);
+    route::GpxProblem problem = route::GpxProblem::none;
+    const auto points = route::parseGpx(content, nullptr, &problem);
     if (!points) {
-        status_ = label("gpxunreadable");
+        status_ = label(route::gpxProblemKey(problem));
         emit changed();
         return false;
     }

@@ -75,7 +75,7 @@ Window {
             anchors.fill: parent
             z: 100
             active: window.routePicker !== null && window.routePicker.open
-            onActiveChanged: if (active) setSource("RoutePicker.qml", { routes: window.routePicker })
+            onActiveChanged: if (active) setSource("RoutePicker.qml", { routes: window.routePicker, ui: window.ui })
         }
         Loader {
             active: window.folderDialog !== null && window.folderDialog.open

@@ -10,6 +10,7 @@
 
 #include "cloud/CloudServer.h"
 #include "maps/Canvas.h"
+#include "scene/mapsPath.h"
 #include "scene/mapsRoute.h"
 
 namespace sim {
@@ -191,15 +192,29 @@ double MapsService::elevation(double lat, double lng) {
            10 * std::cos(x / 0.17 - y / 0.23);
 }
 
-std::vector<MapsService::Seen> MapsService::seen() const {
-    std::lock_guard lock(mutex_);
-    return seen_;
+namespace {
+
+int endpointIndex(std::string_view endpoint) {
+    return endpoint == "elevation" ? 0 : endpoint == "staticmap" ? 1 : endpoint == "streetview" ? 2 : -1;
 }
 
+}  // namespace
+
 std::size_t MapsService::count(std::string_view endpoint) const {
+    const int i = endpointIndex(endpoint);
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(
-        std::count_if(seen_.begin(), seen_.end(), [&](const Seen& s) { return s.endpoint == endpoint; }));
+    return i < 0 ? 0 : asked_[i].count;
+}
+
+std::size_t MapsService::total() const {
+    std::lock_guard lock(mutex_);
+    return asked_[0].count + asked_[1].count + asked_[2].count;
+}
+
+std::string MapsService::lastQuery(std::string_view endpoint) const {
+    const int i = endpointIndex(endpoint);
+    std::lock_guard lock(mutex_);
+    return i < 0 ? std::string() : asked_[i].lastQuery;
 }
 
 std::size_t MapsService::workOf(std::string_view target) {
@@ -226,8 +241,11 @@ MapsReply MapsService::handle(std::string_view target) {
                                                               : nullptr;
     if (!endpoint) return {404, "text/plain", "not found\n"};
     {
+        std::string kept = withoutKey(query);
         std::lock_guard lock(mutex_);
-        seen_.push_back({endpoint, withoutKey(query)});
+        Asked& a = asked_[endpointIndex(endpoint)];
+        ++a.count;
+        a.lastQuery = std::move(kept);
     }
     if (path == "/maps/api/elevation/json") return elevationReply(query);
     if (path == "/maps/api/staticmap") return staticMap(query);
@@ -240,29 +258,35 @@ MapsReply MapsService::elevationReply(std::string_view query) {
     const auto locationsText = param(query, "locations");
     const auto& text = pathText ? pathText : locationsText;
     if (!text) return bad("path or locations required");
-    for (const auto piece : pieces(*text, '|')) {
-        const auto at = location(piece);
-        if (!at) return bad("bad location");
-        points.push_back(*at);
+    if (text->rfind("enc:", 0) == 0) {
+        auto decoded = route::decodePolyline(std::string_view(*text).substr(4));
+        if (!decoded) return bad("bad encoded polyline");
+        points = std::move(*decoded);
+    } else {
+        for (const auto piece : pieces(*text, '|')) {
+            const auto at = location(piece);
+            if (!at) return bad("bad location");
+            points.push_back(*at);
+        }
     }
     std::vector<route::Location> at;
     if (pathText) {
         const auto samples = whole(param(query, "samples").value_or(""));
         if (points.size() < 2 || !samples || *samples < 2 || *samples > 512) return bad("bad path or samples");
-        // Evenly along the path's straight pieces.
+        // Evenly along the path by distance on the ground, across the antimeridian the short way.
         std::vector<double> lengths;
         double total = 0;
         for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-            lengths.push_back(std::hypot(points[i + 1].lat - points[i].lat, points[i + 1].lng - points[i].lng));
+            lengths.push_back(route::haversineKm(points[i], points[i + 1]));
             total += lengths.back();
         }
+        std::size_t k = 0;
+        double before = 0;  // the path's length up to point k
         for (int s = 0; s < *samples; ++s) {
-            double want = total * s / (*samples - 1);
-            std::size_t k = 0;
-            while (k + 1 < lengths.size() && want > lengths[k]) want -= lengths[k++];
-            const double f = lengths[k] > 0 ? std::min(1.0, want / lengths[k]) : 0;
-            at.push_back({points[k].lat + (points[k + 1].lat - points[k].lat) * f,
-                          points[k].lng + (points[k + 1].lng - points[k].lng) * f});
+            const double want = total * s / (*samples - 1);
+            while (k + 1 < lengths.size() && want > before + lengths[k]) before += lengths[k++];
+            const double f = lengths[k] > 0 ? std::clamp((want - before) / lengths[k], 0.0, 1.0) : 0;
+            at.push_back(route::pointAt(points, {k, f}));
         }
     } else {
         at = points;
@@ -284,6 +308,7 @@ MapsReply MapsService::staticMap(std::string_view query) {
     if (const auto p = param(query, "path")) {
         path = pathSpec(*p);
         if (!path) return bad("bad path");
+        path->points = route::unwrapped(path->points);
     }
     std::optional<route::Location> center;
     if (const auto c = param(query, "center")) {
@@ -332,10 +357,15 @@ MapsReply MapsService::staticMap(std::string_view query) {
         const std::size_t budget =
             kPathWorkPerPixel * static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph);
         std::size_t work = 0;
-        for (std::size_t i = 0; i + 1 < path->points.size() && work < budget; ++i) {
-            const auto a = path->points[i], b = path->points[i + 1];
-            work += canvas.line(pr.worldX(a.lng) - left, pr.worldY(a.lat) - top, pr.worldX(b.lng) - left,
-                                pr.worldY(b.lat) - top, path->weight * scale, path->colour);
+        // The path may run on the world's copy east or west of the centre (across the antimeridian).
+        const double world = 256 * std::exp2(pr.zoom);
+        for (const double shift : {-world, 0.0, world}) {
+            for (std::size_t i = 0; i + 1 < path->points.size() && work < budget; ++i) {
+                const auto a = path->points[i], b = path->points[i + 1];
+                work += canvas.line(pr.worldX(a.lng) + shift - left, pr.worldY(a.lat) - top,
+                                    pr.worldX(b.lng) + shift - left, pr.worldY(b.lat) - top, path->weight * scale,
+                                    path->colour);
+            }
         }
     }
     if (param(query, "center")) drawPin(canvas, pw / 2.0, ph / 2.0, scale);

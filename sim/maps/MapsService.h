@@ -1,6 +1,7 @@
 #pragma once
 // A stand-in for the map web services the route ride uses: the elevation, static map and street
-// view endpoints. Heights come from a deterministic terrain function; pictures are drawn for the
+// view endpoints. Heights come from a deterministic terrain function, hilly everywhere on Earth;
+// pictures are drawn for the
 // request (the terrain, the path, the marker, the view along the heading) at the size asked.
 // handle() is a plain function of the request, so the same service runs in-process (tests, the
 // headless runner on virtual time) or behind MapsServer on 127.0.0.1. It never records API keys.
@@ -31,21 +32,24 @@ class MapsService {
     // The terrain in metres above sea level.
     static double elevation(double lat, double lng);
 
-    // What was asked, in order, without the key: "elevation", "staticmap" or "streetview" and the
-    // request's query minus its key parameter.
-    struct Seen {
-        std::string endpoint, query;
-    };
-    std::vector<Seen> seen() const;
+    // How often each endpoint ("elevation", "staticmap", "streetview") was asked, and the query
+    // it was last asked with, minus its key. Counts, not every request: a long ride asks for
+    // thousands of pictures.
     std::size_t count(std::string_view endpoint) const;
+    std::size_t total() const;
+    std::string lastQuery(std::string_view endpoint) const;
 
   private:
     MapsReply elevationReply(std::string_view query);
     MapsReply staticMap(std::string_view query);
     MapsReply streetView(std::string_view query);
 
+    struct Asked {
+        std::size_t count = 0;
+        std::string lastQuery;
+    };
     mutable std::mutex mutex_;  // the server answers on threads of its own
-    std::vector<Seen> seen_;
+    Asked asked_[3];
 };
 
 }  // namespace sim

@@ -177,6 +177,15 @@ constexpr Entry kEntries[] = {
     {"exportNothing", "Tick the workouts to export first."},
     {"exportDone", "Workouts exported"},
     {"exportFailed", "Some workouts could not be exported."},
+    // Route rides on real files: the route chooser's texts and the GPX refusals.
+    {"showmaphint", "Choose a route on the map"},
+    {"editroads", "Edit"},
+    {"noroads", "No favourite roads yet. Choose a route on the map, name it and keep it with the star."},
+    {"roadname", "Name of this road"},
+    {"routelength", "Route"},
+    {"gpxwaypointsonly", "This GPX file has only waypoints, no track or route to ride. Choose another file."},
+    {"gpxtoofewpoints", "This GPX file has no track or route of two or more points. Choose another file."},
+    {"gpxtoolarge", "This GPX file is too large (at most 64 MB and 200,000 points). Choose another file."},
 };
 
 }  // namespace

@@ -172,6 +172,15 @@ constexpr Entry kEntries[] = {
     {"exportNothing", "حدد التمارين المراد تصديرها أولاً."},
     {"exportDone", "التمارين المصدرة"},
     {"exportFailed", "تعذر تصدير بعض التمارين."},
+    // Route rides on real files: the route chooser's texts and the GPX refusals.
+    {"showmaphint", "اختر مسارًا على الخريطة"},
+    {"editroads", "تعديل"},
+    {"noroads", "لا توجد طرق مفضلة بعد. اختر مسارًا على الخريطة وسمّه واحفظه بالنجمة."},
+    {"roadname", "اسم هذا الطريق"},
+    {"routelength", "المسار"},
+    {"gpxwaypointsonly", "يحتوي ملف GPX هذا على نقاط طريق فقط، دون مسار لركوبه. اختر ملفًا آخر."},
+    {"gpxtoofewpoints", "لا يحتوي ملف GPX هذا على مسار من نقطتين أو أكثر. اختر ملفًا آخر."},
+    {"gpxtoolarge", "ملف GPX هذا كبير جدًا (64 ميغابايت و200000 نقطة على الأكثر). اختر ملفًا آخر."},
 };
 
 }  // namespace

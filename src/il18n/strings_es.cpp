@@ -180,6 +180,15 @@ constexpr Entry kEntries[] = {
     {"exportNothing", "Marque primero los entrenamientos que desea exportar."},
     {"exportDone", "Entrenamientos exportados"},
     {"exportFailed", "Algunos entrenamientos no se pudieron exportar."},
+    // Route rides on real files: the route chooser's texts and the GPX refusals.
+    {"showmaphint", "Elija una ruta en el mapa"},
+    {"editroads", "Editar"},
+    {"noroads", "Aún no hay carreteras favoritas. Elija una ruta en el mapa, póngale nombre y guárdela con la estrella."},
+    {"roadname", "Nombre de esta carretera"},
+    {"routelength", "Ruta"},
+    {"gpxwaypointsonly", "Este archivo GPX solo tiene puntos de paso, ninguna pista ni ruta que recorrer. Elija otro archivo."},
+    {"gpxtoofewpoints", "Este archivo GPX no tiene ninguna pista ni ruta de dos o más puntos. Elija otro archivo."},
+    {"gpxtoolarge", "Este archivo GPX es demasiado grande (como máximo 64 MB y 200.000 puntos). Elija otro archivo."},
 };
 
 }  // namespace

@@ -185,6 +185,15 @@ constexpr Entry kEntries[] = {
     {"exportNothing", "Cochez d'abord les séances à exporter."},
     {"exportDone", "Séances exportées"},
     {"exportFailed", "Certaines séances n'ont pas pu être exportées."},
+    // Route rides on real files: the route chooser's texts and the GPX refusals.
+    {"showmaphint", "Choisissez un parcours sur la carte"},
+    {"editroads", "Modifier"},
+    {"noroads", "Pas encore de routes favorites. Choisissez un parcours sur la carte, nommez-le et gardez-le avec l’étoile."},
+    {"roadname", "Nom de cette route"},
+    {"routelength", "Parcours"},
+    {"gpxwaypointsonly", "Ce fichier GPX ne contient que des points de passage, aucune trace ni route à parcourir. Choisissez un autre fichier."},
+    {"gpxtoofewpoints", "Ce fichier GPX n’a aucune trace ni route de deux points ou plus. Choisissez un autre fichier."},
+    {"gpxtoolarge", "Ce fichier GPX est trop volumineux (64 Mo et 200 000 points au plus). Choisissez un autre fichier."},
 };
 
 }  // namespace

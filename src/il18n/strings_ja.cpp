@@ -180,6 +180,15 @@ constexpr Entry kEntries[] = {
     {"exportNothing", "先に書き出すワークアウトをチェックしてください。"},
     {"exportDone", "書き出したワークアウト"},
     {"exportFailed", "一部のワークアウトを書き出せませんでした。"},
+    // Route rides on real files: the route chooser's texts and the GPX refusals.
+    {"showmaphint", "地図でルートを選ぶ"},
+    {"editroads", "編集"},
+    {"noroads", "お気に入りの道はまだありません。地図でルートを選び、名前を付けて星で保存してください。"},
+    {"roadname", "この道の名前"},
+    {"routelength", "ルート"},
+    {"gpxwaypointsonly", "このGPXファイルにはウェイポイントしかなく、走れるトラックやルートがありません。別のファイルを選んでください。"},
+    {"gpxtoofewpoints", "このGPXファイルには2点以上のトラックやルートがありません。別のファイルを選んでください。"},
+    {"gpxtoolarge", "このGPXファイルは大きすぎます（最大64 MB、200,000点）。別のファイルを選んでください。"},
 };
 
 }  // namespace

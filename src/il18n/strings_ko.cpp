@@ -176,6 +176,15 @@ constexpr Entry kEntries[] = {
     {"exportNothing", "먼저 내보낼 운동을 선택하세요."},
     {"exportDone", "내보낸 운동"},
     {"exportFailed", "일부 운동을 내보내지 못했습니다."},
+    // Route rides on real files: the route chooser's texts and the GPX refusals.
+    {"showmaphint", "지도에서 경로 선택"},
+    {"editroads", "편집"},
+    {"noroads", "아직 즐겨찾는 도로가 없습니다. 지도에서 경로를 고르고 이름을 붙여 별표로 저장하세요."},
+    {"roadname", "이 도로의 이름"},
+    {"routelength", "경로"},
+    {"gpxwaypointsonly", "이 GPX 파일에는 웨이포인트만 있고 달릴 트랙이나 경로가 없습니다. 다른 파일을 선택하세요."},
+    {"gpxtoofewpoints", "이 GPX 파일에는 두 점 이상의 트랙이나 경로가 없습니다. 다른 파일을 선택하세요."},
+    {"gpxtoolarge", "이 GPX 파일은 너무 큽니다(최대 64MB, 200,000개 지점). 다른 파일을 선택하세요."},
 };
 
 }  // namespace

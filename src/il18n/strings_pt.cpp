@@ -180,6 +180,15 @@ constexpr Entry kEntries[] = {
     {"exportNothing", "Marque primeiro os treinos a exportar."},
     {"exportDone", "Treinos exportados"},
     {"exportFailed", "Alguns treinos não puderam ser exportados."},
+    // Route rides on real files: the route chooser's texts and the GPX refusals.
+    {"showmaphint", "Escolha um percurso no mapa"},
+    {"editroads", "Editar"},
+    {"noroads", "Ainda não há estradas favoritas. Escolha um percurso no mapa, dê-lhe um nome e guarde-o com a estrela."},
+    {"roadname", "Nome desta estrada"},
+    {"routelength", "Percurso"},
+    {"gpxwaypointsonly", "Este ficheiro GPX só tem pontos de passagem, nenhum trajeto ou percurso para seguir. Escolha outro ficheiro."},
+    {"gpxtoofewpoints", "Este ficheiro GPX não tem nenhum trajeto ou percurso de dois ou mais pontos. Escolha outro ficheiro."},
+    {"gpxtoolarge", "Este ficheiro GPX é demasiado grande (no máximo 64 MB e 200 000 pontos). Escolha outro ficheiro."},
 };
 
 }  // namespace

@@ -173,6 +173,15 @@ constexpr Entry kEntries[] = {
     {"exportNothing", "请先勾选要导出的运动。"},
     {"exportDone", "已导出的运动"},
     {"exportFailed", "部分运动无法导出。"},
+    // Route rides on real files: the route chooser's texts and the GPX refusals.
+    {"showmaphint", "在地图上选择路线"},
+    {"editroads", "编辑"},
+    {"noroads", "还没有收藏的道路。在地图上选择路线，命名后点星标保存。"},
+    {"roadname", "道路名称"},
+    {"routelength", "路线"},
+    {"gpxwaypointsonly", "此GPX文件只有航点，没有可骑行的轨迹或路线。请选择其他文件。"},
+    {"gpxtoofewpoints", "此GPX文件没有两个点以上的轨迹或路线。请选择其他文件。"},
+    {"gpxtoolarge", "此GPX文件过大（最多64 MB、200,000个点）。请选择其他文件。"},
 };
 
 }  // namespace

@@ -173,6 +173,15 @@ constexpr Entry kEntries[] = {
     {"exportNothing", "請先勾選要匯出的運動。"},
     {"exportDone", "已匯出的運動"},
     {"exportFailed", "部分運動無法匯出。"},
+    // Route rides on real files: the route chooser's texts and the GPX refusals.
+    {"showmaphint", "在地圖上選擇路線"},
+    {"editroads", "編輯"},
+    {"noroads", "還沒有收藏的道路。在地圖上選擇路線，命名後點星號儲存。"},
+    {"roadname", "道路名稱"},
+    {"routelength", "路線"},
+    {"gpxwaypointsonly", "此GPX檔案只有航點，沒有可騎乘的軌跡或路線。請選擇其他檔案。"},
+    {"gpxtoofewpoints", "此GPX檔案沒有兩個點以上的軌跡或路線。請選擇其他檔案。"},
+    {"gpxtoolarge", "此GPX檔案過大（最多64 MB、200,000個點）。請選擇其他檔案。"},
 };
 
 }  // namespace

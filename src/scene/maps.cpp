@@ -5,12 +5,15 @@
 #include "scene/maps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
 #include "App.h"
 #include "engine/Widgets.h"
+#include "plugins/frames.h"
 #include "plugins/tools.h"
+#include "scene/mapsPath.h"
 #include "scene/mapsRoute.h"
 
 namespace fs = std::filesystem;
@@ -52,7 +55,10 @@ namespace {
 constexpr const char* kRoadsList = "ROADS_LIST";
 constexpr const char* kRoadName = "ROAD_NAME_FIELD";
 constexpr const char* kAddedAlert = "ADD_ROAD_SUCCESS_ALERT";
+constexpr const char* kEditRoads = "EDIT_ROADS_BTN";
 constexpr std::int64_t kDownloadMs = 1000;
+// The console counts whole kilometres (or miles) in one byte: it stops at 255.99.
+constexpr double kConsoleCeiling = 255.99;
 
 enum class Layer { map, street };
 
@@ -60,16 +66,22 @@ enum class Layer { map, street };
 struct Ride {
     bool alive = false;
     route::Route route;
+    route::PicturePath pictures;
     std::vector<int> profile;
     std::vector<double> heights;  // metres, one per step along the route
     double step = 1;  // km between elevation samples; 1 until the reply is in
     std::string routeText;
     bool ended = false;
     bool street = false;  // the street-view switch's `show`
+    // The ride's own distance in the dashboard's unit, kept across the console's one-byte wrap, and
+    // the console's last reading with its time.
+    double ridden = 0, lastReading = -1;
+    std::int64_t lastReadingMs = 0;
 
     engine::Group *view = nullptr, *mapLayer = nullptr, *riderLayer = nullptr, *streetLayer = nullptr,
-                  *controlsLayer = nullptr, *chooser = nullptr, *heading = nullptr;
+                  *controlsLayer = nullptr, *chooser = nullptr, *heading = nullptr, *noRoads = nullptr;
     engine::Image *streetSwitch = nullptr, *addButton = nullptr;
+    engine::Text* nameLabel = nullptr;
     engine::Sprite* rider = nullptr;
     engine::LedText* sumdistance = nullptr;
 
@@ -97,6 +109,8 @@ class MapsScene final : public engine::Scene {
     void requestElevations();
     void showRouteLength();
     void removeChooser();
+    void showRoadCount();
+    double ownDistance(double reading);
     void removeNameField();
     void keepFavourite();
     void sendStartCommand();
@@ -157,6 +171,8 @@ void MapsScene::create(engine::Group& view) {
     const bool inclineChannel = s.device == "DEV_Treadmill" || s.device == "DEV_Bike";
     if (auto* slider = app_.stage.widgets().get<engine::Slider>(inclineChannel ? "SLIDER_INCLINE" : "SLIDER_RESISTANCE"))
         slider->setPosition(slider->x(), s.screenH * 2);
+    // Until the route says otherwise the level is the console's lowest, never a 0 it cannot take.
+    setLevel(0);
 }
 
 void MapsScene::buildLayers() {
@@ -208,12 +224,17 @@ void MapsScene::buildChooser() {
         if (app_.state.canTouch) app_.bridge().showMap();
         return true;
     });
+    auto text = [this](const char* key) { return app_.strings.str(key).value_or(key); };
+    auto& hint = r.chooser->addText({.text = text("showmaphint"), .size = 15, .width = w * 0.38});
+    hint.setName("showMapHint");
+    hint.setPosition(w * 0.25, h * 0.5 + 52);
 
     const double listLeft = w * 0.47, listTop = h * 0.24;
     r.heading = &r.chooser->addGroup("favoritesHeading");
     for (int i = 0; i < 3; ++i) {
         auto& star = r.heading->addImage("images/map/favoritesRoad.png");
-        star.setPosition(listLeft + w / 4 + (i - 1) * 36, listTop - 20);
+        // Centred on what the edit button leaves of the list's width.
+        star.setPosition(listLeft + (w / 2 - 90) / 2 + (i - 1) * 36, listTop - 20);
     }
 
     auto& list = app_.stage.widgets().list(
@@ -233,9 +254,37 @@ void MapsScene::buildChooser() {
                      if (ride->alive) loadRoute(json);
                  });
              },
-         .onDelete = [this](const engine::ListRow& row, int) { app_.db.deleteMapRoad(row.desc.id); }});
+         .onDelete =
+             [this, ride = ride_](const engine::ListRow& row, int) {
+                 app_.db.deleteMapRoad(row.desc.id);
+                 if (ride->alive) showRoadCount();
+             }});
     for (const auto& road : app_.db.mapRoads())
         list.addRow({.text = road.name, .icon = "images/map/road.png", .id = road.id, .data = road.jsonData});
+    // Nothing switched the list into editing mode: its button does, and ends it again.
+    app_.stage.widgets().button({.name = kEditRoads,
+                                 .theme = "theme_3",
+                                 .label = text("editroads"),
+                                 .x = listLeft + w / 2 - 42,
+                                 .y = listTop - 20,
+                                 .width = 84,
+                                 .height = 28,
+                                 .fontSize = 14,
+                                 .host = r.chooser,
+                                 .onRelease = [this] {
+                                     auto* l = app_.stage.widgets().get<engine::List>(kRoadsList);
+                                     if (l && app_.state.canTouch) l->setEditing(!l->editing());
+                                 }});
+    // In place of an empty list, what it is for.
+    r.noRoads = &r.chooser->addGroup("noRoads");
+    auto& panel = r.noRoads->addRect(w / 2, h * 0.68);
+    panel.setName("noRoadsPanel");
+    panel.setFill({0.11f, 0.145f, 0.192f, 1});
+    panel.setPosition(listLeft + w / 4, listTop + h * 0.34);
+    auto& empty = r.noRoads->addText({.text = text("noroads"), .size = 16, .width = w / 2 - 32});
+    empty.setName("noRoadsText");
+    empty.setPosition(listLeft + w / 4, listTop + h * 0.34);
+    showRoadCount();
 
     app_.stage.widgets().textField({.name = kRoadName,
                                     .x = w * 0.45,
@@ -245,6 +294,11 @@ void MapsScene::buildChooser() {
                                     .returnKey = "done",
                                     .centred = true});
     app_.stage.widgets().find(kRoadName)->setVisible(false);
+    r.nameLabel = &pause.addText({.text = text("roadname"), .size = 15, .align = engine::Align::Left, .room = w * 0.4});
+    r.nameLabel->setName("roadNameLabel");
+    r.nameLabel->setAnchor(0, 0.5);
+    r.nameLabel->setPosition(w * 0.45 - w * 0.2, h * 0.4 - 28);
+    r.nameLabel->setVisible(false);
     r.addButton = &pause.addImage("images/map/favoritesRoadAdd.png");
     r.addButton->setName("addRoadBtn");
     r.addButton->setPosition(w * 0.45 + w * 0.2 + 30, h * 0.4);
@@ -255,9 +309,19 @@ void MapsScene::buildChooser() {
     });
 }
 
+void MapsScene::showRoadCount() {
+    auto& w = app_.stage.widgets();
+    const auto* list = w.get<engine::List>(kRoadsList);
+    const bool any = list && list->size() > 0;
+    if (auto* l = w.find(kRoadsList)) l->setVisible(any);
+    if (auto* b = w.find(kEditRoads)) b->setVisible(any);
+    if (ride_->noRoads) ride_->noRoads->setVisible(!any);
+}
+
 void MapsScene::setMapData(const std::string& json) {
     ride_->routeText = json;
     if (auto* field = app_.stage.widgets().find(kRoadName)) field->setVisible(true);
+    if (ride_->nameLabel) ride_->nameLabel->setVisible(true);
     if (ride_->addButton) ride_->addButton->setVisible(true);
     loadRoute(json);
 }
@@ -278,11 +342,12 @@ void MapsScene::loadRoute(const std::string& json) {
         removeNameField();
     } else {
         r.route = std::move(*loaded);
+        r.pictures = route::PicturePath(r.route);
         r.profile.clear();
         r.step = 1;
         requestElevations();
         showRouteLength();
-        download(Layer::map, route::overviewUrl(services_.base, r.route.polyline, services_.key));
+        download(Layer::map, r.pictures.overviewUrl(services_.base, services_.key));
     }
     removeChooser();
 }
@@ -292,7 +357,7 @@ void MapsScene::requestElevations() {
     if (r.elevation) services_.http.cancel(r.elevation);
     const auto& rt = r.route;
     r.elevation = services_.http.get(
-        route::elevationUrl(services_.base, rt.start, rt.end), {}, [this, ride = ride_](const engine::HttpReply& reply) {
+        route::elevationUrl(services_.base, rt, services_.key), {}, [this, ride = ride_](const engine::HttpReply& reply) {
             if (!ride->alive) return;
             ride->elevation = 0;
             if (!reply.ok) {
@@ -307,30 +372,39 @@ void MapsScene::requestElevations() {
         });
 }
 
+// The route's length as a readout of its own, labelled, with its unit after it, at the right of the
+// bottom row, which no console's readouts reach.
 void MapsScene::showRouteLength() {
     auto& r = *ride_;
     auto& play = app_.play;
-    const int metric = app_.state.setting.isMetric;
+    const auto& s = app_.state;
+    const int metric = s.setting.isMetric;
     const std::string text = toLedString(route::shownLength(r.route.lengthKm, metric));
-    engine::LedText* distance = play.values.distance;
-    if (!distance) return;
-    const double below = distance->y() + play.myLedFont.lineHeight * 0.9;
+    if (!play.values.distance) return;
     if (r.sumdistance) {
         play.setLedText(*r.sumdistance, text);
-    } else {
-        r.sumdistance = &play.ledFontString(*play.ui.mainGroup, text, distance->x(), below);
-        r.sumdistance->setName("sumdistance");
-        // Smaller than the distance above it, so the pair reads as travelled over total.
-        r.sumdistance->setScale(0.75, 0.75);
+        return;
     }
-    if (auto* unit = app_.stage.find("distanceUnit")) unit->setY((distance->y() + below) / 2);
-    // The set-points step down to make room for the pair.
-    for (engine::Group* g : {play.values.cmdSpeedGroup, play.values.cmdInclineGroup, play.values.cmdResistanceGroup})
-        if (g) g->setY(14);
+    const double right = s.screenW * 0.82, bottom = s.screenH - 24;
+    auto& main = *play.ui.mainGroup;
+    r.sumdistance = &play.ledFontString(main, text, right, bottom);
+    r.sumdistance->setName("sumdistance");
+    auto& label = main.addText({.text = app_.strings.str("routelength").value_or("routelength"),
+                                .size = 20,
+                                .align = engine::Align::Left,
+                                .room = right + 40 - (right - play.ledWidth(toLedString("000.00")))});
+    label.setName("sumdistanceLabel");
+    label.setAnchor(0, 0.5);
+    label.setPosition(right - play.ledWidth(toLedString("000.00")), bottom - 26);
+    auto& unit = main.addText({.text = metric == 1 ? "km" : "mile", .size = 14, .align = engine::Align::Left, .room = 34});
+    unit.setName("sumdistanceUnit");
+    unit.setAnchor(0, 0.5);
+    unit.setPosition(right + 4, bottom + 6);
 }
 
 void MapsScene::removeChooser() {
     app_.stage.widgets().destroy(kRoadsList);
+    app_.stage.widgets().destroy(kEditRoads);
     if (ride_->chooser) ride_->chooser->removeSelf();
     ride_->chooser = nullptr;
 }
@@ -339,6 +413,8 @@ void MapsScene::removeNameField() {
     app_.stage.widgets().destroy(kRoadName);
     if (ride_->addButton) ride_->addButton->removeSelf();
     ride_->addButton = nullptr;
+    if (ride_->nameLabel) ride_->nameLabel->removeSelf();
+    ride_->nameLabel = nullptr;
 }
 
 void MapsScene::keepFavourite() {
@@ -360,12 +436,33 @@ void MapsScene::sendStartCommand() {
     auto& s = app_.state;
     auto& bt = app_.bluetooth;
     removeNameField();
+    // The first push after the start is the route's first level.
+    setLevel(route::levelAt(ride_->profile, progress(), ride_->step));
     bt.speak(bt.getFullCommand("E1"));
     s.isStart = true;
     app_.play.countForStart();
     app_.loop().after(1000, [this, ride = ride_] {
         if (ride->alive) showNewMapImg();
     });
+}
+
+// The console's reading grows to 255.99 and stops there (or starts again from 0 on consoles that
+// wrap): past it the ride's distance comes from the speed shown and the time between readings.
+double MapsScene::ownDistance(double reading) {
+    auto& r = *ride_;
+    const std::int64_t now = app_.loop().nowMs();
+    if (r.lastReading < 0) {
+        r.ridden = reading;
+    } else if (reading > r.lastReading) {
+        r.ridden += reading - r.lastReading;
+    } else if (reading < r.lastReading - 128) {
+        r.ridden += reading + 256 - r.lastReading;
+    } else if (reading == r.lastReading && reading >= kConsoleCeiling) {
+        r.ridden += app_.state.speed * static_cast<double>(now - r.lastReadingMs) / 3'600'000;
+    }
+    r.lastReading = reading;
+    r.lastReadingMs = now;
+    return r.ridden;
 }
 
 double MapsScene::progress() const {
@@ -378,15 +475,33 @@ void MapsScene::readDistance(const ByteList& bytes) {
     auto& play = app_.play;
     if (r.ended || !play.values.distance) return;
     const std::string before = play.values.distance->text();
+    if (!frames::byteValue(bytes, 3) || !frames::byteValue(bytes, 4)) return;
     play.readDistance(bytes);
+    const double reading = app_.state.distance.value_or(0);
+    const double ridden = ownDistance(reading);
+    app_.state.distance = ridden;
+    if (ridden != reading) {
+        // Past the console's last kilometre the readout shows the ride's own distance, as it would.
+        const auto hundredths = static_cast<long long>(std::floor(ridden * 100 + 1e-6));
+        const long long part = hundredths % 100;
+        play.setLedText(*play.values.distance, toLedString(static_cast<double>(hundredths / 100)) + "." +
+                                                   (part < 10 ? "0" : "") + tools::numText(static_cast<double>(part)));
+    }
     const std::string after = play.values.distance->text();
     const int metric = app_.state.setting.isMetric;
     if (progress() >= r.route.lengthKm) {
         r.ended = true;
+        // On a dark band across the map, as on the program screens, over the rider.
+        const auto& s = app_.state;
+        auto& band = r.view->addRect(s.screenW, 70);
+        band.setName("endBand");
+        band.setFill({0, 0, 0, 1});
+        band.setAlpha(0.6);
+        band.setPosition(s.screenW / 2, s.screenH / 2);
         auto& end = r.view->addText({.text = "E N D", .size = 50});
         end.setName("endText");
-        end.setFill({1, 0, 0, 1});
-        end.setPosition(app_.state.screenW / 2, app_.state.screenH / 2);
+        end.setFill({1, 0.3f, 0.3f, 1});
+        end.setPosition(s.screenW / 2, s.screenH / 2);
         play.setLedText(*play.values.distance, toLedString(route::shownLength(r.route.lengthKm, metric)));
         // The set-points mean nothing any more, and the end takes their place.
         for (engine::Group* g : {play.values.cmdSpeedGroup, play.values.cmdInclineGroup, play.values.cmdResistanceGroup})
@@ -447,7 +562,7 @@ void MapsScene::showNewMapImg() {
         if (r.street) {
             download(Layer::street, route::streetUrl(services_.base, here, heading, services_.key));
         } else {
-            download(Layer::map, route::mapUrl(services_.base, here, r.route.polyline, services_.key));
+            download(Layer::map, r.pictures.mapUrl(services_.base, at, services_.key));
         }
     }
     r.rider->setSequence(route::riderSequence(heading));
@@ -514,6 +629,7 @@ void MapsScene::destroy() {
     auto& r = *ride_;
     auto& w = app_.stage.widgets();
     w.destroy(kRoadsList);
+    w.destroy(kEditRoads);
     w.destroy(kRoadName);
     for (engine::HttpId id : r.pending) services_.http.cancel(id);
     r.pending.clear();

@@ -1,5 +1,5 @@
-// GPX tracks: the points of the first track (or, without one, the first route), read with a small
-// scanner of the elements that matter. Everything else of the file is skipped.
+// GPX tracks: the points of every track and segment (or, without tracks, of every route), read with
+// a small scanner of the elements that matter. Everything else of the file is skipped.
 
 #include <charconv>
 #include <cmath>
@@ -89,7 +89,8 @@ std::optional<double> number(std::optional<std::string_view> text) {
     std::string_view s = *text;
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    // XML Schema decimals allow one sign: "+5" is 5, "+-5" is no number.
+    if (s.size() > 1 && s.front() == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
     double v = 0;
     const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
@@ -98,42 +99,59 @@ std::optional<double> number(std::optional<std::string_view> text) {
 
 }  // namespace
 
-std::optional<std::vector<Location>> parseGpx(std::string_view gpx, std::string* error) {
-    auto fail = [&](std::string why) -> std::optional<std::vector<Location>> {
+std::optional<std::vector<Location>> parseGpx(std::string_view gpx, std::string* error, GpxProblem* problem) {
+    auto fail = [&](GpxProblem kind, std::string why) -> std::optional<std::vector<Location>> {
         if (error) *error = std::move(why);
+        if (problem) *problem = kind;
         return std::nullopt;
     };
+    if (problem) *problem = GpxProblem::none;
+    if (gpx.size() > kMaxGpxBytes)
+        return fail(GpxProblem::tooLarge, "the file is larger than " + engine::intText(kMaxGpxBytes >> 20) + " MB");
+    // A byte order mark is not part of the text.
+    if (gpx.substr(0, 3) == "\xEF\xBB\xBF") gpx.remove_prefix(3);
     Scanner scan(gpx);
     Tag tag;
     bool isGpx = false;
-    // The first <trk> wins; a file with routes only gives its first <rte>.
+    std::size_t waypoints = 0;
+    // Every track and segment in file order; a file without tracks gives its routes.
     std::vector<Location> track, routePoints;
-    int inTrack = 0;  // 0 before, 1 inside, 2 after the first track
-    int inRoute = 0;
     while (scan.next(tag)) {
         if (tag.name == "gpx" && !tag.closing) isGpx = true;
-        if (tag.name == "trk" && !tag.empty) {
-            if (!tag.closing && inTrack == 0) inTrack = 1;
-            else if (tag.closing && inTrack == 1) inTrack = 2;
-        }
-        if (tag.name == "rte" && !tag.empty) {
-            if (!tag.closing && inRoute == 0) inRoute = 1;
-            else if (tag.closing && inRoute == 1) inRoute = 2;
-        }
-        const bool trackPoint = tag.name == "trkpt" && inTrack == 1;
-        const bool routePoint = tag.name == "rtept" && inRoute == 1;
-        if (tag.closing || (!trackPoint && !routePoint)) continue;
+        if (tag.closing) continue;
+        if (tag.name == "wpt") ++waypoints;
+        const bool trackPoint = tag.name == "trkpt", routePoint = tag.name == "rtept";
+        if (!trackPoint && !routePoint) continue;
         auto& into = trackPoint ? track : routePoints;
+        if (into.size() >= kMaxPoints)
+            return fail(GpxProblem::tooLarge, "the file has more than " + engine::intText(kMaxPoints) + " points");
         const auto lat = number(attribute(tag.attrs, "lat"));
         const auto lon = number(attribute(tag.attrs, "lon"));
         if (!lat || !lon || *lat < -90 || *lat > 90 || *lon < -180 || *lon > 180)
-            return fail("point " + engine::intText(into.size() + 1) + " has no valid lat and lon");
+            return fail(GpxProblem::badPoint, "point " + engine::intText(static_cast<long long>(into.size() + 1)) +
+                                                  " has no valid lat and lon");
         into.push_back({*lat, *lon});
     }
-    if (!isGpx) return fail("not a GPX file");
+    if (!isGpx) return fail(GpxProblem::notGpx, "not a GPX file");
     auto& points = track.empty() ? routePoints : track;
-    if (points.size() < 2) return fail("the file has no track of two or more points");
-    return points;
+    if (points.empty() && waypoints > 0)
+        return fail(GpxProblem::waypointsOnly, "the file has waypoints only, no track or route to ride");
+    if (points.size() < 2) return fail(GpxProblem::tooFewPoints, "the file has no track or route of two or more points");
+    // Points that jump about the globe make no road.
+    double km = 0;
+    for (const double segment : segmentLengths(points)) km += segment;
+    if (km * 1000 > kMaxRouteMetres)
+        return fail(GpxProblem::tooLong, "the track is longer than " + engine::intText(static_cast<long long>(kMaxRouteMetres / 1000)) + " km");
+    return std::move(points);
+}
+
+const char* gpxProblemKey(GpxProblem problem) {
+    switch (problem) {
+        case GpxProblem::waypointsOnly: return "gpxwaypointsonly";
+        case GpxProblem::tooFewPoints: return "gpxtoofewpoints";
+        case GpxProblem::tooLarge: return "gpxtoolarge";
+        default: return "gpxunreadable";
+    }
 }
 
 }  // namespace route

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "plugins/tools.h"
+#include "scene/mapsPath.h"
 
 namespace route {
 
@@ -64,6 +65,8 @@ std::optional<Location> location(const Json* j, const Names& names) {
     return Location{lat->get<double>(), lng->get<double>()};
 }
 
+bool onTheGlobe(Location at) { return std::abs(at.lat) <= 90 && std::abs(at.lng) <= 180; }
+
 std::string text(Location at) { return tools::numText(at.lat) + "," + tools::numText(at.lng); }
 
 std::string encoded(std::string_view s) { return tools::urlEncode(std::string(s)).value_or(""); }
@@ -71,11 +74,18 @@ std::string encoded(std::string_view s) { return tools::urlEncode(std::string(s)
 }  // namespace
 
 std::optional<Route> parseRoute(std::string_view json, std::string* error) {
+    auto refuse = [&](std::string why) -> std::optional<Route> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    if (json.size() > kMaxRouteBytes)
+        return refuse("Route data of " + engine::intText(static_cast<long long>(json.size())) +
+                      " bytes is refused: at most " + engine::intText(kMaxRouteBytes) + " are read");
     const auto doc = readJson(json, error);
     if (!doc) return std::nullopt;
-    auto lacks = [&](const char* what) -> std::optional<Route> {
-        if (error) *error = std::string("Route data lacks ") + what;
-        return std::nullopt;
+    auto lacks = [&](const char* what) { return refuse(std::string("Route data lacks ") + what); };
+    auto offTheGlobe = [&](const char* what) {
+        return refuse(std::string("Route data has a location off the globe: ") + what);
     };
     const Json* routeJ = first(member(*doc, "routes"));
     if (!routeJ) return lacks("routes");
@@ -93,17 +103,27 @@ std::optional<Route> parseRoute(std::string_view json, std::string* error) {
     const auto end = location(member(*leg, "end_location"), names);
     if (!start) return lacks("start_location");
     if (!end) return lacks("end_location");
+    if (!onTheGlobe(*start)) return offTheGlobe("start_location");
+    if (!onTheGlobe(*end)) return offTheGlobe("end_location");
     r.start = *start;
     r.end = *end;
     const Json* distance = member(*leg, "distance");
     const Json* metres = distance ? member(*distance, "value") : nullptr;
     if (!metres || !metres->is_number()) return lacks("distance value");
-    r.lengthKm = roundedKm(metres->get<double>());
+    const double m = metres->get<double>();
+    if (!(m >= 0 && m <= kMaxRouteMetres))
+        return refuse("Route data has a distance no road has: " + tools::numText(m) + " m");
+    r.lengthKm = roundedKm(m);
     const Json* path = member(*routeJ, "overview_path");
     if (!path || !path->is_array()) return lacks("overview_path");
+    if (path->size() > kMaxPoints)
+        return refuse("Route data of " + engine::intText(static_cast<long long>(path->size())) +
+                      " path points is refused: at most " + engine::intText(kMaxPoints) + " are ridden");
+    r.path.reserve(path->size());
     for (const auto& point : *path) {
         const auto at = location(&point, names);
         if (!at) return lacks("overview_path location");
+        if (!onTheGlobe(*at)) return offTheGlobe("overview_path");
         r.path.push_back(*at);
     }
     const Json* polyline = member(*routeJ, "overview_polyline");
@@ -185,12 +205,17 @@ Location pointAt(const std::vector<Location>& path, RoadIndex at) {
     if (path.empty()) return {};
     if (at.index + 1 >= path.size()) return path.back();
     const Location a = path[at.index], b = path[at.index + 1];
-    return {a.lat + (b.lat - a.lat) * at.fraction, a.lng + (b.lng - a.lng) * at.fraction};
+    double lng = a.lng + lngDelta(a.lng, b.lng) * at.fraction;
+    // Back within -180..180 only where the path itself was: unwrapped paths stay unwrapped.
+    if (std::abs(a.lng) <= 180 && std::abs(b.lng) <= 180 && std::abs(lng) > 180) lng = std::remainder(lng, 360.0);
+    return {a.lat + (b.lat - a.lat) * at.fraction, lng};
 }
+
+double lngDelta(double from, double to) { return std::remainder(to - from, 360.0); }
 
 int heading(Location from, Location to, double fraction) {
     if (fraction == 0) return 0;
-    const double degrees = std::atan2(to.lng - from.lng, to.lat - from.lat) * 180 / std::numbers::pi;
+    const double degrees = std::atan2(lngDelta(from.lng, to.lng), to.lat - from.lat) * 180 / std::numbers::pi;
     return (static_cast<int>(std::floor(degrees)) + 360) % 360;
 }
 
@@ -201,9 +226,25 @@ const char* riderSequence(int h) {
     return "up";
 }
 
-std::string elevationUrl(std::string_view base, Location start, Location end) {
-    return std::string(base) + "/maps/api/elevation/json?path=" + encoded(text(start) + "|" + text(end)) +
-           "&samples=" + engine::intText(kSamples) + "&sensor=false";
+namespace {
+
+std::string elevationRequest(std::string_view base, std::string_view path, std::string_view key) {
+    return std::string(base) + "/maps/api/elevation/json?path=" + encoded(path) + "&samples=" +
+           engine::intText(kSamples) + "&sensor=false" + (key.empty() ? "" : "&key=" + encoded(key));
+}
+
+}  // namespace
+
+std::string elevationUrl(std::string_view base, Location start, Location end, std::string_view key) {
+    return elevationRequest(base, text(start) + "|" + text(end), key);
+}
+
+std::string elevationUrl(std::string_view base, const Route& r, std::string_view key) {
+    if (r.path.size() <= 2) return elevationUrl(base, r.start, r.end, key);
+    // Heights need no pixel: the path is kept within about a metre (half a pixel at zoom 17).
+    const std::size_t rest = elevationRequest(base, "enc:", key).size();
+    const std::string line = fittedLine(unwrapped(r.path), 17, std::nullopt, kMaxUrl - 1 - std::min(kMaxUrl - 1, rest));
+    return elevationRequest(base, "enc:" + line, key);
 }
 
 std::string overviewUrl(std::string_view base, std::string_view polyline, std::string_view key) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "scene/mapsPath.h"
 #include "scene/mapsRoute.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -30,5 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     route::levelAt(route::slopeProfile({100, 120, 90}, route::sampleStep(r->lengthKm)), r->lengthKm / 3,
                    route::sampleStep(r->lengthKm));
     route::decodePolyline(r->polyline);
+    // What no route holds was refused; every picture address stays within the services' limit.
+    if (!(r->lengthKm >= 0 && r->lengthKm <= route::kMaxRouteMetres / 1000)) std::abort();
+    for (const auto& p : r->path)
+        if (!(std::abs(p.lat) <= 90) || !(std::abs(p.lng) <= 180)) std::abort();
+    const route::PicturePath pictures(*r);
+    if (pictures.overviewUrl("http://127.0.0.1:8781", "KEY").size() >= route::kMaxUrl) std::abort();
+    if (!r->path.empty() && pictures.mapUrl("http://127.0.0.1:8781", {0, 0.5}, "KEY").size() >= route::kMaxUrl)
+        std::abort();
+    if (route::elevationUrl("http://127.0.0.1:8781", *r, "KEY").size() >= route::kMaxUrl) std::abort();
     return 0;
 }

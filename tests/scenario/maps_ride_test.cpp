@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -98,9 +99,9 @@ std::string elevations(double first, double second) {
 
 struct MapsRig {
     explicit MapsRig(sim::ConsoleConfig console = sim::ConsoleConfig::treadmill(), int isMetric = 1,
-                     std::string dataDir = "")
+                     std::string dataDir = "", AppConfig config = {})
         : bridge(loop, std::move(console)),
-          app(AppEnv{loop, clock, log, platform, bridge, std::move(dataDir), {}, &http, folder.string()}) {
+          app(AppEnv{loop, clock, log, platform, bridge, std::move(dataDir), std::move(config), &http, folder.string()}) {
         standIn.add(kBase, [this](const sim::StandInRequest& r) {
             const sim::MapsReply m = maps.handle(r.target);
             return sim::StandInReply{m.status, m.body, m.contentType};
@@ -217,7 +218,7 @@ TEST(MapsRide, PickingARouteOnTheMapLoadsIt) {
     EXPECT_EQ(rig.plain("sumdistance"), "2.41") << "the route's length below the distance";
     EXPECT_EQ(rig.maps.count("elevation"), 1u);
     ASSERT_EQ(rig.maps.count("staticmap"), 1u) << "the overview picture";
-    EXPECT_NE(rig.maps.seen()[1].query.find("size=568x280&maptype=hybrid&scale=2"), std::string::npos);
+    EXPECT_NE(rig.maps.lastQuery("staticmap").find("size=568x280&maptype=hybrid&scale=2"), std::string::npos);
     rig.loop.advance(100);
     EXPECT_TRUE(rig.find("mapPicture")) << "the overview is shown in the map layer";
     EXPECT_EQ(rig.find("mapPicture")->parent()->name(), "mapLayer");
@@ -244,8 +245,7 @@ TEST(MapsRide, LevelFollowsTheSlopeWithinTheConsolesRange) {
         rig.pickOnMap(demo(0));
         rig.startRide();
         const double lo = c.incline ? s.minIncline : s.minResistance, hi = c.incline ? s.maxIncline : s.maxResistance;
-        const auto heights = route::parseElevations(rig.maps.handle(route::elevationUrl("", route::demoRoutes()[0].points.front(),
-                                                                                        route::demoRoutes()[0].points.back())).body);
+        const auto heights = route::parseElevations(rig.maps.handle(route::elevationUrl("", *route::parseRoute(demo(0)))).body);
         ASSERT_TRUE(heights);
         const auto profile = route::slopeProfile(*heights, route::sampleStep(3.89));
         for (int hundredths = 1; hundredths < 380; hundredths += 37) {
@@ -373,10 +373,10 @@ TEST(MapsRide, EndedRideStillTurnsTheRider) {
     rig.distance(0, 40);
     ASSERT_TRUE(rig.app.state.isEnd);
     rig.app.state.distance = 1.2;  // as if the console went on: the rider is east of the corner now
-    const auto before = rig.maps.seen().size();
+    const auto before = rig.maps.total();
     rig.tap("streetSwitch");
     EXPECT_EQ(rig.sequence(), "right") << "the rider turns";
-    EXPECT_EQ(rig.maps.seen().size(), before) << "but no picture is asked for";
+    EXPECT_EQ(rig.maps.total(), before) << "but no picture is asked for";
 }
 
 TEST(MapsRide, ImperialProgressAndLength) {
@@ -413,7 +413,7 @@ TEST(MapsRide, StreetViewSwitchAndDownloads) {
     EXPECT_FALSE(rig.shown("controllerGroup")) << "touching the switch never opens the slider panel";
     rig.loop.advance(100);
     ASSERT_EQ(rig.maps.count("streetview"), 1u) << "street mode refreshes at once";
-    EXPECT_NE(rig.maps.seen().back().query.find("size=600x400&scale=2&location="), std::string::npos);
+    EXPECT_NE(rig.maps.lastQuery("streetview").find("size=600x400&scale=2&location="), std::string::npos);
     ASSERT_TRUE(rig.find("streetPicture"));
     const std::string file = rig.find("streetPicture")->state().path;
     EXPECT_TRUE(fs::exists(file));
@@ -525,7 +525,7 @@ TEST(MapsRide, RouteDataThatCannotBeUsed) {
         EXPECT_FALSE(rig.find("mapChooser")) << "the chooser goes either way";
         EXPECT_TRUE(rig.shown("startBtn"));
         EXPECT_FALSE(rig.find("sumdistance"));
-        EXPECT_EQ(rig.maps.seen().size(), 0u) << "nothing is requested";
+        EXPECT_EQ(rig.maps.total(), 0u) << "nothing is requested";
         const auto& lines = rig.log.lines();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
             return l.rfind("Decode failed at ", 0) == 0 || l.rfind("Route data lacks ", 0) == 0;
@@ -535,6 +535,104 @@ TEST(MapsRide, RouteDataThatCannotBeUsed) {
         rig.distance(0, 0);
         EXPECT_TRUE(rig.app.state.isEnd) << "a ride of length 0 ends at its first distance";
     }
+}
+
+// A loop: start and end a few metres apart, the hills all along the road between.
+std::string loopRoute() {
+    std::vector<route::Location> path;
+    for (int i = 0; i <= 60; ++i) {
+        const double a = i * 2 * M_PI / 60;
+        path.push_back({47.26 + 0.012 * std::sin(a), 11.34 + 0.018 * (1 - std::cos(a)) + (i == 60 ? 0.00005 : 0)});
+    }
+    return route::routeJson(path);
+}
+
+TEST(MapsRide, ALoopOnTheBikeRidesItsHillsFromItsLowestLevelOn) {
+    MapsRig rig(sim::ConsoleConfig::bike());
+    rig.openMaps();
+    rig.pickOnMap(loopRoute());
+    auto& console = rig.bridge.console();
+    EXPECT_NE(rig.maps.lastQuery("elevation").find("path=enc%3A"), std::string::npos)
+        << "the heights are asked along the road: " << rig.maps.lastQuery("elevation");
+    rig.startRide(true);
+    std::set<int> levels;
+    for (int second = 0; second < 900; ++second) {
+        rig.loop.advance(1000);
+        levels.insert(console.resistance());
+    }
+    EXPECT_GT(rig.app.state.distance.value_or(0), 3) << "the ride went a good part of the way round";
+    EXPECT_GE(levels.size(), 3u) << "the level climbs and falls with the loop's hills, " << levels.size() << " levels";
+    const auto& frames = console.framesReceived();
+    const auto push = std::find_if(frames.begin(), frames.end(), [](const std::string& f) { return f.rfind("D2", 0) == 0; });
+    ASSERT_NE(push, frames.end());
+    EXPECT_GE(std::stoi(push->substr(2, 2), nullptr, 16), rig.app.state.minIncline)
+        << "the first push is never below the bike's lowest level: " << *push;
+}
+
+TEST(MapsRide, ALongRideEndsAtItsLengthPastTheConsolesOneByteKilometres) {
+    sim::ConsoleConfig treadmill = sim::ConsoleConfig::treadmill();
+    treadmill.recordFrames = false;
+    treadmill.answerDelayMs = 150;  // the same ride in fewer answers
+    MapsRig rig(treadmill);
+    rig.http.failDownloads = true;  // fifteen hours of pictures are not the point here
+    rig.openMaps();
+    // 300 km northwards, by the road's own distance value.
+    rig.pickOnMap(cornerRoute("300000"));
+    ASSERT_EQ(rig.plain("sumdistance"), "300");
+    rig.startRide(true);
+    rig.tap("background");
+    rig.app.stage.widgets().slide("SLIDER_SPEED", 20);
+    auto& s = rig.app.state;
+    double beyond = 0;
+    std::int64_t ms = 0;
+    for (; ms < 17 * 3600'000LL && !s.isEnd; ms += 60'000) {
+        rig.loop.advance(60'000);
+        if (s.distance.value_or(0) > 256) beyond = std::max(beyond, rig.bridge.console().readings().distance);
+    }
+    ASSERT_TRUE(rig.find("endText")) << "the ride ends; it stood at " << s.distance.value_or(0) << " km";
+    EXPECT_EQ(rig.find("endText")->state().text, "E N D");
+    EXPECT_GT(beyond, 256) << "the console itself went past its reading's last kilometre";
+    EXPECT_EQ(rig.plain("distance"), "300");
+    EXPECT_NEAR(ms / 3600'000.0, 15, 0.25) << "300 km at 20 km/h";
+}
+
+TEST(MapsRide, FavouriteRoadsAreEditedWithTheirButton) {
+    MapsRig rig;
+    rig.app.db.insertMapRoad(demo(0), "First");
+    rig.app.db.insertMapRoad(demo(1), "Second");
+    rig.openMaps();
+    auto& w = rig.app.stage.widgets();
+    EXPECT_FALSE(rig.shown("noRoadsText"));
+    ASSERT_TRUE(w.find("EDIT_ROADS_BTN") && w.find("EDIT_ROADS_BTN")->visible()) << "the list can be edited";
+    EXPECT_FALSE(w.deleteRow("ROADS_LIST", 1)) << "not before editing";
+    w.press("EDIT_ROADS_BTN");
+    w.release("EDIT_ROADS_BTN");
+    EXPECT_TRUE(rig.roads()->editing());
+    EXPECT_TRUE(w.deleteRow("ROADS_LIST", 1));
+    EXPECT_TRUE(w.deleteRow("ROADS_LIST", 1));
+    EXPECT_TRUE(rig.app.db.mapRoads().empty());
+    EXPECT_TRUE(rig.shown("noRoadsText")) << "the empty list says what it is for";
+    EXPECT_EQ(rig.find("noRoadsText")->state().text, rig.app.strings.str("noroads").value());
+    EXPECT_FALSE(w.find("EDIT_ROADS_BTN")->visible());
+}
+
+TEST(MapsRide, TheMapKeyGoesWithTheElevationRequestAndNeverToTheLog) {
+    const std::string key = "AIzaTestKey-0123456789abcdefghijklmnopq";
+    MapsRig rig(sim::ConsoleConfig::treadmill(), 1, "", AppConfig{.mapKey = key, .mapsBase = kBase});
+    std::vector<std::string> asked;
+    rig.standIn.add(kBase, [&](const sim::StandInRequest& r) {
+        asked.push_back(r.target);
+        const sim::MapsReply m = rig.maps.handle(r.target);
+        return sim::StandInReply{m.status, m.body, m.contentType};
+    });
+    rig.openMaps();
+    rig.pickOnMap(demo(2));
+    rig.loop.advance(100);
+    ASSERT_FALSE(asked.empty());
+    for (const auto& target : asked) EXPECT_NE(target.find("&key=" + *tools::urlEncode(key)), std::string::npos) << target;
+    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const std::string& t) { return t.find("/elevation/") != std::string::npos; }));
+    for (const auto& line : rig.log.lines()) EXPECT_EQ(line.find(key), std::string::npos) << line;
+    EXPECT_EQ(rig.maps.lastQuery("elevation").find(key), std::string::npos) << "the stand-in keeps no key";
 }
 
 }  // namespace

@@ -95,6 +95,10 @@ const Screen kScreens[] = {
     {"workout page", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500"},
     {"route screen", ROUTE_SCREEN "check chooser\nroute 3\nwait 300\ncheck route picked\ntap startBtn\nwait 4100\n"
                      "longest\ncheck at its end"},
+    // A road kept as a favourite, then the list with it, in editing mode.
+    {"route screen, favourites", ROUTE_SCREEN "route 3\nwait 300\ntype ROAD_NAME_FIELD " "Castell Climb\ntap addRoadBtn\n"
+                                 "wait 300\ncheck kept\npress ADD_ROAD_SUCCESS_ALERT 1\ntap backBtn\nwait 2500\n" ROUTE_SCREEN
+                                 "check list\ntap EDIT_ROADS_BTN\nwait 300"},
 };
 
 struct Language {

@@ -45,6 +45,9 @@ const char* const kAddedKeys[] = {
     "storageUnstoredSetAside",
     // the history screen's export
     "exportFit", "exportTcx", "exportNothing", "exportDone", "exportFailed",
+    // route rides on real files: the route chooser's texts and the GPX refusals
+    "showmaphint", "editroads", "noroads", "roadname", "routelength", "gpxwaypointsonly", "gpxtoofewpoints",
+    "gpxtoolarge",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+
+#include "engine/NumberText.h"
+#include "plugins/tools.h"
+#include "scene/mapsPath.h"
 
 namespace {
 
@@ -185,59 +190,196 @@ TEST(MapsRoute, PolylineRoundTrip) {
     EXPECT_FALSE(route::decodePolyline("_p~iF~ps|U\x01")) << "a character outside the alphabet";
 }
 
-TEST(MapsRoute, GpxTrackBecomesRouteData) {
-    const std::string gpx = R"(<?xml version="1.0"?>
-<!-- a <trkpt lat="1" lon="1"/> in a comment does not count -->
-<gpx version="1.1" xmlns="http://www.topografix.com/GPX/1/1">
-  <rte><rtept lat="10" lon="10"/><rtept lat="11" lon="10"/></rte>
-  <trk><name>Hill</name><trkseg>
-    <trkpt lat="47.1" lon="11.2"><ele>600</ele></trkpt>
-    <trkpt lon='11.2' lat='47.11'/>
-    <trkpt lat="47.11" lon="11.21"></trkpt>
-  </trkseg></trk>
-  <trk><trkseg><trkpt lat="0" lon="0"/></trkseg></trk>
-</gpx>)";
-    std::string error;
-    const auto points = route::parseGpx(gpx, &error);
-    ASSERT_TRUE(points) << error;
-    ASSERT_EQ(points->size(), 3u) << "the first track only";
-    const auto r = route::parseRoute(route::routeJson(*points), &error);
-    ASSERT_TRUE(r) << error;
-    const double expectedKm = route::haversineKm({47.1, 11.2}, {47.11, 11.2}) +
-                              route::haversineKm({47.11, 11.2}, {47.11, 11.21});
-    EXPECT_NEAR(expectedKm, 1.8703, 1e-3);
-    EXPECT_DOUBLE_EQ(r->lengthKm, route::roundedKm(std::round(expectedKm * 1000)));
-    EXPECT_EQ(r->polyline, route::encodePolyline(*points));
-    ASSERT_EQ(r->path.size(), 3u);
-    EXPECT_DOUBLE_EQ(r->path[1].lat, 47.11);
-    EXPECT_DOUBLE_EQ(r->path[2].lng, 11.21);
-    EXPECT_DOUBLE_EQ(r->start.lat, 47.1);
-    EXPECT_DOUBLE_EQ(r->end.lng, 11.21);
-
-    const auto routeOnly = route::parseGpx(R"(<gpx><rte><rtept lat="1" lon="2"/><rtept lat="1.5" lon="2"/></rte></gpx>)");
-    ASSERT_TRUE(routeOnly);
-    EXPECT_EQ(routeOnly->size(), 2u) << "a file with a route and no track";
+// The length a file gives, from a haversine sum of its points written out here, not the app's.
+double haversineSumKm(const std::vector<Location>& points) {
+    double km = 0;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const double r = M_PI / 180, a = points[i].lat * r, b = points[i + 1].lat * r;
+        const double dLat = b - a, dLng = (points[i + 1].lng - points[i].lng) * r;
+        const double h = std::sin(dLat / 2) * std::sin(dLat / 2) + std::cos(a) * std::cos(b) * std::sin(dLng / 2) * std::sin(dLng / 2);
+        km += 6378 * 2 * std::atan2(std::sqrt(h), std::sqrt(1 - h));
+    }
+    return km;
 }
 
-TEST(MapsRoute, UnreadableGpxSaysWhy) {
+std::string trkpts(const std::vector<Location>& points, const char* tag = "trkpt", const char* eol = "\n") {
+    std::string out;
+    for (const auto& p : points)
+        out += std::string("<") + tag + " lat=\"" + engine::numText(p.lat) + "\" lon=\"" + engine::numText(p.lng) +
+               "\"><ele>600</ele><time>2026-05-01T10:00:00Z</time></" + tag + ">" + eol;
+    return out;
+}
+
+TEST(MapsRoute, GpxFilesAsOthersMakeThem) {
+    const std::vector<Location> a{{47.1, 11.2}, {47.11, 11.2}}, b{{47.11, 11.21}, {47.12, 11.22}}, one{{47.13, 11.22}};
+    auto join = [](std::vector<std::vector<Location>> parts) {
+        std::vector<Location> out;
+        for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    std::vector<Location> huge;
+    // Five and six decimals, as loggers write them, so the text holds each point exactly.
+    for (int i = 0; i < 100'000; ++i) huge.push_back({(4'700'000 + i) / 1e5, (11e6 + std::round(std::sin(i / 500.0) * 1e4)) / 1e6});
+    const std::string head = R"(<?xml version="1.0" encoding="UTF-8"?>)" "\n" R"(<gpx version="1.1" creator="x" xmlns="http://www.topografix.com/GPX/1/1">)";
+    std::string crlf = head + "\r\n<trk><trkseg>\r\n" + trkpts(a, "trkpt", "\r\n") + "</trkseg></trk>\r\n</gpx>\r\n";
+    std::string noEle = "<gpx><trk><trkseg><trkpt lat=\"47.1\" lon=\"11.2\"/><trkpt lat=\"+47.11\" lon=\"11.2\"/></trkseg></trk></gpx>";
     struct Case {
-        const char* text;
+        const char* name;
+        std::string gpx;
+        std::vector<Location> points;
+    };
+    const Case cases[] = {
+        {"several tracks", head + "<trk><trkseg>" + trkpts(a) + "</trkseg></trk><trk><trkseg>" + trkpts(b) + "</trkseg></trk></gpx>",
+         join({a, b})},
+        {"several segments", head + "<trk><trkseg>" + trkpts(a) + "</trkseg><trkseg>" + trkpts(b) + "</trkseg><trkseg>" + trkpts(one) +
+                                 "</trkseg></trk></gpx>",
+         join({a, b, one})},
+        {"an empty first track", head + "<trk><name>ACTIVE LOG</name></trk><trk><trkseg></trkseg></trk><trk><trkseg>" + trkpts(b) +
+                                     "</trkseg></trk></gpx>",
+         b},
+        {"route points only", head + "<wpt lat=\"1\" lon=\"1\"/><rte><name>r</name>" + trkpts(a, "rtept") + "</rte><rte>" +
+                                  trkpts(b, "rtept") + "</rte></gpx>",
+         join({a, b})},
+        {"tracks before routes", head + "<rte>" + trkpts(one, "rtept") + trkpts(a, "rtept") + "</rte><trk><trkseg>" + trkpts(b) +
+                                     "</trkseg></trk></gpx>",
+         b},
+        {"points in a comment and CDATA", head + "<!-- <trkpt lat=\"1\" lon=\"1\"/> --><trk><desc><![CDATA[<trkpt lat=\"2\" lon=\"2\"/>]]></desc><trkseg>" +
+                                              trkpts(a) + "</trkseg></trk></gpx>",
+         a},
+        {"a byte order mark", "\xEF\xBB\xBF" + head + "<trk><trkseg>" + trkpts(a) + "</trkseg></trk></gpx>", a},
+        {"CRLF line ends", crlf, a},
+        {"no elevation, a plus sign", noEle, a},
+        {"a huge track", head + "<trk><trkseg>" + trkpts(huge) + "</trkseg></trk></gpx>", huge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const auto points = route::parseGpx(c.gpx, &error);
+        ASSERT_TRUE(points) << error;
+        ASSERT_EQ(points->size(), c.points.size());
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            ASSERT_DOUBLE_EQ((*points)[i].lat, c.points[i].lat) << i;
+            ASSERT_DOUBLE_EQ((*points)[i].lng, c.points[i].lng) << i;
+        }
+        const auto r = route::parseRoute(route::routeJson(*points), &error);
+        ASSERT_TRUE(r) << error;
+        EXPECT_DOUBLE_EQ(r->lengthKm, route::roundedKm(std::round(haversineSumKm(c.points) * 1000)))
+            << "the ride is as long as the file's points: " << haversineSumKm(c.points) << " km";
+        EXPECT_EQ(r->path.size(), c.points.size()) << "the ride keeps every point";
+    }
+}
+
+TEST(MapsRoute, GpxFilesThatCannotBeRiddenSaySo) {
+    std::string many = "<gpx><trk><trkseg>";
+    for (std::size_t i = 0; i <= route::kMaxPoints; ++i) many += "<trkpt lat=\"1\" lon=\"2\"/>";
+    many += "</trkseg></trk></gpx>";
+    std::string big = "<gpx>" + std::string(route::kMaxGpxBytes, ' ') + "</gpx>";
+    using P = route::GpxProblem;
+    struct Case {
+        const char* name;
+        std::string text;
+        P problem;
         const char* error;
     };
     const Case cases[] = {
-        {"hello", "not a GPX file"},
-        {"<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>", "the file has no track of two or more points"},
-        {"<gpx><trk><trkpt lat=\"1\" lon=\"east\"/></trk></gpx>", "point 1 has no valid lat and lon"},
-        {"<gpx><trk><trkpt lat=\"91\" lon=\"2\"/></trk></gpx>", "point 1 has no valid lat and lon"},
-        {"<gpx><trk><trkpt lat=\"1\"/></trk></gpx>", "point 1 has no valid lat and lon"},
-        {"<gpx><trk><trkpt lat=\"1\" lon=\"2", "the file has no track of two or more points"},
+        {"not GPX", "hello", P::notGpx, "not a GPX file"},
+        {"one point", "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>", P::tooFewPoints,
+         "the file has no track or route of two or more points"},
+        {"waypoints only", "<gpx><wpt lat=\"1\" lon=\"2\"/><wpt lat=\"1.1\" lon=\"2\"/></gpx>", P::waypointsOnly,
+         "the file has waypoints only, no track or route to ride"},
+        {"a word for a longitude", "<gpx><trk><trkpt lat=\"1\" lon=\"east\"/></trk></gpx>", P::badPoint,
+         "point 1 has no valid lat and lon"},
+        {"two signs", "<gpx><trk><trkpt lat=\"0\" lon=\"0\"/><trkpt lat=\"+-5\" lon=\"2\"/></trk></gpx>", P::badPoint,
+         "point 2 has no valid lat and lon"},
+        {"off the globe", "<gpx><trk><trkpt lat=\"91\" lon=\"2\"/></trk></gpx>", P::badPoint, "point 1 has no valid lat and lon"},
+        {"no longitude", "<gpx><trk><trkpt lat=\"1\"/></trk></gpx>", P::badPoint, "point 1 has no valid lat and lon"},
+        {"cut short", "<gpx><trk><trkpt lat=\"1\" lon=\"2", P::tooFewPoints, "the file has no track or route of two or more points"},
+        {"too many points", many, P::tooLarge, "the file has more than 200000 points"},
+        {"round the world and back", "<gpx><trk><trkpt lat=\"60\" lon=\"0\"/><trkpt lat=\"-60\" lon=\"180\"/><trkpt lat=\"60\" lon=\"0\"/>"
+                                     "<trkpt lat=\"-60\" lon=\"180\"/><trkpt lat=\"60\" lon=\"0\"/></trk></gpx>",
+         P::tooLong, "the track is longer than 40000 km"},
+        {"too large", big, P::tooLarge, "the file is larger than 64 MB"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.name);
         std::string error;
-        EXPECT_FALSE(route::parseGpx(c.text, &error));
+        P problem = P::none;
+        EXPECT_FALSE(route::parseGpx(c.text, &error, &problem));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(problem, c.problem);
+    }
+    EXPECT_STREQ(route::gpxProblemKey(P::waypointsOnly), "gpxwaypointsonly");
+    EXPECT_STREQ(route::gpxProblemKey(P::badPoint), "gpxunreadable");
+}
+
+TEST(MapsRoute, RouteDataNoRouteCanHoldIsRefused) {
+    auto with = [](const char* from, const char* to) {
+        std::string t = routeText();
+        t.replace(t.find(from), std::strlen(from), to);
+        return t;
+    };
+    std::string manyPoints = route::routeJson(std::vector<Location>(route::kMaxPoints + 1, Location{47, 11}));
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a latitude of 1e308", with("47.1", "1e308"), "Route data has a location off the globe: start_location"},
+        {"a path point past the pole", with("47.11", "-90.5"), "Route data has a location off the globe: overview_path"},
+        {"a negative length", routeText("lat", "lng", "-5000"), "Route data has a distance no road has: -5000 m"},
+        {"a length beyond the Earth", routeText("lat", "lng", "1e12"), "Route data has a distance no road has: 1000000000000 m"},
+        {"too many path points", manyPoints, "Route data of 200001 path points is refused: at most 200000 are ridden"},
+        {"too large", std::string(route::kMaxRouteBytes + 1, ' '), "Route data of 16777217 bytes is refused: at most 16777216 are read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(route::parseRoute(c.text, &error));
         EXPECT_EQ(error, c.error);
     }
+    EXPECT_TRUE(route::parseRoute(routeText("lat", "lng", "0"))) << "a route of no length is still a route";
+    EXPECT_TRUE(route::parseRoute(route::routeJson(std::vector<Location>(route::kMaxPoints, Location{47, 11}))))
+        << "the largest route a GPX file gives";
+}
+
+TEST(MapsRoute, AcrossTheAntimeridianTheShortWayRound) {
+    const Location west{-16.5, 179.99}, east{-16.5, -179.99};
+    EXPECT_EQ(route::heading(west, east, 0.5), 90) << "eastwards over the date line";
+    EXPECT_EQ(route::heading(east, west, 0.5), 270);
+    const Location mid = route::pointAt({west, east}, {0, 0.5});
+    EXPECT_NEAR(std::abs(mid.lng), 180, 1e-9) << "halfway is on the antimeridian, not at Greenwich";
+    const Location quarter = route::pointAt({west, east}, {0, 0.25});
+    EXPECT_NEAR(quarter.lng, 179.995, 1e-9);
+    const Location three = route::pointAt({west, east}, {0, 0.75});
+    EXPECT_NEAR(three.lng, -179.995, 1e-9) << "back within -180..180";
+    const auto flat = route::unwrapped({west, east, {-16.6, 179.98}});
+    EXPECT_NEAR(flat[1].lng, 180.01, 1e-9) << "the drawn path runs on without a jump";
+    EXPECT_NEAR(flat[2].lng, 179.98, 1e-9);
+}
+
+TEST(MapsRoute, ElevationsAlongThePathWithTheKey) {
+    const Location a{47.1, 11.2}, b{47.12, 11.25};
+    route::Route leg;
+    leg.start = a;
+    leg.end = b;
+    leg.path = {a, b};
+    EXPECT_EQ(route::elevationUrl("http://m", leg), route::elevationUrl("http://m", a, b))
+        << "a route of one straight leg asks exactly as before";
+    EXPECT_EQ(route::elevationUrl("http://m", leg, "K1"),
+              "http://m/maps/api/elevation/json?path=47%2E1%2C11%2E2%7C47%2E12%2C11%2E25&samples=100&sensor=false&key=K1");
+    route::Route loop = leg;
+    loop.path = {a, {47.11, 11.3}, {47.09, 11.25}, {47.1, 11.2001}};
+    EXPECT_EQ(route::elevationUrl("http://m", loop),
+              "http://m/maps/api/elevation/json?path=" + tools::urlEncode("enc:" + route::encodePolyline(loop.path)).value() +
+                  "&samples=100&sensor=false")
+        << "a loop is sampled along its road, not on the few metres from start to end";
+    std::vector<Location> long_;
+    for (int i = 0; i < 40'000; ++i) long_.push_back({47 + i * 5e-5, 11 + std::sin(i / 40.0) * 0.002});
+    loop.path = long_;
+    const std::string url = route::elevationUrl("http://m", loop, "KEY");
+    EXPECT_LT(url.size(), route::kMaxUrl) << "within the services' limit";
+    EXPECT_EQ(url.substr(url.size() - 8), "&key=KEY");
 }
 
 }  // namespace

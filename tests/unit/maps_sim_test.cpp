@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -75,7 +76,58 @@ TEST(MapsStandIn, PicturesAreDrawnAtTheAskedSize) {
         << "the view turns with the heading";
     EXPECT_EQ(maps.count("staticmap"), 2u);
     EXPECT_EQ(maps.count("streetview"), 3u);
-    for (const auto& s : maps.seen()) EXPECT_EQ(s.query.find("KEY"), std::string::npos) << "keys are never kept";
+    for (const char* endpoint : {"staticmap", "streetview"})
+        EXPECT_EQ(maps.lastQuery(endpoint).find("KEY"), std::string::npos) << "keys are never kept";
+}
+
+TEST(MapsStandIn, ElevationsAlongAnEncodedPathAcrossTheAntimeridian) {
+    sim::MapsService maps;
+    // A loop: its heights come from the road, not from the metres between start and end.
+    route::Route loop;
+    loop.path = {{47.26, 11.34}, {47.272, 11.358}, {47.26, 11.376}, {47.248, 11.358}, {47.26, 11.3401}};
+    loop.start = loop.path.front();
+    loop.end = loop.path.back();
+    const auto heights = route::parseElevations(maps.handle(route::elevationUrl("", loop)).body);
+    ASSERT_TRUE(heights);
+    ASSERT_EQ(heights->size(), 100u);
+    const std::string five = "/maps/api/elevation/json?path=enc%3A" + route::encodePolyline(loop.path) + "&samples=5";
+    const auto corner = nlohmann::json::parse(maps.handle(five).body)["results"][1]["location"];
+    EXPECT_NEAR(corner["lat"].get<double>(), 47.272, 1e-4) << "a quarter of the way round is the first corner";
+    EXPECT_NEAR(corner["lng"].get<double>(), 11.358, 1e-4);
+    const auto [lo, hi] = std::minmax_element(heights->begin(), heights->end());
+    EXPECT_GT(*hi - *lo, 20) << "the loop has its hills";
+
+    const std::string across = "/maps/api/elevation/json?path=-16.5%2C179.99%7C-16.5%2C-179.99&samples=3";
+    const auto mid = nlohmann::json::parse(maps.handle(across).body)["results"][1]["location"];
+    EXPECT_NEAR(std::abs(mid["lng"].get<double>()), 180, 1e-9) << "halfway is on the antimeridian";
+}
+
+// Wherever a GPX file comes from, its ride climbs and descends.
+TEST(MapsStandIn, HillsEverywhereOnEarth) {
+    const route::Location places[] = {{0.1, -78.5}, {-33.9, 18.4}, {64.1, -21.9}, {35.7, 139.7},
+                                      {-45.0, 170.5}, {40.7, -74.0}, {78.2, 15.6}, {-16.5, 179.9}};
+    for (const auto& at : places) {
+        SCOPED_TRACE(at.lat);
+        // 10 km eastwards, sampled as a ride of that length is.
+        const route::Location to{at.lat, at.lng + 10 / (111.2 * std::cos(at.lat * M_PI / 180))};
+        const auto heights = route::parseElevations(sim::MapsService().handle(route::elevationUrl("", at, to)).body);
+        ASSERT_TRUE(heights);
+        const auto slopes = route::slopeProfile(*heights, route::sampleStep(10));
+        const auto [lo, hi] = std::minmax_element(slopes.begin(), slopes.end());
+        EXPECT_GE(*hi, 3) << "a climb";
+        EXPECT_LE(*lo, -3) << "a descent";
+        EXPECT_LT(*hi, 16) << "hills a rider can ride";
+    }
+}
+
+TEST(MapsStandIn, CountsWhatWasAskedWithoutKeepingIt) {
+    sim::MapsService maps;
+    for (int i = 0; i < 1000; ++i) maps.handle(route::elevationUrl("", {47.1, 11.2}, {47.12, 11.25}, "SECRET"));
+    maps.handle("/maps/api/streetview?size=10x10&location=1,2&key=SECRET");
+    EXPECT_EQ(maps.count("elevation"), 1000u);
+    EXPECT_EQ(maps.count("streetview"), 1u);
+    EXPECT_EQ(maps.total(), 1001u);
+    EXPECT_EQ(maps.lastQuery("streetview"), "size=10x10&location=1,2") << "the last query only, without its key";
 }
 
 TEST(MapsStandIn, RefusesRequestsThatMakeNoSense) {
@@ -84,6 +136,7 @@ TEST(MapsStandIn, RefusesRequestsThatMakeNoSense) {
         {"/maps/api/elevation/json?path=1%2C2&samples=100", 400},
         {"/maps/api/elevation/json?path=1%2C2%7C3%2C4&samples=100000", 400},
         {"/maps/api/elevation/json?path=north&samples=10", 400},
+        {"/maps/api/elevation/json?path=enc%3A%01&samples=10", 400},
         {"/maps/api/staticmap?size=5000x5000&center=1,2", 400},
         {"/maps/api/staticmap?size=100x100", 400},
         {"/maps/api/staticmap?size=100x100&center=1,2&path=enc:%01", 400},
