@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "App.h"
+#include "engine/Chart.h"
 #include "engine/Widgets.h"
 #include "plugins/frames.h"
 #include "plugins/tools.h"
@@ -84,6 +85,10 @@ struct Ride {
     engine::Text* nameLabel = nullptr;
     engine::Sprite* rider = nullptr;
     engine::LedText* sumdistance = nullptr;
+    engine::Group* heightsView = nullptr;  // the route's heights with the rider's place on them
+    engine::Polyline* profileLine = nullptr;
+    engine::Circle* profileDot = nullptr;
+    engine::Range profileRange;
 
     engine::HttpId elevation = 0;
     std::vector<engine::HttpId> pending;  // picture downloads still on their way
@@ -108,6 +113,8 @@ class MapsScene final : public engine::Scene {
     void loadRoute(const std::string& json);
     void requestElevations();
     void showRouteLength();
+    void buildProfile();
+    void moveProfileDot();
     void removeChooser();
     void showRoadCount();
     double ownDistance(double reading);
@@ -369,7 +376,62 @@ void MapsScene::requestElevations() {
             ride->step = route::sampleStep(ride->route.lengthKm);
             ride->profile = route::slopeProfile(*heights, ride->step);
             ride->heights = *heights;
+            buildProfile();
         });
+}
+
+// Small, at the right below the top readouts, where no console's readouts or set-points reach and
+// the rider (in the middle) never is.
+void MapsScene::buildProfile() {
+    auto& r = *ride_;
+    if (r.heightsView) r.heightsView->removeSelf();
+    r.heightsView = nullptr;
+    r.profileLine = nullptr;
+    r.profileDot = nullptr;
+    if (r.heights.size() < 2 || !r.view) return;
+    const auto& s = app_.state;
+    const double w = std::floor(s.screenW * 0.34), h = 44;
+    const double left = s.screenW - w - 10, top = 112;
+    r.heightsView = &r.view->addGroup("routeProfile");
+    auto& panel = r.heightsView->addRect(w, h);
+    panel.setName("routeProfilePanel");
+    panel.setAnchor(0, 0);
+    panel.setPosition(left, top);
+    panel.setFill({0.11f, 0.145f, 0.192f, 1});
+    panel.setAlpha(0.75);
+    // The service samples the whole road evenly, both ends included.
+    std::vector<double> km(r.heights.size());
+    for (std::size_t i = 0; i < km.size(); ++i)
+        km[i] = r.route.lengthKm * static_cast<double>(i) / static_cast<double>(km.size() - 1);
+    auto range = engine::valueRange(r.heights).value_or(engine::Range{0, 1});
+    range.low -= 5;  // a flat road is a thin strip, not nothing
+    range.high = std::max(range.high, range.low + 20);
+    r.profileRange = range;
+    auto& area = r.heightsView->addPolyline(w - 8, h - 8);
+    r.profileLine = &area;
+    area.setName("routeProfileLine");
+    area.setPosition(left + 4, top + 4);
+    area.setArea(true);
+    area.setFill({0.506f, 0.565f, 0.639f, 1});
+    area.setPoints(engine::plotSeries(km, r.heights, {0, km.back()}, range, w - 8, h - 8, 2));
+    r.profileDot = &r.heightsView->addCircle(3.5);
+    r.profileDot->setName("routeProfileDot");
+    r.profileDot->setFill({1, 0.478f, 0.239f, 1});
+    moveProfileDot();
+}
+
+void MapsScene::moveProfileDot() {
+    auto& r = *ride_;
+    if (!r.profileDot || !r.profileLine) return;
+    const auto& box = r.profileLine->state();
+    const double last = static_cast<double>(r.heights.size() - 1);
+    const double at = std::clamp(progress() / std::max(r.route.lengthKm, 1e-9) * last, 0.0, last);
+    const auto i = static_cast<std::size_t>(at);
+    const double next = i + 1 < r.heights.size() ? r.heights[i + 1] : r.heights[i];
+    const double height = r.heights[i] + (next - r.heights[i]) * (at - static_cast<double>(i));
+    const double fx = at / last;
+    const double fy = (height - r.profileRange.low) / (r.profileRange.high - r.profileRange.low);
+    r.profileDot->setPosition(box.x + fx * box.width, box.y + (1 - std::clamp(fy, 0.0, 1.0)) * box.height);
 }
 
 // The route's length as a readout of its own, labelled, with its unit after it, at the right of the
@@ -503,6 +565,7 @@ void MapsScene::readDistance(const ByteList& bytes) {
         end.setFill({1, 0.3f, 0.3f, 1});
         end.setPosition(s.screenW / 2, s.screenH / 2);
         play.setLedText(*play.values.distance, toLedString(route::shownLength(r.route.lengthKm, metric)));
+        moveProfileDot();
         // The set-points mean nothing any more, and the end takes their place.
         for (engine::Group* g : {play.values.cmdSpeedGroup, play.values.cmdInclineGroup, play.values.cmdResistanceGroup})
             if (g) g->setVisible(false);
@@ -511,6 +574,7 @@ void MapsScene::readDistance(const ByteList& bytes) {
     }
     if (after == before) return;
     setLevel(route::levelAt(r.profile, progress(), r.step));
+    moveProfileDot();
     showNewMapImg();
 }
 

@@ -636,3 +636,33 @@ TEST(MapsRide, TheMapKeyGoesWithTheElevationRequestAndNeverToTheLog) {
 }
 
 }  // namespace
+
+TEST(MapsRide, TheRoutesHeightsShowTheRidersPlaceOnThem) {
+    MapsRig rig(sim::ConsoleConfig::bike());
+    rig.openMaps();
+    rig.pickOnMap(demo(2));
+    EXPECT_TRUE(rig.shown("routeProfile")) << "the heights, once the elevation reply is in";
+    const auto* line = dynamic_cast<const engine::Polyline*>(rig.find("routeProfileLine"));
+    ASSERT_NE(line, nullptr);
+    const auto heights = route::parseElevations(rig.maps.handle(route::elevationUrl("", *route::parseRoute(demo(2)))).body);
+    ASSERT_TRUE(heights);
+    // The drawn line's highest point is the route's highest sample, its lowest the lowest.
+    const auto [low, high] = std::minmax_element(heights->begin(), heights->end());
+    const std::size_t top = static_cast<std::size_t>(high - heights->begin());
+    float topY = 1e9, topX = 0;
+    for (const auto& p : line->points())
+        if (p.y < topY) topY = p.y, topX = p.x;
+    EXPECT_NEAR(topX / line->state().width, static_cast<double>(top) / static_cast<double>(heights->size() - 1), 0.02)
+        << "the summit where the route has it";
+    EXPECT_LT(*low, *high);
+
+    rig.startRide();
+    const auto* dot = rig.find("routeProfileDot");
+    ASSERT_NE(dot, nullptr);
+    const double startX = dot->x();
+    EXPECT_NEAR(startX, line->state().x, 0.5) << "at the start of the road";
+    rig.distance(1, 20);  // half of its 2.41 km
+    EXPECT_NEAR(dot->x() - line->state().x, line->state().width * 1.2 / 2.41, 2) << "half way along";
+    rig.distance(2, 41);
+    EXPECT_NEAR(dot->x(), line->state().x + line->state().width, 0.5) << "at its end";
+}
