@@ -388,11 +388,11 @@ void MapsScene::buildProfile() {
     r.heightsView = nullptr;
     r.profileLine = nullptr;
     r.profileDot = nullptr;
-    if (r.heights.size() < 2 || !r.view) return;
+    if (r.heights.size() < 2 || !r.controlsLayer) return;
     const auto& s = app_.state;
     const double w = std::floor(s.screenW * 0.34), h = 44;
     const double left = s.screenW - w - 10, top = 112;
-    r.heightsView = &r.view->addGroup("routeProfile");
+    r.heightsView = &r.controlsLayer->addGroup("routeProfile");  // under the pause cover
     auto& panel = r.heightsView->addRect(w, h);
     panel.setName("routeProfilePanel");
     panel.setAnchor(0, 0);
