@@ -171,6 +171,20 @@ constexpr Entry kEntries[] = {
     {"storageUnstoredSetAside",
      "Some of the workouts kept in %1 could not be read, so that file was kept as %2. The others were taken "
      "as usual."},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "Okay"},
+    {"pleaseWait", "Please Wait..."},
+    {"connecting", "Connecting..."},
+    {"connectionBreak", "The connection is break!"},
+    {"mins", "mins"},
+    {"quitEditing", "Quit Editing"},
+    {"cloudName", "oVY"},
+    {"bluetooth", "Bluetooth"},
+    {"comingSoon", "Coming soon"},
+    {"userCaption", "User"},
+    {"endMark", "E N D"},
+    {"go", "GO"},
+    {"dateFormat", "{M}/{D}/{Y}"},
 };
 
 }  // namespace

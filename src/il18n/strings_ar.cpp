@@ -166,6 +166,20 @@ constexpr Entry kEntries[] = {
      "تعذّر تخزين هذا التمرين وتعذّر حفظه جانبًا أيضًا: قد تكون الذاكرة ممتلئة أو للقراءة فقط."},
     {"storageUnstoredSetAside",
      "تعذّرت قراءة بعض التمارين المحفوظة في %1، لذا احتُفظ بذلك الملف باسم %2. أما البقية فقد أُخذت كالمعتاد."},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "حسنًا"},
+    {"pleaseWait", "يرجى الانتظار..."},
+    {"connecting", "جارٍ الاتصال..."},
+    {"connectionBreak", "انقطع الاتصال!"},
+    {"mins", "دقيقة"},
+    {"quitEditing", "إنهاء التحرير"},
+    {"cloudName", "OVY"},
+    {"bluetooth", "بلوتوث"},
+    {"comingSoon", "قريبًا"},
+    {"userCaption", "المستخدم"},
+    {"endMark", "النهاية"},
+    {"go", "انطلق"},
+    {"dateFormat", "{D}/{M}/{Y}"},
 };
 
 }  // namespace

@@ -175,6 +175,20 @@ constexpr Entry kEntries[] = {
     {"storageUnstoredSetAside",
      "Einige der in %1 aufbewahrten Trainings konnten nicht gelesen werden, daher wurde die Datei als %2 "
      "aufbewahrt. Die übrigen wurden wie gewohnt übernommen."},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "OK"},
+    {"pleaseWait", "Bitte warten..."},
+    {"connecting", "Verbinden..."},
+    {"connectionBreak", "Die Verbindung wurde unterbrochen!"},
+    {"mins", "Min."},
+    {"quitEditing", "Bearbeitung beenden"},
+    {"cloudName", "OVY"},
+    {"bluetooth", "Bluetooth"},
+    {"comingSoon", "Demnächst verfügbar"},
+    {"userCaption", "Benutzer"},
+    {"endMark", "E N D E"},
+    {"go", "LOS"},
+    {"dateFormat", "{DD}.{MM}.{Y}"},
 };
 
 }  // namespace

@@ -174,6 +174,20 @@ constexpr Entry kEntries[] = {
     {"storageUnstoredSetAside",
      "Algunos entrenamientos conservados en %1 no se pudieron leer, así que ese archivo se conservó como %2. "
      "Los demás se tomaron como de costumbre."},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "Aceptar"},
+    {"pleaseWait", "Espere, por favor..."},
+    {"connecting", "Conectando..."},
+    {"connectionBreak", "¡Se ha perdido la conexión!"},
+    {"mins", "min"},
+    {"quitEditing", "Terminar edición"},
+    {"cloudName", "OVY"},
+    {"bluetooth", "Bluetooth"},
+    {"comingSoon", "Próximamente"},
+    {"userCaption", "Usuario"},
+    {"endMark", "F I N"},
+    {"go", "¡YA!"},
+    {"dateFormat", "{D}/{M}/{Y}"},
 };
 
 }  // namespace

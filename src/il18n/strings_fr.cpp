@@ -179,6 +179,20 @@ constexpr Entry kEntries[] = {
     {"storageUnstoredSetAside",
      "Certains entraînements conservés dans %1 n'ont pas pu être lus : ce fichier a été conservé sous %2. "
      "Les autres ont été repris normalement."},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "D'accord"},
+    {"pleaseWait", "Veuillez patienter..."},
+    {"connecting", "Connexion..."},
+    {"connectionBreak", "La connexion a été interrompue\u00a0!"},
+    {"mins", "min"},
+    {"quitEditing", "Terminer la modification"},
+    {"cloudName", "OVY"},
+    {"bluetooth", "Bluetooth"},
+    {"comingSoon", "Bientôt disponible"},
+    {"userCaption", "Utilisateur"},
+    {"endMark", "F I N"},
+    {"go", "PARTEZ"},
+    {"dateFormat", "{DD}/{MM}/{Y}"},
 };
 
 }  // namespace

@@ -176,6 +176,20 @@ constexpr Entry kEntries[] = {
     {"storageUnstoredSetAside",
      "Alcuni allenamenti conservati in %1 non erano leggibili, quindi il file è stato conservato come %2. "
      "Gli altri sono stati ripresi come di consueto."},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "Va bene"},
+    {"pleaseWait", "Attendere prego..."},
+    {"connecting", "Connessione..."},
+    {"connectionBreak", "La connessione si è interrotta!"},
+    {"mins", "min"},
+    {"quitEditing", "Termina modifica"},
+    {"cloudName", "oVY"},
+    {"bluetooth", "Bluetooth"},
+    {"comingSoon", "Prossimamente"},
+    {"userCaption", "Utente"},
+    {"endMark", "F I N E"},
+    {"go", "VIA"},
+    {"dateFormat", "{D}/{M}/{Y}"},
 };
 
 }  // namespace

@@ -174,6 +174,20 @@ constexpr Entry kEntries[] = {
     {"storageUnstoredSetAside",
      "%1 に保管されていたワークアウトの一部を読み込めなかったため、そのファイルを %2 "
      "として残しました。残りは通常どおり取り込みました。"},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "OK"},
+    {"pleaseWait", "お待ちください..."},
+    {"connecting", "接続中..."},
+    {"connectionBreak", "接続が切れました！"},
+    {"mins", "分"},
+    {"quitEditing", "編集を終了"},
+    {"cloudName", "OVY"},
+    {"bluetooth", "Bluetooth"},
+    {"comingSoon", "近日公開"},
+    {"userCaption", "ユーザー"},
+    {"endMark", "終 了"},
+    {"go", "スタート"},
+    {"dateFormat", "{Y}/{M}/{D}"},
 };
 
 }  // namespace

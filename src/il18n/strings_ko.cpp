@@ -170,6 +170,20 @@ constexpr Entry kEntries[] = {
     {"storageUnstoredSetAside",
      "%1에 보관된 운동 기록 중 일부를 읽을 수 없어 그 파일을 %2(으)로 보관했습니다. 나머지는 평소처럼 "
      "가져왔습니다."},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "확인"},
+    {"pleaseWait", "잠시 기다려 주세요..."},
+    {"connecting", "연결 중..."},
+    {"connectionBreak", "연결이 끊어졌습니다!"},
+    {"mins", "분"},
+    {"quitEditing", "편집 종료"},
+    {"cloudName", "OVY"},
+    {"bluetooth", "블루투스"},
+    {"comingSoon", "곧 제공 예정"},
+    {"userCaption", "사용자"},
+    {"endMark", "종 료"},
+    {"go", "시작"},
+    {"dateFormat", "{Y}. {M}. {D}."},
 };
 
 }  // namespace

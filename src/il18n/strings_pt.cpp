@@ -174,6 +174,20 @@ constexpr Entry kEntries[] = {
     {"storageUnstoredSetAside",
      "Alguns treinos mantidos em %1 não puderam ser lidos, por isso esse ficheiro foi mantido como %2. Os "
      "restantes foram tratados como habitualmente."},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "Está bem"},
+    {"pleaseWait", "Aguarde, por favor..."},
+    {"connecting", "A ligar..."},
+    {"connectionBreak", "A ligação foi interrompida!"},
+    {"mins", "min"},
+    {"quitEditing", "Terminar edição"},
+    {"cloudName", "OVY"},
+    {"bluetooth", "Bluetooth"},
+    {"comingSoon", "Brevemente"},
+    {"userCaption", "Utilizador"},
+    {"endMark", "F I M"},
+    {"go", "JÁ"},
+    {"dateFormat", "{DD}/{MM}/{Y}"},
 };
 
 }  // namespace

@@ -174,6 +174,20 @@ constexpr Entry kEntries[] = {
     {"storageUnstoredSetAside",
      "Некоторые тренировки, оставленные в %1, не удалось прочитать, поэтому этот файл сохранён как %2. "
      "Остальные приняты как обычно."},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "Хорошо"},
+    {"pleaseWait", "Подождите..."},
+    {"connecting", "Подключение..."},
+    {"connectionBreak", "Соединение прервано!"},
+    {"mins", "мин"},
+    {"quitEditing", "Завершить редактирование"},
+    {"cloudName", "OVY"},
+    {"bluetooth", "Bluetooth"},
+    {"comingSoon", "Скоро появится"},
+    {"userCaption", "Пользователь"},
+    {"endMark", "К О Н Е Ц"},
+    {"go", "СТАРТ"},
+    {"dateFormat", "{DD}.{MM}.{Y}"},
 };
 
 }  // namespace

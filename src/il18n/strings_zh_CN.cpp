@@ -167,6 +167,20 @@ constexpr Entry kEntries[] = {
     {"storageWorkoutLost", "无法存储本次锻炼，也无法将其另行保留：存储空间可能已满或为只读。"},
     {"storageUnstoredSetAside",
      "%1 中保留的部分锻炼记录无法读取，因此已将该文件保留为 %2。其余记录已照常处理。"},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "好的"},
+    {"pleaseWait", "请稍候..."},
+    {"connecting", "正在连接..."},
+    {"connectionBreak", "连接已断开！"},
+    {"mins", "分钟"},
+    {"quitEditing", "结束编辑"},
+    {"cloudName", "oVY"},
+    {"bluetooth", "蓝牙"},
+    {"comingSoon", "敬请期待"},
+    {"userCaption", "用户"},
+    {"endMark", "结 束"},
+    {"go", "开始"},
+    {"dateFormat", "{Y}/{M}/{D}"},
 };
 
 }  // namespace

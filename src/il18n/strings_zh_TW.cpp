@@ -167,6 +167,20 @@ constexpr Entry kEntries[] = {
     {"storageWorkoutLost", "無法儲存本次運動，也無法將其另行保留：儲存空間可能已滿或為唯讀。"},
     {"storageUnstoredSetAside",
      "%1 中保留的部分運動記錄無法讀取，因此已將該檔案保留為 %2。其餘記錄已照常處理。"},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "好的"},
+    {"pleaseWait", "請稍候..."},
+    {"connecting", "連線中..."},
+    {"connectionBreak", "連線已中斷！"},
+    {"mins", "分鐘"},
+    {"quitEditing", "結束編輯"},
+    {"cloudName", "oVY"},
+    {"bluetooth", "藍牙"},
+    {"comingSoon", "敬請期待"},
+    {"userCaption", "使用者"},
+    {"endMark", "結 束"},
+    {"go", "開始"},
+    {"dateFormat", "{Y}/{M}/{D}"},
 };
 
 }  // namespace
