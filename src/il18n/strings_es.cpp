@@ -176,7 +176,7 @@ constexpr Entry kEntries[] = {
      "Los demás se tomaron como de costumbre."},
     // Texts the screens wrote in English once; the date's order of day, month and year.
     {"okay", "Aceptar"},
-    {"pleaseWait", "Espere, por favor..."},
+    {"pleaseWait", "Espere..."},
     {"connecting", "Conectando..."},
     {"connectionBreak", "¡Se ha perdido la conexión!"},
     {"mins", "min"},

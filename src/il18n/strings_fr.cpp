@@ -181,7 +181,7 @@ constexpr Entry kEntries[] = {
      "Les autres ont été repris normalement."},
     // Texts the screens wrote in English once; the date's order of day, month and year.
     {"okay", "D'accord"},
-    {"pleaseWait", "Veuillez patienter..."},
+    {"pleaseWait", "Patientez..."},
     {"connecting", "Connexion..."},
     {"connectionBreak", "La connexion a été interrompue\u00a0!"},
     {"mins", "min"},

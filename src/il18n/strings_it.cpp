@@ -178,7 +178,7 @@ constexpr Entry kEntries[] = {
      "Gli altri sono stati ripresi come di consueto."},
     // Texts the screens wrote in English once; the date's order of day, month and year.
     {"okay", "Va bene"},
-    {"pleaseWait", "Attendere prego..."},
+    {"pleaseWait", "Attendere..."},
     {"connecting", "Connessione..."},
     {"connectionBreak", "La connessione si è interrotta!"},
     {"mins", "min"},

@@ -176,7 +176,7 @@ constexpr Entry kEntries[] = {
      "restantes foram tratados como habitualmente."},
     // Texts the screens wrote in English once; the date's order of day, month and year.
     {"okay", "Está bem"},
-    {"pleaseWait", "Aguarde, por favor..."},
+    {"pleaseWait", "Aguarde..."},
     {"connecting", "A ligar..."},
     {"connectionBreak", "A ligação foi interrompida!"},
     {"mins", "min"},

@@ -28,14 +28,28 @@ bool isSentence(const QString& text) {
                                          end == QLatin1String("?")));
 }
 
-// A word of the Latin alphabet: something a reader of the language may find in English.
+// A word of the Latin alphabet, also spaced out ("E N D"): something a reader of the language may
+// find in English.
 bool hasLatinWord(const QString& text) {
     int run = 0;
-    for (QChar c : text) {
+    for (QChar c : QString(text).remove(QLatin1Char(' '))) {
         run = (c.unicode() < 128 && c.isLetter()) ? run + 1 : 0;
         if (run >= 2) return true;
     }
     return false;
+}
+
+QStringList latinWords(const QString& text) {
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    QStringList out;
+    for (auto it = word.globalMatch(text); it.hasNext();) out << it.next().captured();
+    return out;
+}
+
+// A word the language's own texts use (a name such as "Bluetooth" or "GPX" in a sentence).
+bool tableUsesWord(const i18n::Table& table, const QString& w) {
+    return std::any_of(table.entries.begin(), table.entries.end(),
+                       [&](const i18n::Entry& e) { return latinWords(q(e.text)).contains(w); });
 }
 
 bool tableHolds(const i18n::Table& table, const QString& text) {
@@ -74,7 +88,9 @@ std::vector<LanguageCheck::Seen> LanguageCheck::seen(const std::vector<Drawn>& d
     std::map<std::pair<int, QString>, int> count;
     for (const Drawn& d : drawn) {
         if (d.kind == Drawn::Cover) continue;
-        Seen s{d.kind, d.who, count[{int(d.kind), d.who}]++, d.text, d.rect & d.clip, true};
+        // An alert's name counts the alerts shown; the same alert in another run has another.
+        const QString who = d.who.startsWith(QLatin1String("widget alert.")) ? QStringLiteral("widget alert") : d.who;
+        Seen s{d.kind, who, count[{int(d.kind), who}]++, d.text, d.rect & d.clip, true};
         if (d.item && d.item->width() > 0) {
             const double mid = d.item->height() / 2;
             s.leftToRight = d.item->mapToItem(content, QPointF(d.item->width(), mid)).x() >
@@ -111,7 +127,17 @@ QStringList LanguageCheck::leftInEnglish(const std::vector<Seen>& english, const
         if (hasEnglishDate(s.text, datePattern))
             out << QStringLiteral("%1 shows its date in the English order").arg(describe(s));
         const auto it = before.find(keyOf(s));
-        if (it == before.end() || it->second->text != s.text) continue;
+        if (it == before.end()) continue;
+        if (it->second->text != s.text) {
+            // A text made of parts: an English word kept from the English one.
+            const QStringList was = latinWords(it->second->text);
+            for (const QString& w : latinWords(s.text))
+                if (was.contains(w) && !allowed.contains(w) && !tableUsesWord(table, w)) {
+                    out << QStringLiteral("%1 keeps the English word '%2'").arg(describe(s), w);
+                    break;
+                }
+            continue;
+        }
         const QString text = s.text.trimmed();
         if (!hasLatinWord(text) || allowed.contains(text) || tableHolds(table, text)) continue;
         out << QStringLiteral("%1 is shown in English").arg(describe(s));

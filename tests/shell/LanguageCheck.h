@@ -36,8 +36,8 @@ struct LanguageCheck {
     // (the agreed ones) are left alone.
     static QStringList untranslated(const i18n::Table& table, const i18n::Table& english,
                                     const QStringList& keptEnglish);
-    // Texts shown as in English at the same place that are not the language's own; dates in the
-    // English order where the language has another.
+    // Texts shown as in English at the same place that are not the language's own, or that keep
+    // an English word of it; dates in the English order where the language has another.
     QStringList leftInEnglish(const std::vector<Seen>& english, const std::vector<Seen>& shown,
                               const i18n::Table& table) const;
     // A right-to-left screen against its English self.

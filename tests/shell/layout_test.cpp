@@ -65,8 +65,8 @@ const Screen kScreens[] = {
     {"menu", "wait 200\ncheck\ntap calendar\nwait 800\ncheck calendar in front\ntap game\nwait 800\n"
              "tap game\nwait 300\ncheck coming-soon alert"},
     // While connected, the connect button disconnects; the second tap opens the picker (on the iPad
-    // over the device list screen, once it has slid in).
-    {"device picker", "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 1000\ncheck\npick 5\nwait 100\nwrongPort\n"
+    // over the device list screen, once the menu behind it is gone).
+    {"device picker", "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 1500\ncheck\npick 5\nwait 100\nwrongPort\n"
                       "check network form"},
     {"quick start", QUICK_RUNNING "check running\ntap background\nwait 100\nlongest\ncheck sliders\n"
                     "wait 4000\ntap heartButton\nwait 100\nlongest\ncheck heart chart\ntap pauseBtn\nwait 600\n"
@@ -83,7 +83,8 @@ const Screen kScreens[] = {
                      "wait 300\ncheck start panel\ntap startBtn\nwait 6000\nlongest\ncheck running\nended"},
     {"settings", SETTINGS},
     {"settings, imperial", SETTINGS "\nchoose btnunitChanger 2\nwait 1500"},
-    {"settings, login form", SETTINGS "\ntap btnShowLoginForm\nwait 300"},
+    // On the unknown console the tap starts another exchange: its lock window has faded in by 600.
+    {"settings, login form", SETTINGS "\ntap btnShowLoginForm\nwait 600"},
     {"settings, login failed", SETTINGS "\ntap btnShowLoginForm\ntype TXT_LOGIN_NAME demo\n"
                                "type TXT_LOGIN_PASSWORD wrong\ntap btnLogin\nwait 500"},
     {"settings, user list", SETTINGS "\ntap userSelect\nwait 800"},
@@ -96,7 +97,7 @@ const Screen kScreens[] = {
     {"history, date picker", HISTORY "\ntap BTN_START\nwait 300"},
     {"history, delete question", HISTORY "\ntap deleteImage\nwait 700"},
     {"history, uploading", "storeLongest\n" HISTORY "\ntap searchImage\ntap UPLOAD_CHK_ALL\ntap uploadImage\nwait 10"},
-    {"calendar", "open scene.calendar\nwait 1500"},
+    {"calendar", "linkAccount\nopen scene.calendar\nwait 1500"},
     {"workout page", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500"},
     {"route screen", ROUTE_SCREEN "check chooser\nroute 3\nwait 300\ncheck route picked\ntap startBtn\nwait 4100\n"
                      "longest\ncheck at its end"},
@@ -175,9 +176,9 @@ class LayoutRig {
         app.applicationEvent("start");
         if (auto user = app.db.getCurrentUser()) {
             user->nickname = kLongNickname;
-            user->ovyUserId = "10001";  // the stand-in's demo account
             app.db.saveUser(*user);
         }
+        linkAccount();
         view = std::make_unique<ShellView>(
             app.stage, ShellView::Options{TRELVO_BINARY_DIR "/assets", app.display.imageSuffix, &picker,
                                           int(app.display.width * 2), int(app.display.height * 2)});
@@ -275,6 +276,8 @@ class LayoutRig {
                 // What the menu does for its front item.
                 app.hooks.refreshBtnConnect = [] {};
                 app.ui.gotoScene(line.substr(5));
+            } else if (line == "linkAccount") {
+                linkAccount();
             } else if (line == "storeLongest") {
                 storeLongest();
             } else if (line == "tapStoredChart") {
@@ -290,6 +293,16 @@ class LayoutRig {
         why = out.str();
         out.str({});
         return ok;
+    }
+
+    // The current profile linked to the stand-in's demo account, as the settings' login leaves it
+    // (the settings' rows log out and switch profiles).
+    void linkAccount() {
+        if (auto user = app.db.getCurrentUser()) {
+            user->ovyUserId = "10001";
+            app.db.saveUser(*user);
+            app.state.user = *user;  // what the settings store again when they are left
+        }
     }
 
     // Opens the preset program whose name is the longest in the language, as the chooser does.

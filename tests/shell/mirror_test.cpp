@@ -76,15 +76,19 @@ TEST(ShellMirror, TheLanguageCheckFindsEachKindOfFault) {
     };
     const std::vector<Seen> english{text("label", "Speed", 20, 100), text("value", "8.0", 100, 100),
                                     text("button", "Okay", 200, 200), text("unit", "km/h", 300, 100),
-                                    text("title", "Setting", 200, 10)};
-    // In German the button kept its English caption; the unit is allowed to.
+                                    text("title", "Setting", 200, 10), text("row", "3/9/2026  30  mins", 20, 250),
+                                    text("hint", "No Bluetooth adapter", 20, 280)};
+    // In German the button kept its English caption and the row its English unit; the unit
+    // "km/h" may stay, and so may a word the language's own texts use.
     const std::vector<Seen> german{text("label", "Geschwindigkeit", 20, 100), text("value", "8.0", 100, 100),
                                    text("button", "Okay", 200, 200), text("unit", "km/h", 300, 100),
-                                   text("title", "Einstellung", 200, 10)};
+                                   text("title", "Einstellung", 200, 10), text("row", "09.03.2026  30  mins", 20, 250),
+                                   text("hint", "Kein Bluetooth-Adapter", 20, 280)};
     const LanguageCheck check{.allowed = {QStringLiteral("km/h")}};
     const QStringList left = check.leftInEnglish(english, german, i18n::tables::strings_de);
-    ASSERT_EQ(left.size(), 1) << left.join('\n').toStdString();
+    ASSERT_EQ(left.size(), 2) << left.join('\n').toStdString();
     EXPECT_TRUE(left[0].startsWith(QLatin1String("'button'"))) << left[0].toStdString();
+    EXPECT_TRUE(left[1].contains(QLatin1String("keeps the English word 'mins'"))) << left[1].toStdString();
 
     // Dates: the English order where the language has its own, unless the day cannot be told.
     struct Date {
