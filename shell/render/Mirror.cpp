@@ -11,7 +11,8 @@ bool isRightToLeft(std::string_view table) {
 }
 
 bool keepsItsReadingDirection(const engine::NodeState& node) {
-    static constexpr std::array<std::string_view, 3> kArrows{"icon/back.png", "icon/goback.png", "images/go.png"};
+    static constexpr std::array<std::string_view, 3> kArrows{"icon/back.png", "icon/goback.png",
+                                                             "images/go.png"};
     switch (node.kind) {
         case engine::NodeKind::Image:
             return std::find(kArrows.begin(), kArrows.end(), node.path) == kArrows.end();
@@ -41,7 +42,8 @@ void MirrorAbout::setOn(bool on) {
 
 void MirrorAbout::applyTo(QMatrix4x4* m) const {
     if (!on_ || !reference_ || !item_.parentItem()) return;
-    const float mid = float(reference_->mapToItem(item_.parentItem(), QPointF(reference_->width() / 2, 0)).x() - item_.x());
+    const float mid =
+        float(reference_->mapToItem(item_.parentItem(), QPointF(reference_->width() / 2, 0)).x() - item_.x());
     m->translate(mid, 0);
     m->scale(-1, 1);
     m->translate(-mid, 0);

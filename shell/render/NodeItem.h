@@ -3,8 +3,9 @@
 // mirrors) and rotation turn about that point. Timed changes animate over the milliseconds given
 // just before them (xMs, yMs, scaleMs, rotMs, alphaMs); slideX, slideY and fade belong to scene
 // transitions. Upright undoes a right-to-left layout's mirror inside the item's own box, so a text
-// or a picture placed in mirror image still reads from left to right. Groups and pictures are this item in C++, the first screens being mostly those;
-// the other kinds are QML files built on it (registered as NodeItem in the module Trelvo).
+// or a picture placed in mirror image still reads from left to right. Groups and pictures are this
+// item in C++, the first screens being mostly those; the other kinds are QML files built on it
+// (registered as NodeItem in the module Trelvo).
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -75,12 +75,16 @@ std::string localDate(std::string_view date, std::string_view pattern) {
     for (const std::string& p : parts)
         if (p.empty() || p.size() > 4 || !engine::parseInt(p)) return std::string(date);
     auto padded = [](const std::string& p) { return p.size() == 1 ? "0" + p : p; };
-    const std::pair<std::string_view, std::string> fields[] = {
-        {"{DD}", padded(parts[1])}, {"{MM}", padded(parts[0])}, {"{D}", parts[1]}, {"{M}", parts[0]}, {"{Y}", parts[2]}};
+    const std::pair<std::string_view, std::string> fields[] = {{"{DD}", padded(parts[1])},
+                                                               {"{MM}", padded(parts[0])},
+                                                               {"{D}", parts[1]},
+                                                               {"{M}", parts[0]},
+                                                               {"{Y}", parts[2]}};
     std::string out;
     for (std::size_t i = 0; i < pattern.size();) {
-        const auto field = std::find_if(std::begin(fields), std::end(fields),
-                                        [&](const auto& f) { return pattern.substr(i).starts_with(f.first); });
+        const auto field = std::find_if(std::begin(fields), std::end(fields), [&](const auto& f) {
+            return pattern.substr(i).starts_with(f.first);
+        });
         if (field == std::end(fields)) {
             out += pattern[i++];
         } else {
@@ -248,7 +252,9 @@ void CalendarScene::addRow(engine::Group& content, const calendar::PlannedWorkou
 
     // Ends clear of the go image, leaving the rest of the row to the name.
     auto& when = row.addText(
-        {.text = calendar::localDate(w.date, str("dateFormat")) + "  " + w.minutes + "  " + str("mins"), .size = 16, .align = engine::Align::Right});
+        {.text = calendar::localDate(w.date, str("dateFormat")) + "  " + w.minutes + "  " + str("mins"),
+         .size = 16,
+         .align = engine::Align::Right});
     when.setName("rowDate" + n);
     when.setAnchor(1, 0.5);
     when.setPosition(st.screenW - 76, cy);

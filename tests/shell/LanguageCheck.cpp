@@ -31,8 +31,9 @@ bool isSentence(const QString& text) {
 // A word of the Latin alphabet, also spaced out ("E N D"): something a reader of the language may
 // find in English.
 bool hasLatinWord(const QString& text) {
+    const QString letters = QString(text).remove(QLatin1Char(' '));
     int run = 0;
-    for (QChar c : QString(text).remove(QLatin1Char(' '))) {
+    for (QChar c : letters) {
         run = (c.unicode() < 128 && c.isLetter()) ? run + 1 : 0;
         if (run >= 2) return true;
     }
@@ -89,7 +90,8 @@ std::vector<LanguageCheck::Seen> LanguageCheck::seen(const std::vector<Drawn>& d
     for (const Drawn& d : drawn) {
         if (d.kind == Drawn::Cover) continue;
         // An alert's name counts the alerts shown; the same alert in another run has another.
-        const QString who = d.who.startsWith(QLatin1String("widget alert.")) ? QStringLiteral("widget alert") : d.who;
+        const QString who =
+            d.who.startsWith(QLatin1String("widget alert.")) ? QStringLiteral("widget alert") : d.who;
         Seen s{d.kind, who, count[{int(d.kind), who}]++, d.text, d.rect & d.clip, true};
         if (d.item && d.item->width() > 0) {
             const double mid = d.item->height() / 2;
@@ -109,7 +111,8 @@ QStringList LanguageCheck::untranslated(const i18n::Table& table, const i18n::Ta
                                      [&](const i18n::Entry& x) { return x.key == e.key; });
         if (en == english.entries.end() || en->text != e.text || keptEnglish.contains(q(e.key))) continue;
         if (isSentence(q(en->text)))
-            out << QStringLiteral("%1: '%2' is left in English (\"%3\")").arg(q(table.name), q(e.key), q(e.text));
+            out << QStringLiteral("%1: '%2' is left in English (\"%3\")")
+                       .arg(q(table.name), q(e.key), q(e.text));
     }
     return out;
 }
@@ -151,7 +154,8 @@ QStringList LanguageCheck::notMirrored(const std::vector<Seen>& english, const s
     QStringList out;
     std::vector<std::pair<const Seen*, const Seen*>> pairs;  // shown, and its English self
     for (const Seen& s : shown) {
-        if (readable(s) && !s.leftToRight) out << QStringLiteral("%1 is drawn back to front").arg(describe(s));
+        if (readable(s) && !s.leftToRight)
+            out << QStringLiteral("%1 is drawn back to front").arg(describe(s));
         if (s.kind == Drawn::Picture && s.who == QLatin1String("backBtn") && s.leftToRight)
             out << QStringLiteral("the back arrow '%1' points as in English").arg(s.who);
         const auto it = before.find(keyOf(s));

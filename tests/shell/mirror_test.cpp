@@ -72,17 +72,24 @@ TEST(ShellMirror, AFingerReachesWhatItSeesInArabic) {
 TEST(ShellMirror, TheLanguageCheckFindsEachKindOfFault) {
     using Seen = LanguageCheck::Seen;
     auto text = [](const char* who, const char* t, double left, double top, bool ltr = true) {
-        return Seen{Drawn::Text, QString::fromLatin1(who), 0, QString::fromUtf8(t), QRectF(left, top, 60, 20), ltr};
+        return Seen{Drawn::Text,          QString::fromLatin1(who),  0,
+                    QString::fromUtf8(t), QRectF(left, top, 60, 20), ltr};
     };
-    const std::vector<Seen> english{text("label", "Speed", 20, 100), text("value", "8.0", 100, 100),
-                                    text("button", "Okay", 200, 200), text("unit", "km/h", 300, 100),
-                                    text("title", "Setting", 200, 10), text("row", "3/9/2026  30  mins", 20, 250),
+    const std::vector<Seen> english{text("label", "Speed", 20, 100),
+                                    text("value", "8.0", 100, 100),
+                                    text("button", "Okay", 200, 200),
+                                    text("unit", "km/h", 300, 100),
+                                    text("title", "Setting", 200, 10),
+                                    text("row", "3/9/2026  30  mins", 20, 250),
                                     text("hint", "No Bluetooth adapter", 20, 280)};
     // In German the button kept its English caption and the row its English unit; the unit
     // "km/h" may stay, and so may a word the language's own texts use.
-    const std::vector<Seen> german{text("label", "Geschwindigkeit", 20, 100), text("value", "8.0", 100, 100),
-                                   text("button", "Okay", 200, 200), text("unit", "km/h", 300, 100),
-                                   text("title", "Einstellung", 200, 10), text("row", "09.03.2026  30  mins", 20, 250),
+    const std::vector<Seen> german{text("label", "Geschwindigkeit", 20, 100),
+                                   text("value", "8.0", 100, 100),
+                                   text("button", "Okay", 200, 200),
+                                   text("unit", "km/h", 300, 100),
+                                   text("title", "Einstellung", 200, 10),
+                                   text("row", "09.03.2026  30  mins", 20, 250),
                                    text("hint", "Kein Bluetooth-Adapter", 20, 280)};
     const LanguageCheck check{.allowed = {QStringLiteral("km/h")}};
     const QStringList left = check.leftInEnglish(english, german, i18n::tables::strings_de);
@@ -97,9 +104,12 @@ TEST(ShellMirror, TheLanguageCheckFindsEachKindOfFault) {
         bool fault;
     };
     const Date dates[] = {
-        {i18n::tables::strings, "12/23/2026  30  mins", false},  {i18n::tables::strings_de, "12/23/2026  30  Min.", true},
-        {i18n::tables::strings_de, "23.12.2026  30  Min.", false}, {i18n::tables::strings_fr, "12/23/2026  30  min", true},
-        {i18n::tables::strings_fr, "23/12/2026  30  min", false},  {i18n::tables::strings_ja, "12/3/2026  30  分", true},
+        {i18n::tables::strings, "12/23/2026  30  mins", false},
+        {i18n::tables::strings_de, "12/23/2026  30  Min.", true},
+        {i18n::tables::strings_de, "23.12.2026  30  Min.", false},
+        {i18n::tables::strings_fr, "12/23/2026  30  min", true},
+        {i18n::tables::strings_fr, "23/12/2026  30  min", false},
+        {i18n::tables::strings_ja, "12/3/2026  30  分", true},
         {i18n::tables::strings_ja, "2026/12/3  30  分", false},
     };
     for (const auto& d : dates) {
@@ -113,14 +123,17 @@ TEST(ShellMirror, TheLanguageCheckFindsEachKindOfFault) {
                                    text("title", "الإعدادات", 252, 10)};
     const QStringList mirror = LanguageCheck::notMirrored(english, arabic);
     const std::string all = mirror.join('\n').toStdString();
-    EXPECT_TRUE(mirror.contains(QStringLiteral("'label' (\"السرعة\") and 'value' (\"8.0\") keep their English order")))
+    EXPECT_TRUE(mirror.contains(
+        QStringLiteral("'label' (\"السرعة\") and 'value' (\"8.0\") keep their English order")))
         << all;
     EXPECT_TRUE(mirror.contains(QStringLiteral("'unit' (\"km/h\") is drawn back to front"))) << all;
     EXPECT_EQ(mirror.size(), 2) << all;
 
     // A table that copies an English sentence; a word that is the same in both is no fault.
-    static constexpr i18n::Entry kEnglish[] = {{"a", "Please Wait..."}, {"b", "Bluetooth"}, {"c", "Quit Editing"}};
-    static constexpr i18n::Entry kCopied[] = {{"a", "Please Wait..."}, {"b", "Bluetooth"}, {"c", "Quit Editing"}};
+    static constexpr i18n::Entry kEnglish[] = {
+        {"a", "Please Wait..."}, {"b", "Bluetooth"}, {"c", "Quit Editing"}};
+    static constexpr i18n::Entry kCopied[] = {
+        {"a", "Please Wait..."}, {"b", "Bluetooth"}, {"c", "Quit Editing"}};
     const i18n::Table en{"strings", kEnglish}, copied{"strings_xx", kCopied};
     const QStringList copies = LanguageCheck::untranslated(copied, en, {QStringLiteral("c")});
     ASSERT_EQ(copies.size(), 1) << copies.join('\n').toStdString();
