@@ -124,6 +124,9 @@ struct Shape {
     const char* model;
     int pixelWidth, pixelHeight;
 };
+void PrintTo(const Shape& shape, std::ostream* os) {
+    *os << shape.name;
+}
 const Shape kShapes[] = {
     {"Wide", "Pixel", 1024, 640},
     {"Tablet", "iPad", 2048, 1536},
