@@ -143,6 +143,10 @@ QStringList LanguageCheck::leftInEnglish(const std::vector<Seen>& english, const
         }
         const QString text = s.text.trimmed();
         if (!hasLatinWord(text) || allowed.contains(text) || tableHolds(table, text)) continue;
+        // A value with its unit ("158 bpm", "9:39 min/mile").
+        const QStringList words = latinWords(text);
+        if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return allowed.contains(w); }))
+            continue;
         out << QStringLiteral("%1 is shown in English").arg(describe(s));
     }
     return out;

@@ -27,8 +27,8 @@ struct LanguageCheck {
         bool leftToRight = true;  // its inside runs from left to right on screen
     };
 
-    // Texts a language may show as in English though its table does not hold them: units,
-    // names, the brand.
+    // Texts a language may show as in English though its table does not hold them: units (also
+    // beside a value), names, the brand.
     QStringList allowed;
 
     static std::vector<Seen> seen(const std::vector<Drawn>& drawn, QQuickItem* content);
