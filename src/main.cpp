@@ -28,7 +28,7 @@ App::App(AppEnv env)
     hooks.uploadAfterWorkout = [this](std::int64_t historyId) {
         cloud.uploadAfterWorkout(
             [this](const std::string& title, const std::string& text) {
-                stage.widgets().alert({.title = title, .message = text, .buttons = {"OK"}});
+                stage.widgets().alert({.title = title, .message = text, .buttons = {strings.text("ok")}});
             },
             [this](std::string_view key) { return strings.str(key); }, historyId);
     };
@@ -110,16 +110,16 @@ void App::reportStorageProblem() {
     while (auto problem = db.takeStorageProblem()) {
         const std::string text = strings.fill(problem->key, problem->args);
         env_.log.write("storage: " + text);
-        stage.widgets().alert({.title = "Trelvo+", .message = text, .buttons = {"OK"}});
+        stage.widgets().alert({.title = "Trelvo+", .message = text, .buttons = {strings.text("ok")}});
     }
 }
 
 void App::showDisconnectedWindow() {
     stage.widgets().window({.name = "WIN_DIS_ALERT",
                             .width = state.screenW / 2,
-                            .title = "Bluetooth",
-                            .text = "The connection is break!",
-                            .buttons = {"Okay"}});
+                            .title = strings.text("bluetooth"),
+                            .text = strings.text("connectionBreak"),
+                            .buttons = {strings.text("okay")}});
 }
 
 void App::bindEntryPoints(engine::NativeBridge& bridge) {

@@ -24,6 +24,7 @@ WidgetItem {
             }
             DayOfWeekRow {
                 Layout.fillWidth: true
+                locale: Qt.locale(languageLocale)
             }
             MonthGrid {
                 id: grid
@@ -31,6 +32,7 @@ WidgetItem {
                 Layout.fillHeight: true
                 month: w.props.pageMonth - 1
                 year: w.props.pageYear
+                locale: Qt.locale(languageLocale)
                 delegate: Label {
                     required property var model
                     readonly property bool chosen: model.month === grid.month && model.day === w.props.day

@@ -26,6 +26,7 @@ Item {
             height: 36
             ThemeText {
                 objectName: "pickerTitle"
+                anchors.left: parent.left  // and the right, mirrored
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - buttons.width - 8
                 text: root.picker.text("pickerTitle")

@@ -36,8 +36,15 @@ Window {
             onReleased: (mouse) => window.ui.touch(mouse.x, mouse.y, 2)
             onCanceled: window.ui.touch(mouseX, mouseY, 3)
         }
-        Item { id: nodes; objectName: "nodes"; anchors.fill: parent }
-        Item { id: widgets; objectName: "widgets"; anchors.fill: parent }
+        // A right-to-left language draws both in mirror image (render/Mirror.h).
+        Item {
+            id: nodes; objectName: "nodes"; anchors.fill: parent
+            transform: Scale { origin.x: nodes.width / 2; xScale: layoutMirrored ? -1 : 1 }
+        }
+        Item {
+            id: widgets; objectName: "widgets"; anchors.fill: parent
+            transform: Scale { origin.x: widgets.width / 2; xScale: layoutMirrored ? -1 : 1 }
+        }
         // Above everything, it watches every press without taking it from what lies beneath.
         Item {
             anchors.fill: parent
@@ -68,12 +75,16 @@ Window {
         Loader {
             anchors.fill: parent
             z: 100
+            LayoutMirroring.enabled: layoutMirrored
+            LayoutMirroring.childrenInherit: true
             active: window.picker !== null && window.picker.open
             onActiveChanged: if (active) setSource("DevicePicker.qml", { picker: window.picker, ui: window.ui })
         }
         Loader {
             anchors.fill: parent
             z: 100
+            LayoutMirroring.enabled: layoutMirrored
+            LayoutMirroring.childrenInherit: true
             active: window.routePicker !== null && window.routePicker.open
             onActiveChanged: if (active) setSource("RoutePicker.qml", { routes: window.routePicker, ui: window.ui })
         }

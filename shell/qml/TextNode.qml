@@ -29,7 +29,9 @@ NodeItem {
         room: node.lineRoom
         font.bold: node.bold
         wrapMode: node.boxW > 0 ? Text.Wrap : Text.NoWrap
-        horizontalAlignment: node.align === 0 ? Text.AlignLeft : node.align === 2 ? Text.AlignRight : Text.AlignHCenter
+        // Mirrored with the layout, as Qt's layout mirroring turns a text's alignment.
+        readonly property int side: node.upright ? 2 - node.align : node.align
+        horizontalAlignment: side === 0 ? Text.AlignLeft : side === 2 ? Text.AlignRight : Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
 }

@@ -14,6 +14,10 @@ Item {
     y: topLeft ? props.y : props.y - height / 2
     scale: props.scale
     transformOrigin: topLeft ? Item.TopLeft : Item.Center
+    // Placed in mirror image with the layout, its inside turned back and laid out by Qt's mirroring.
+    transform: Scale { origin.x: widget.topLeft ? widget.width * widget.scale / 2 : widget.width / 2; xScale: layoutMirrored ? -1 : 1 }
+    LayoutMirroring.enabled: layoutMirrored
+    LayoutMirroring.childrenInherit: true
     visible: props.visible
     z: 1
 }

@@ -9,7 +9,8 @@
 
 #include "SoftwarePicture.h"
 
-// Scale, then rotation, both about the anchor point.
+// Scale, then rotation, both about the anchor point; an upright item is first turned over about its
+// box's middle.
 class NodeItem::AnchorTransform final : public QQuickTransform {
   public:
     explicit AnchorTransform(NodeItem& item) : QQuickTransform(&item), item_(item) {}
@@ -19,6 +20,12 @@ class NodeItem::AnchorTransform final : public QQuickTransform {
         m->rotate(float(item_.rot_.value), 0, 0, 1);
         m->scale(float(item_.scaleX_.value), float(item_.scaleY_.value));
         m->translate(float(-ox), float(-oy));
+        if (item_.upright_) {
+            const float mid = float(item_.width() / 2);
+            m->translate(mid, 0);
+            m->scale(-1, 1);
+            m->translate(-mid, 0);
+        }
     }
     void changed() { update(); }
 
@@ -120,6 +127,12 @@ NODE_SETTER(setSlideX, slideX_, false)
 NODE_SETTER(setSlideY, slideY_, false)
 NODE_SETTER(setFade, fade_, false)
 #undef NODE_SETTER
+
+void NodeItem::setUpright(bool v) {
+    if (upright_ == v) return;
+    upright_ = v;
+    place(true);
+}
 
 void NodeItem::setShown(bool v) {
     if (shown_ == v) return;

@@ -2,8 +2,10 @@
 // The Qt Quick item of a display node. Its anchor point sits at (nodeX, nodeY); scale (negative
 // mirrors) and rotation turn about that point. Timed changes animate over the milliseconds given
 // just before them (xMs, yMs, scaleMs, rotMs, alphaMs); slideX, slideY and fade belong to scene
-// transitions. Groups and pictures are this item in C++, the first screens being mostly those;
-// the other kinds are QML files built on it (registered as NodeItem in the module Trelvo).
+// transitions. Upright undoes a right-to-left layout's mirror inside the item's own box, so a text
+// or a picture placed in mirror image still reads from left to right. Groups and pictures are this
+// item in C++, the first screens being mostly those; the other kinds are QML files built on it
+// (registered as NodeItem in the module Trelvo).
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -27,6 +29,7 @@ class NodeItem : public QQuickItem {
     Q_PROPERTY(qreal slideX READ slideX WRITE setSlideX NOTIFY placed)
     Q_PROPERTY(qreal slideY READ slideY WRITE setSlideY NOTIFY placed)
     Q_PROPERTY(qreal fade READ fade WRITE setFade NOTIFY placed)
+    Q_PROPERTY(bool upright READ upright WRITE setUpright NOTIFY placed)
     Q_PROPERTY(qreal xMs MEMBER xMs_)
     Q_PROPERTY(qreal yMs MEMBER yMs_)
     Q_PROPERTY(qreal scaleMs MEMBER scaleMs_)
@@ -49,6 +52,7 @@ class NodeItem : public QQuickItem {
     qreal slideX() const { return slideX_; }
     qreal slideY() const { return slideY_; }
     qreal fade() const { return fade_; }
+    bool upright() const { return upright_; }
 
     void setNodeX(qreal v) { move(x_, v, xMs_); }
     void setNodeY(qreal v) { move(y_, v, yMs_); }
@@ -62,6 +66,7 @@ class NodeItem : public QQuickItem {
     void setSlideX(qreal v);
     void setSlideY(qreal v);
     void setFade(qreal v);
+    void setUpright(bool v);
     // A timed move of nodeX (x true) or nodeY: stands at `from` for delayMs, then glides to `to`
     // over ms. A later set of the same value stops it where it is.
     void glide(bool x, qreal from, qreal to, int delayMs, int ms);
@@ -92,6 +97,7 @@ class NodeItem : public QQuickItem {
     qreal anchorX_ = 0.5, anchorY_ = 0.5;
     bool shown_ = true;
     qreal slideX_ = 0, slideY_ = 0, fade_ = 1;
+    bool upright_ = false;
     qreal xMs_ = 0, yMs_ = 0, scaleMs_ = 0, rotMs_ = 0, alphaMs_ = 0;
     AnchorTransform* transform_;
 };

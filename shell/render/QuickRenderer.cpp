@@ -9,6 +9,7 @@
 
 #include "AssetStore.h"
 #include "LedTextItem.h"
+#include "Mirror.h"
 #include "NodeItem.h"
 #include "NodeProps.h"
 #include "UiBridge.h"
@@ -131,6 +132,7 @@ void QuickRenderer::nodeCreated(const engine::NodeState& node, engine::NodeId pa
     e.state = node;
     e.parent = parent;
     if (parentItem) e.item = makeNode(node, parentItem);
+    placeUpright(e);
     fitText(node.id);
 }
 
@@ -147,7 +149,32 @@ void QuickRenderer::nodeChanged(engine::NodeId id, engine::Prop prop, const engi
     QVariantMap props;
     nodeProperties(props, e.state, prop, assets_);
     for (auto p = props.begin(); p != props.end(); ++p) e.item->setProperty(p.key().toUtf8(), p.value());
+    if (prop == engine::Prop::Path) placeUpright(e);
     fitAfterChange(e, prop);
+}
+
+void QuickRenderer::placeUpright(const Entry& e) const {
+    if (e.item) e.item->setProperty("upright", mirrored_ && keepsItsReadingDirection(e.state));
+}
+
+// The widget's inside reads from left to right (WidgetItem.qml); the display content it hosts is
+// mirrored again about the widget's middle, as the display tree outside it is.
+void QuickRenderer::mirrorHost(QQuickItem* widget) const {
+    auto* host = widget ? widget->property("contentHost").value<QQuickItem*>() : nullptr;
+    if (!host) return;
+    auto* mirror = host->findChild<MirrorAbout*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!mirror && mirrored_) {
+        mirror = new MirrorAbout(*host, *widget);
+        mirror->appendToItem(host);
+    }
+    if (mirror) mirror->setOn(mirrored_);
+}
+
+void QuickRenderer::setMirrored(bool mirrored) {
+    if (mirrored_ == mirrored) return;
+    mirrored_ = mirrored;
+    for (const auto& [id, e] : nodes_) placeUpright(e);
+    for (const auto& [name, item] : widgets_) mirrorHost(item);
 }
 
 // One glide through the steps: it passes each step's value as the step falls due.
@@ -223,6 +250,7 @@ void QuickRenderer::widgetCreated(const engine::WidgetState& w) {
     QQuickItem* item = create(widgetFile(w.kind), init, parent);
     if (!item) return;
     widgets_[w.name] = item;
+    mirrorHost(item);
     adoptContent(w, item);
 }
 

@@ -47,6 +47,9 @@ class QuickRenderer final : public engine::RenderObserver {
     // later wait only for what is not done by then.
     void preload(const QStringList& files);
 
+    // Draws the display tree from now on in mirror image (Mirror.h), the items already made too.
+    void setMirrored(bool mirrored);
+
     // For tests and scripts.
     QQuickItem* item(engine::NodeId id) const;
     QQuickItem* widget(const std::string& name) const;
@@ -73,6 +76,8 @@ class QuickRenderer final : public engine::RenderObserver {
     void fitText(engine::NodeId id);
     void fitTexts(engine::NodeId subtree);
     void fitAfterChange(const Entry& e, engine::Prop prop);
+    void placeUpright(const Entry& e) const;
+    void mirrorHost(QQuickItem* widget) const;
 
     QQmlEngine& engine_;
     Layers layers_;
@@ -85,4 +90,5 @@ class QuickRenderer final : public engine::RenderObserver {
     std::unordered_map<std::string, QPointer<QQuickItem>> widgets_;
     QHash<QUrl, QImage> pictures_;
     QStringList errors_;
+    bool mirrored_ = false;
 };

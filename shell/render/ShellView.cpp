@@ -8,6 +8,7 @@
 
 #include "AssetStore.h"
 #include "Fonts.h"
+#include "Mirror.h"
 #include "NodeProps.h"
 #include "Pictures.h"
 #include "QuickRenderer.h"
@@ -133,6 +134,7 @@ ShellView::ShellView(engine::Stage& stage, Options options) : stage_(stage) {
     // items are made here. Compiling the nodes' files first keeps them from waiting behind those.
     renderer_->compile(nodeFilesOf(stage.root()));
     renderer_->preload(widgetFilesOf(stage));
+    renderer_->setMirrored(isRightToLeft(options.language));
     tee_ = std::make_unique<Tee>(*renderer_, options.also);
     stage_.setObserver(tee_.get());
     QObject::connect(
@@ -168,6 +170,14 @@ bool ShellView::centreOf(const QString& nodeName, double& x, double& y) const {
 void ShellView::useLanguage(std::string_view table) {
     useLanguageFont(table);
     engine_->rootContext()->setContextProperty(QStringLiteral("languageFont"), languageFontFamily(table));
+    // The days of the week and the first day of a week in the date pickers.
+    const QString locale = table.size() > 8 ? QString::fromUtf8(table.substr(8).data(), qsizetype(table.size() - 8))
+                                            : QStringLiteral("en_US");
+    engine_->rootContext()->setContextProperty(QStringLiteral("languageLocale"), locale);
+    const bool mirrored = isRightToLeft(table);
+    engine_->rootContext()->setContextProperty(QStringLiteral("layoutMirrored"), mirrored);
+    ui_->setMirrored(mirrored);
+    if (renderer_) renderer_->setMirrored(mirrored);
 }
 
 QImage ShellView::grab() const {

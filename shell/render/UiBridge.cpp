@@ -19,6 +19,7 @@ UiBridge::UiBridge(engine::Stage& stage, AssetStore& assets, QObject* parent)
     : QObject(parent), stage_(stage), assets_(assets) {}
 
 void UiBridge::touch(qreal x, qreal y, int phase) {
+    if (mirrored_ && content_) x = content_->width() - x;
     const auto p = static_cast<engine::Phase>(std::clamp(phase, 0, 3));
     if (p == engine::Phase::Began) {
         start_ = {x, y};

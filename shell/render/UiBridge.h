@@ -18,6 +18,8 @@ class UiBridge final : public QObject {
     UiBridge(engine::Stage& stage, AssetStore& assets, QObject* parent = nullptr);
     // The item whose coordinates are content coordinates.
     void setContent(QQuickItem* content) { content_ = content; }
+    // A mirrored layout (Mirror.h): the core's x of a touch is the mirror image of the drawn one.
+    void setMirrored(bool mirrored) { mirrored_ = mirrored; }
 
     // Touches on the background: phase 0 began, 1 moved, 2 ended, 3 cancelled; an end close to
     // where the touch began is also a tap.
@@ -52,4 +54,5 @@ class UiBridge final : public QObject {
     AssetStore& assets_;
     QQuickItem* content_ = nullptr;
     QPointF start_;
+    bool mirrored_ = false;
 };

@@ -186,6 +186,20 @@ constexpr Entry kEntries[] = {
     {"gpxwaypointsonly", "This GPX file has only waypoints, no track or route to ride. Choose another file."},
     {"gpxtoofewpoints", "This GPX file has no track or route of two or more points. Choose another file."},
     {"gpxtoolarge", "This GPX file is too large (at most 64 MB and 200,000 points). Choose another file."},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "Okay"},
+    {"pleaseWait", "Please Wait..."},
+    {"connecting", "Connecting..."},
+    {"connectionBreak", "The connection is break!"},
+    {"mins", "mins"},
+    {"quitEditing", "Quit Editing"},
+    {"cloudName", "oVY"},
+    {"bluetooth", "Bluetooth"},
+    {"comingSoon", "Coming soon"},
+    {"userCaption", "User"},
+    {"endMark", "E N D"},
+    {"go", "GO"},
+    {"dateFormat", "{M}/{D}/{Y}"},
 };
 
 }  // namespace

@@ -181,6 +181,20 @@ constexpr Entry kEntries[] = {
     {"gpxwaypointsonly", "يحتوي ملف GPX هذا على نقاط طريق فقط، دون مسار لركوبه. اختر ملفًا آخر."},
     {"gpxtoofewpoints", "لا يحتوي ملف GPX هذا على مسار من نقطتين أو أكثر. اختر ملفًا آخر."},
     {"gpxtoolarge", "ملف GPX هذا كبير جدًا (64 ميغابايت و200000 نقطة على الأكثر). اختر ملفًا آخر."},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "حسنًا"},
+    {"pleaseWait", "يرجى الانتظار..."},
+    {"connecting", "جارٍ الاتصال..."},
+    {"connectionBreak", "انقطع الاتصال!"},
+    {"mins", "دقيقة"},
+    {"quitEditing", "إنهاء التحرير"},
+    {"cloudName", "OVY"},
+    {"bluetooth", "بلوتوث"},
+    {"comingSoon", "قريبًا"},
+    {"userCaption", "المستخدم"},
+    {"endMark", "النهاية"},
+    {"go", "انطلق"},
+    {"dateFormat", "{D}/{M}/{Y}"},
 };
 
 }  // namespace

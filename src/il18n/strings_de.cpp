@@ -190,6 +190,20 @@ constexpr Entry kEntries[] = {
     {"gpxwaypointsonly", "Diese GPX-Datei enthält nur Wegpunkte, keine Spur oder Route zum Fahren. Wählen Sie eine andere Datei."},
     {"gpxtoofewpoints", "Diese GPX-Datei hat keine Spur oder Route mit zwei oder mehr Punkten. Wählen Sie eine andere Datei."},
     {"gpxtoolarge", "Diese GPX-Datei ist zu groß (höchstens 64 MB und 200.000 Punkte). Wählen Sie eine andere Datei."},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "OK"},
+    {"pleaseWait", "Bitte warten..."},
+    {"connecting", "Verbinden..."},
+    {"connectionBreak", "Die Verbindung wurde unterbrochen!"},
+    {"mins", "Min."},
+    {"quitEditing", "Bearbeitung beenden"},
+    {"cloudName", "OVY"},
+    {"bluetooth", "Bluetooth"},
+    {"comingSoon", "Demnächst verfügbar"},
+    {"userCaption", "Benutzer"},
+    {"endMark", "E N D E"},
+    {"go", "LOS"},
+    {"dateFormat", "{DD}.{MM}.{Y}"},
 };
 
 }  // namespace

@@ -189,6 +189,20 @@ constexpr Entry kEntries[] = {
     {"gpxwaypointsonly", "Este archivo GPX solo tiene puntos de paso, ninguna pista ni ruta que recorrer. Elija otro archivo."},
     {"gpxtoofewpoints", "Este archivo GPX no tiene ninguna pista ni ruta de dos o más puntos. Elija otro archivo."},
     {"gpxtoolarge", "Este archivo GPX es demasiado grande (como máximo 64 MB y 200.000 puntos). Elija otro archivo."},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "Aceptar"},
+    {"pleaseWait", "Espere..."},
+    {"connecting", "Conectando..."},
+    {"connectionBreak", "¡Se ha perdido la conexión!"},
+    {"mins", "min"},
+    {"quitEditing", "Terminar edición"},
+    {"cloudName", "OVY"},
+    {"bluetooth", "Bluetooth"},
+    {"comingSoon", "Próximamente"},
+    {"userCaption", "Usuario"},
+    {"endMark", "F I N"},
+    {"go", "¡YA!"},
+    {"dateFormat", "{D}/{M}/{Y}"},
 };
 
 }  // namespace

@@ -194,6 +194,20 @@ constexpr Entry kEntries[] = {
     {"gpxwaypointsonly", "Ce fichier GPX ne contient que des points de passage, aucune trace ni route à parcourir. Choisissez un autre fichier."},
     {"gpxtoofewpoints", "Ce fichier GPX n’a aucune trace ni route de deux points ou plus. Choisissez un autre fichier."},
     {"gpxtoolarge", "Ce fichier GPX est trop volumineux (64 Mo et 200 000 points au plus). Choisissez un autre fichier."},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "D'accord"},
+    {"pleaseWait", "Patientez..."},
+    {"connecting", "Connexion..."},
+    {"connectionBreak", "La connexion a été interrompue\u00a0!"},
+    {"mins", "min"},
+    {"quitEditing", "Terminer la modification"},
+    {"cloudName", "OVY"},
+    {"bluetooth", "Bluetooth"},
+    {"comingSoon", "Bientôt disponible"},
+    {"userCaption", "Utilisateur"},
+    {"endMark", "F I N"},
+    {"go", "PARTEZ"},
+    {"dateFormat", "{DD}/{MM}/{Y}"},
 };
 
 }  // namespace

@@ -191,6 +191,20 @@ constexpr Entry kEntries[] = {
     {"gpxwaypointsonly", "Questo file GPX contiene solo waypoint, nessuna traccia o percorso da seguire. Scegli un altro file."},
     {"gpxtoofewpoints", "Questo file GPX non ha tracce o percorsi di due o più punti. Scegli un altro file."},
     {"gpxtoolarge", "Questo file GPX è troppo grande (al massimo 64 MB e 200.000 punti). Scegli un altro file."},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "Va bene"},
+    {"pleaseWait", "Attendere..."},
+    {"connecting", "Connessione..."},
+    {"connectionBreak", "La connessione si è interrotta!"},
+    {"mins", "min"},
+    {"quitEditing", "Termina modifica"},
+    {"cloudName", "oVY"},
+    {"bluetooth", "Bluetooth"},
+    {"comingSoon", "Prossimamente"},
+    {"userCaption", "Utente"},
+    {"endMark", "F I N E"},
+    {"go", "VIA"},
+    {"dateFormat", "{D}/{M}/{Y}"},
 };
 
 }  // namespace

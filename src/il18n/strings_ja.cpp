@@ -189,6 +189,20 @@ constexpr Entry kEntries[] = {
     {"gpxwaypointsonly", "このGPXファイルにはウェイポイントしかなく、走れるトラックやルートがありません。別のファイルを選んでください。"},
     {"gpxtoofewpoints", "このGPXファイルには2点以上のトラックやルートがありません。別のファイルを選んでください。"},
     {"gpxtoolarge", "このGPXファイルは大きすぎます（最大64 MB、200,000点）。別のファイルを選んでください。"},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "OK"},
+    {"pleaseWait", "お待ちください..."},
+    {"connecting", "接続中..."},
+    {"connectionBreak", "接続が切れました！"},
+    {"mins", "分"},
+    {"quitEditing", "編集を終了"},
+    {"cloudName", "OVY"},
+    {"bluetooth", "Bluetooth"},
+    {"comingSoon", "近日公開"},
+    {"userCaption", "ユーザー"},
+    {"endMark", "終 了"},
+    {"go", "スタート"},
+    {"dateFormat", "{Y}/{M}/{D}"},
 };
 
 }  // namespace

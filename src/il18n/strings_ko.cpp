@@ -185,6 +185,20 @@ constexpr Entry kEntries[] = {
     {"gpxwaypointsonly", "이 GPX 파일에는 웨이포인트만 있고 달릴 트랙이나 경로가 없습니다. 다른 파일을 선택하세요."},
     {"gpxtoofewpoints", "이 GPX 파일에는 두 점 이상의 트랙이나 경로가 없습니다. 다른 파일을 선택하세요."},
     {"gpxtoolarge", "이 GPX 파일은 너무 큽니다(최대 64MB, 200,000개 지점). 다른 파일을 선택하세요."},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "확인"},
+    {"pleaseWait", "잠시 기다려 주세요..."},
+    {"connecting", "연결 중..."},
+    {"connectionBreak", "연결이 끊어졌습니다!"},
+    {"mins", "분"},
+    {"quitEditing", "편집 종료"},
+    {"cloudName", "OVY"},
+    {"bluetooth", "블루투스"},
+    {"comingSoon", "곧 제공 예정"},
+    {"userCaption", "사용자"},
+    {"endMark", "종 료"},
+    {"go", "시작"},
+    {"dateFormat", "{Y}. {M}. {D}."},
 };
 
 }  // namespace

@@ -189,6 +189,20 @@ constexpr Entry kEntries[] = {
     {"gpxwaypointsonly", "Este ficheiro GPX só tem pontos de passagem, nenhum trajeto ou percurso para seguir. Escolha outro ficheiro."},
     {"gpxtoofewpoints", "Este ficheiro GPX não tem nenhum trajeto ou percurso de dois ou mais pontos. Escolha outro ficheiro."},
     {"gpxtoolarge", "Este ficheiro GPX é demasiado grande (no máximo 64 MB e 200 000 pontos). Escolha outro ficheiro."},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "Está bem"},
+    {"pleaseWait", "Aguarde..."},
+    {"connecting", "A ligar..."},
+    {"connectionBreak", "A ligação foi interrompida!"},
+    {"mins", "min"},
+    {"quitEditing", "Terminar edição"},
+    {"cloudName", "OVY"},
+    {"bluetooth", "Bluetooth"},
+    {"comingSoon", "Brevemente"},
+    {"userCaption", "Utilizador"},
+    {"endMark", "F I M"},
+    {"go", "JÁ"},
+    {"dateFormat", "{DD}/{MM}/{Y}"},
 };
 
 }  // namespace

@@ -189,6 +189,20 @@ constexpr Entry kEntries[] = {
     {"gpxwaypointsonly", "В этом GPX-файле только путевые точки, нет трека или маршрута. Выберите другой файл."},
     {"gpxtoofewpoints", "В этом GPX-файле нет трека или маршрута из двух и более точек. Выберите другой файл."},
     {"gpxtoolarge", "Этот GPX-файл слишком велик (не более 64 МБ и 200 000 точек). Выберите другой файл."},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "Хорошо"},
+    {"pleaseWait", "Подождите..."},
+    {"connecting", "Подключение..."},
+    {"connectionBreak", "Соединение прервано!"},
+    {"mins", "мин"},
+    {"quitEditing", "Завершить редактирование"},
+    {"cloudName", "OVY"},
+    {"bluetooth", "Bluetooth"},
+    {"comingSoon", "Скоро появится"},
+    {"userCaption", "Пользователь"},
+    {"endMark", "К О Н Е Ц"},
+    {"go", "СТАРТ"},
+    {"dateFormat", "{DD}.{MM}.{Y}"},
 };
 
 }  // namespace

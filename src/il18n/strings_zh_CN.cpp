@@ -182,6 +182,20 @@ constexpr Entry kEntries[] = {
     {"gpxwaypointsonly", "此GPX文件只有航点，没有可骑行的轨迹或路线。请选择其他文件。"},
     {"gpxtoofewpoints", "此GPX文件没有两个点以上的轨迹或路线。请选择其他文件。"},
     {"gpxtoolarge", "此GPX文件过大（最多64 MB、200,000个点）。请选择其他文件。"},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "好的"},
+    {"pleaseWait", "请稍候..."},
+    {"connecting", "正在连接..."},
+    {"connectionBreak", "连接已断开！"},
+    {"mins", "分钟"},
+    {"quitEditing", "结束编辑"},
+    {"cloudName", "oVY"},
+    {"bluetooth", "蓝牙"},
+    {"comingSoon", "敬请期待"},
+    {"userCaption", "用户"},
+    {"endMark", "结 束"},
+    {"go", "开始"},
+    {"dateFormat", "{Y}/{M}/{D}"},
 };
 
 }  // namespace

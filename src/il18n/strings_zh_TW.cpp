@@ -182,6 +182,20 @@ constexpr Entry kEntries[] = {
     {"gpxwaypointsonly", "此GPX檔案只有航點，沒有可騎乘的軌跡或路線。請選擇其他檔案。"},
     {"gpxtoofewpoints", "此GPX檔案沒有兩個點以上的軌跡或路線。請選擇其他檔案。"},
     {"gpxtoolarge", "此GPX檔案過大（最多64 MB、200,000個點）。請選擇其他檔案。"},
+    // Texts the screens wrote in English once; the date's order of day, month and year.
+    {"okay", "好的"},
+    {"pleaseWait", "請稍候..."},
+    {"connecting", "連線中..."},
+    {"connectionBreak", "連線已中斷！"},
+    {"mins", "分鐘"},
+    {"quitEditing", "結束編輯"},
+    {"cloudName", "oVY"},
+    {"bluetooth", "藍牙"},
+    {"comingSoon", "敬請期待"},
+    {"userCaption", "使用者"},
+    {"endMark", "結 束"},
+    {"go", "開始"},
+    {"dateFormat", "{Y}/{M}/{D}"},
 };
 
 }  // namespace

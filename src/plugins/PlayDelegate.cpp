@@ -270,7 +270,7 @@ void PlayDelegate::countForStart() {
     ui.counterText->setText("3");
     later(1000, [this] { ui.counterText->setText("2"); });
     later(2000, [this] { ui.counterText->setText("1"); });
-    later(3000, [this] { ui.counterText->setText("GO"); });
+    later(3000, [this] { ui.counterText->setText(app_.strings.text("go")); });
     later(4000, [this] { ui.counterGroup->setVisible(false); });
 }
 
@@ -353,9 +353,9 @@ void PlayDelegate::startRefused() {
     s.canTouch = false;
     app_.stage.widgets().window({.name = "WIN_WAIT_ALERT",
                                  .width = s.screenW / 2,
-                                 .title = "Bluetooth",
+                                 .title = app_.strings.text("bluetooth"),
                                  .text = app_.strings.str("waitstopping").value_or(""),
-                                 .buttons = {"Okay"},
+                                 .buttons = {app_.strings.text("okay")},
                                  .onButton = [this](int) { app_.ui.enableTouchAfter(500); }});
 }
 

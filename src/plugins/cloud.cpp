@@ -364,6 +364,7 @@ void Cloud::uploadAfterWorkout(Alert alert, Lookup str, std::optional<std::int64
                         if (success) db_.markHistoryUploaded(id);
                         const char* key = success ? "uploadhistorysuccess" : "uploadhistoryfail";
                         std::optional<std::string> text = str ? str(key) : std::nullopt;
-                        if (alert) alert("oVY", text.value_or(key));
+                        const auto title = str ? str("cloudName") : std::nullopt;
+                        if (alert) alert(title.value_or("oVY"), text.value_or(key));
                     });
 }

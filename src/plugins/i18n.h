@@ -41,6 +41,8 @@ class Strings {
     std::optional<std::string> str(std::string_view key) const;
     // The text under key with %1, %2... replaced by args in turn; the key itself when it is absent.
     std::string fill(std::string_view key, const std::vector<std::string>& args) const;
+    // str, or the key itself for a key the table lacks: for the texts a screen cannot do without.
+    std::string text(std::string_view key) const { return str(key).value_or(std::string(key)); }
     const Table& table() const { return *table_; }
 
   private:

@@ -69,6 +69,32 @@ std::optional<int> plannedSeconds(std::string_view minutes) {
 
 }  // namespace
 
+std::string localDate(std::string_view date, std::string_view pattern) {
+    const std::vector<std::string> parts = tools::split(date, "/");
+    if (parts.size() != 3) return std::string(date);
+    for (const std::string& p : parts)
+        if (p.empty() || p.size() > 4 || !engine::parseInt(p)) return std::string(date);
+    auto padded = [](const std::string& p) { return p.size() == 1 ? "0" + p : p; };
+    const std::pair<std::string_view, std::string> fields[] = {{"{DD}", padded(parts[1])},
+                                                               {"{MM}", padded(parts[0])},
+                                                               {"{D}", parts[1]},
+                                                               {"{M}", parts[0]},
+                                                               {"{Y}", parts[2]}};
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size();) {
+        const auto field = std::find_if(std::begin(fields), std::end(fields), [&](const auto& f) {
+            return pattern.substr(i).starts_with(f.first);
+        });
+        if (field == std::end(fields)) {
+            out += pattern[i++];
+        } else {
+            out += field->second;
+            i += field->first.size();
+        }
+    }
+    return out;
+}
+
 std::vector<PlannedWorkout> plannedWorkouts(std::string_view reply, const std::vector<std::string>& prefixes,
                                             std::size_t* leftOut) {
     std::vector<PlannedWorkout> out;
@@ -134,7 +160,7 @@ class CalendarScene final : public engine::Scene {
   private:
     std::string str(std::string_view key) const { return s_.strings.str(key).value_or(std::string(key)); }
     void alert(std::string_view key) {
-        s_.stage.widgets().alert({.title = "oVY", .message = str(key), .buttons = {"OK"}});
+        s_.stage.widgets().alert({.title = str("cloudName"), .message = str(key), .buttons = {str("ok")}});
     }
     void showReply(std::string_view reply);
     void addRow(engine::Group& content, const calendar::PlannedWorkout& w, int index);
@@ -173,9 +199,9 @@ void CalendarScene::create(engine::Group& view) {
                           &strings = s_.strings](const std::optional<std::string>& reply) {
             // Without its area the screen is gone; the alert needs nothing of it.
             if (!reply || !*area) {
-                widgets.alert({.title = "oVY",
-                               .message = strings.str("networkerror").value_or("networkerror"),
-                               .buttons = {"OK"}});
+                widgets.alert({.title = strings.text("cloudName"),
+                               .message = strings.text("networkerror"),
+                               .buttons = {strings.text("ok")}});
                 return;
             }
             showReply(*reply);
@@ -226,7 +252,9 @@ void CalendarScene::addRow(engine::Group& content, const calendar::PlannedWorkou
 
     // Ends clear of the go image, leaving the rest of the row to the name.
     auto& when = row.addText(
-        {.text = w.date + "  " + w.minutes + "  mins", .size = 16, .align = engine::Align::Right});
+        {.text = calendar::localDate(w.date, str("dateFormat")) + "  " + w.minutes + "  " + str("mins"),
+         .size = 16,
+         .align = engine::Align::Right});
     when.setName("rowDate" + n);
     when.setAnchor(1, 0.5);
     when.setPosition(st.screenW - 76, cy);

@@ -36,6 +36,9 @@ struct PlannedWorkout {
 // A real plan holds a workout or two a day; a reply beyond these is cut to them.
 inline constexpr std::size_t kMaxRowsPerDay = 20;
 inline constexpr std::size_t kMaxRows = 100;
+// A "month/day/year" date in a language's order: pattern holds {D}, {M} and {Y} ({DD} and {MM}
+// with a leading zero). A date of another shape is given back as sent.
+std::string localDate(std::string_view date, std::string_view pattern);
 
 // The window's workouts in a calendar reply, in reply order: lines that begin with one of the prefixes
 // (letter case ignored) and name a walk or a known program with a duration the console can count, at

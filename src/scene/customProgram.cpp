@@ -227,7 +227,7 @@ class CustomProgram {
             auto& v = app_.play.values;
             for (engine::Group* g : {v.cmdSpeedGroup, v.cmdInclineGroup, v.cmdResistanceGroup})
                 if (g) g->setVisible(false);
-            auto& end = app_.play.ui.mainGroup->addText({.text = "E N D", .size = 50});
+            auto& end = app_.play.ui.mainGroup->addText({.text = app_.strings.text("endMark"), .size = 50});
             end.setName("endText");
             end.setFill({1, 0.3f, 0.3f, 1});
             end.setPosition(s.screenW / 2, s.screenH / 2);

@@ -395,7 +395,7 @@ void HistoryScene::askDelete() {
                       .width = s_.state.screenW * 0.8,
                       .title = str("askDeleteTitle"),
                       .text = str("askDeleteHistory"),
-                      .buttons = {"Yes", "No"},
+                      .buttons = {str("yes"), str("no")},
                       .fadeInMs = 500,
                       .onButton = [this, life = life_](int index) {
                           s_.state.canTouch = true;
@@ -412,7 +412,7 @@ void HistoryScene::deleteDatas() {
 void HistoryScene::uploadDatas() {
     if (accountId_.empty() || !queue_.empty()) return;
     const auto& st = s_.state;
-    widgets().lockWindow({.name = kLock, .label = "Please Wait...", .fadeInMs = 500});
+    widgets().lockWindow({.name = kLock, .label = str("pleaseWait"), .fadeInMs = 500});
     widgets().label({.name = kCounter, .x = st.screenW / 2, .y = st.screenH * 0.7, .text = ""});
     for (const std::int64_t id : uploadableIds_)
         if (ticked("UPLOAD_CHK_" + engine::intText(id))) queue_.push_back(id);

@@ -252,7 +252,7 @@ void MapsScene::buildChooser() {
          .height = h * 0.68,
          .fontSize = 16,
          .scrollBar = true,
-         .finishLabel = "Quit Editing",
+         .finishLabel = app_.strings.text("quitEditing"),
          .onChoose =
              [this, ride = ride_](const engine::ListRow& row, int) {
                  if (!ride->alive || !app_.state.canTouch) return;
@@ -490,7 +490,7 @@ void MapsScene::keepFavourite() {
                                  .width = s.screenW / 2,
                                  .title = app_.strings.str("successTitle").value_or("Success"),
                                  .text = app_.strings.str("addfavoritesuccess").value_or(""),
-                                 .buttons = {"Okay"},
+                                 .buttons = {app_.strings.text("okay")},
                                  .onButton = [&s](int) { s.canTouch = true; }});
 }
 
@@ -560,7 +560,7 @@ void MapsScene::readDistance(const ByteList& bytes) {
         band.setFill({0, 0, 0, 1});
         band.setAlpha(0.6);
         band.setPosition(s.screenW / 2, s.screenH / 2);
-        auto& end = r.view->addText({.text = "E N D", .size = 50});
+        auto& end = r.view->addText({.text = app_.strings.text("endMark"), .size = 50});
         end.setName("endText");
         end.setFill({1, 0.3f, 0.3f, 1});
         end.setPosition(s.screenW / 2, s.screenH / 2);

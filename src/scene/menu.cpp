@@ -213,7 +213,9 @@ void MenuScene::tapItem(int id) {
     if (id == centre_) {
         const std::string name = itemNames()[id - 1];
         if (name == "game") {
-            app_.stage.widgets().alert({.title = "Trelvo+", .message = "Coming soon", .buttons = {"OK"}});
+            app_.stage.widgets().alert({.title = "Trelvo+",
+                                        .message = app_.strings.text("comingSoon"),
+                                        .buttons = {app_.strings.text("ok")}});
             return;
         }
         app_.hooks.refreshBtnConnect = [] {};
@@ -252,7 +254,7 @@ void MenuScene::redrawConnectButton() {
             button->setLabel(name ? *name : app_.strings.str("pickerUnknown").value_or(s.device));
             button->setTheme("theme_8");
         } else if (s.isConnected) {
-            button->setLabel("Connecting...");
+            button->setLabel(app_.strings.text("connecting"));
         } else {
             button->setLabel(app_.strings.str("connecttodevice").value_or(""));
             button->setTheme("theme_3");

@@ -405,7 +405,7 @@ void NormalProgramScene::readTime(const ByteList& b) {
             band.setFill({0, 0, 0, 1});
             band.setAlpha(0.6);
             band.setPosition(s.screenW / 2, s.screenH / 2);
-            auto& end = play.ui.programBarsGroup->addText({.text = "E N D", .size = 50});
+            auto& end = play.ui.programBarsGroup->addText({.text = app_.strings.text("endMark"), .size = 50});
             end.setName("endText");
             end.setFill({1, 0.3f, 0.3f, 1});
             end.setPosition(s.screenW / 2, s.screenH / 2);

@@ -293,7 +293,7 @@ void SettingScene::lockScreenToSendSettingToDevice() {
     if (!st.isConnected) return;
     st.canTouch = false;
     s_.bluetooth.resendUserAndSettingToDevice();
-    widgets().lockWindow({.name = kLock, .label = "Please Wait...", .fadeInMs = 500});
+    widgets().lockWindow({.name = kLock, .label = str("pleaseWait"), .fadeInMs = 500});
     life_->lockShown = true;
     // A new exchange gets its own four seconds.
     s_.loop.cancel(lockTimer_);
@@ -307,7 +307,7 @@ void SettingScene::refreshBtnConnect() {
             button->setLabel(s_.strings.str(st.device).value_or(st.device));
             button->setTheme(kActiveTheme);
         } else if (st.isConnected) {
-            button->setLabel("Connecting...");
+            button->setLabel(str("connecting"));
         } else {
             button->setLabel(str("connecttodevice"));
             button->setTheme(kNormalTheme);
@@ -560,7 +560,7 @@ void SettingScene::chooseUser() {
                                  .top = st.screenH * 0.35,
                                  .width = st.screenW * 0.7,
                                  .height = st.screenH * 0.65,
-                                 .caption = "User",
+                                 .caption = str("userCaption"),
                                  .fontSize = 16,
                                  .scrollBar = true,
                                  .onChoose = [this](const engine::ListRow& row, int) {
@@ -616,7 +616,7 @@ void SettingScene::deleteCurrentUser() {
     widgets().window({.name = "DEL_SUCCESS_ALERT",
                       .title = str("successTitle"),
                       .text = str("delUserSuccess"),
-                      .buttons = {"Okay"},
+                      .buttons = {str("okay")},
                       .onButton = [&st = s_.state](int) { st.canTouch = true; }});
 }
 

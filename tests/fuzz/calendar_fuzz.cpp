@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (w.runTime < 1 || w.runTime > 65535) std::abort();
         if (w.program && (*w.program < 0 || *w.program > 16)) std::abort();
         if (w.date.empty() || w.minutes.empty()) std::abort();
+        if (calendar::localDate(w.date, "{DD}.{MM}.{Y}").empty()) std::abort();
     }
     return 0;
 }

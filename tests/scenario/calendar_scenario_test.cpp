@@ -29,6 +29,22 @@ TEST(CalendarWindow, TwoDaysBackToFourAheadInLocalDates) {
     EXPECT_EQ(windowOf(engine::epochFromCivil({2026, 12, 30, 12, 0, 0}), 0).back(), "1/3/2027,");
 }
 
+TEST(CalendarDate, FollowsTheLanguagesOrderAndKeepsOtherShapes) {
+    struct Case {
+        const char* date;
+        const char* pattern;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"3/9/2026", "{M}/{D}/{Y}", "3/9/2026"},      {"3/9/2026", "{DD}.{MM}.{Y}", "09.03.2026"},
+        {"12/31/2026", "{D}/{M}/{Y}", "31/12/2026"},  {"3/9/2026", "{Y}. {M}. {D}.", "2026. 3. 9."},
+        {"3/9/2026", "{Y}/{M}/{D}", "2026/3/9"},      {"2026-03-09", "{D}/{M}/{Y}", "2026-03-09"},
+        {"3/x/2026", "{D}/{M}/{Y}", "3/x/2026"},      {"3//2026", "{D}/{M}/{Y}", "3//2026"},
+        {"3/9/2026/1", "{D}/{M}/{Y}", "3/9/2026/1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(calendar::localDate(c.date, c.pattern), c.shown) << c.date << " " << c.pattern;
+}
+
 TEST(CalendarReply, LinesOfTheWindowNamingKnownWorkouts) {
     const auto prefixes = windowOf(kTenthOfMarch, 0);
     struct Case {
@@ -232,6 +248,26 @@ TEST_F(CalendarScreen, AHugeReplyShowsTheBoundedRows) {
     EXPECT_EQ(rows(r), static_cast<int>(calendar::kMaxRows));
     EXPECT_TRUE(r.log.contains("calendar: " + std::to_string(lines - calendar::kMaxRows) +
                                " planned workouts left out, beyond 20 a day or 100 in all"));
+}
+
+// The date and the minutes in the user's language; English keeps the service's own order.
+TEST_F(CalendarScreen, RowsSpeakTheUsersLanguage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"en_US", "3/10/2026  30  mins"},
+        {"de_DE", "10.03.2026  30  Min."},
+        {"ja_JP", "2026/3/10  30  分"},
+        {"ar_SA", "10/3/2026  30  دقيقة"},
+    };
+    for (const auto& [locale, shown] : cases) {
+        SCOPED_TRACE(locale);
+        ScreenRig r(sim::ConsoleConfig::treadmill(), engine::PlatformInfo{.locale = locale});
+        r.connect();
+        link(r);
+        r.http.script(FakeHttp::reply("3/10/2026,Walk,30\r\n"));
+        r.open("scene.calendar");
+        ASSERT_EQ(rows(r), 1);
+        EXPECT_EQ(rowText(r, 1, "rowDate"), shown);
+    }
 }
 
 TEST_F(CalendarScreen, ThePlannedDurationReachesTheConsole) {

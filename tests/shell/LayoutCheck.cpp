@@ -200,7 +200,8 @@ QStringList LayoutCheck::faults(const std::vector<Drawn>& drawn, QQuickItem* con
         if (seen.isEmpty()) continue;
         // Inside a list or scroll area the clipping is the point; elsewhere the screen's edges hold.
         if (a.clip == QRectF(QPointF(0, 0), area)) {
-            if (a.rect.left() < leftMargin - tol || a.rect.right() > area.width() + tol ||
+            const double left = rightToLeft ? 0 : leftMargin, right = area.width() - (rightToLeft ? leftMargin : 0);
+            if (a.rect.left() < left - tol || a.rect.right() > right + tol ||
                 a.rect.top() < -tol || a.rect.bottom() > area.height() + tol)
                 out << QStringLiteral("%1 leaves the content area (%2,%3 to %4,%5)")
                            .arg(describe(a))

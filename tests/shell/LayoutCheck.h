@@ -30,6 +30,7 @@ struct LayoutCheck {
     // The face a language's Han characters must come from ("JP", "KR", "SC", "TC"); empty for none.
     QString region;
     double leftMargin = 10;
+    bool rightToLeft = false;  // the margin is then on the right
 
     // Everything drawn inside content, in paint order.
     std::vector<Drawn> collect(QQuickItem* content) const;

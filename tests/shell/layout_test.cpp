@@ -1,11 +1,14 @@
 // The layout check: every screen, on each of the four demo consoles, in each of the twelve
-// languages, as the window shows it (offscreen): no two visible texts overlap, none leaves the
-// content area, none is hidden under a picture drawn after it, and no character is missing from
-// the face that draws it. The readouts carry their longest realistic values.
+// languages, on each of three screen shapes, as the window shows it (offscreen): no two visible
+// texts overlap, none leaves the content area, none is hidden under a picture drawn after it, and
+// no character is missing from the face that draws it; no text is shown in English where the
+// language has its own, and Arabic is drawn in mirror image (LanguageCheck.h). The readouts carry
+// their longest realistic values.
 //
-// One app start serves the whole grid: the language is switched by reloading the string table and
-// rebuilding the screens, the console by picking another demo in the device picker. A new screen
-// is one row of kScreens: the script commands that reach it from the menu.
+// One app start serves a shape's whole grid (the shape is fixed when the app starts): the language
+// is switched by reloading the string table and rebuilding the screens, the console by picking
+// another demo in the device picker. A new screen is one row of kScreens: the script commands that
+// reach it from the menu.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,7 @@
 #include "ConsoleLinks.h"
 #include "DemoLink.h"
 #include "DevicePicker.h"
+#include "LanguageCheck.h"
 #include "LayoutCheck.h"
 #include "QuickRenderer.h"
 #include "Script.h"
@@ -60,8 +64,9 @@ struct Screen {
 const Screen kScreens[] = {
     {"menu", "wait 200\ncheck\ntap calendar\nwait 800\ncheck calendar in front\ntap game\nwait 800\n"
              "tap game\nwait 300\ncheck coming-soon alert"},
-    // While connected, the connect button disconnects; the second tap opens the picker.
-    {"device picker", "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 300\ncheck\npick 5\nwait 100\nwrongPort\n"
+    // While connected, the connect button disconnects; the second tap opens the picker (on the iPad
+    // over the device list screen, once the menu behind it is gone).
+    {"device picker", "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 1500\ncheck\npick 5\nwait 100\nwrongPort\n"
                       "check network form"},
     {"quick start", QUICK_RUNNING "check running\ntap background\nwait 100\nlongest\ncheck sliders\n"
                     "wait 4000\ntap heartButton\nwait 100\nlongest\ncheck heart chart\ntap pauseBtn\nwait 600\n"
@@ -78,7 +83,8 @@ const Screen kScreens[] = {
                      "wait 300\ncheck start panel\ntap startBtn\nwait 6000\nlongest\ncheck running\nended"},
     {"settings", SETTINGS},
     {"settings, imperial", SETTINGS "\nchoose btnunitChanger 2\nwait 1500"},
-    {"settings, login form", SETTINGS "\ntap btnShowLoginForm\nwait 300"},
+    // On the unknown console the tap starts another exchange: its lock window has faded in by 600.
+    {"settings, login form", SETTINGS "\ntap btnShowLoginForm\nwait 600"},
     {"settings, login failed", SETTINGS "\ntap btnShowLoginForm\ntype TXT_LOGIN_NAME demo\n"
                                "type TXT_LOGIN_PASSWORD wrong\ntap btnLogin\nwait 500"},
     {"settings, user list", SETTINGS "\ntap userSelect\nwait 800"},
@@ -91,7 +97,7 @@ const Screen kScreens[] = {
     {"history, date picker", HISTORY "\ntap BTN_START\nwait 300"},
     {"history, delete question", HISTORY "\ntap deleteImage\nwait 700"},
     {"history, uploading", "storeLongest\n" HISTORY "\ntap searchImage\ntap UPLOAD_CHK_ALL\ntap uploadImage\nwait 10"},
-    {"calendar", "open scene.calendar\nwait 1500"},
+    {"calendar", "linkAccount\nopen scene.calendar\nwait 1500"},
     {"workout page", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500"},
     {"route screen", ROUTE_SCREEN "check chooser\nroute 3\nwait 300\ncheck route picked\ntap startBtn\nwait 4100\n"
                      "longest\ncheck at its end"},
@@ -115,6 +121,33 @@ const Language kLanguages[] = {
 
 constexpr const char* kLongNickname = "Maximiliane Hofstett";  // 20 characters
 
+// The content areas the app chooses: the common phone and tablet landscape of 16:10, the iPad's
+// 4:3 and a narrow phone's 19.5:9.
+struct Shape {
+    const char* name;
+    const char* model;
+    int pixelWidth, pixelHeight;
+};
+void PrintTo(const Shape& shape, std::ostream* os) {
+    *os << shape.name;
+}
+const Shape kShapes[] = {
+    {"Wide", "Pixel", 1024, 640},
+    {"Tablet", "iPad", 2048, 1536},
+    {"Narrow", "Pixel", 2340, 1080},
+};
+
+// What a language may show as English does: units, the brand, the version and the users' names
+// (a new profile is called "User").
+const QStringList kSameInEveryLanguage{
+    QStringLiteral("km"),     QStringLiteral("km/h"), QStringLiteral("mile"),      QStringLiteral("mph"),
+    QStringLiteral("min"),    QStringLiteral("bpm"),  QStringLiteral("cal"),       QStringLiteral("ft.in"),
+    QStringLiteral("lbs"),    QStringLiteral("BLE"),  QStringLiteral("Trelvo+"),   QStringLiteral("ver 2.0.4"),
+    QStringLiteral("User"),   QString::fromLatin1(kLongNickname)};
+// Table texts that stay English by agreement: program names kept in some languages, and the
+// safety key's English text in Spanish and Chinese.
+const QStringList kKeptSentences{QStringLiteral("pro_14"), QStringLiteral("trea_14"), QStringLiteral("safetykeylose")};
+
 // Qt's animations follow the virtual clock, so a slide is over when the loop says it is.
 class VirtualAnimations final : public QAnimationDriver {
   public:
@@ -135,8 +168,8 @@ ByteList bytes(std::string_view frame) {
 
 class LayoutRig {
   public:
-    LayoutRig()
-        : platform(engine::PlatformInfo{.model = "Pixel", .pixelWidth = 1024, .pixelHeight = 640}),
+    explicit LayoutRig(const Shape& shape = kShapes[0])
+        : platform(engine::PlatformInfo{.model = shape.model, .pixelWidth = shape.pixelWidth, .pixelHeight = shape.pixelHeight}),
           app(AppEnv{loop, clock, log, platform, links, dir.path().toStdString(), {.site = kCloudBase}, &http}),
           picker({loop, links, {}, [this] { return app.state.setting.isBLE != 0; },
                   [this](std::string_view key) { return app.strings.str(key); }}) {
@@ -146,12 +179,13 @@ class LayoutRig {
         links.onShowDeviceList = [this] { picker.show(); };
         links.onHideDeviceList = [this] { picker.close(); };
         app.start();
+        if (app.state.mobileType == "ios") app.bindEntryPoints(links);
         app.applicationEvent("start");
         if (auto user = app.db.getCurrentUser()) {
             user->nickname = kLongNickname;
-            user->ovyUserId = "10001";  // the stand-in's demo account
             app.db.saveUser(*user);
         }
+        linkAccount();
         view = std::make_unique<ShellView>(
             app.stage, ShellView::Options{TRELVO_BINARY_DIR "/assets", app.display.imageSuffix, &picker,
                                           int(app.display.width * 2), int(app.display.height * 2)});
@@ -249,6 +283,8 @@ class LayoutRig {
                 // What the menu does for its front item.
                 app.hooks.refreshBtnConnect = [] {};
                 app.ui.gotoScene(line.substr(5));
+            } else if (line == "linkAccount") {
+                linkAccount();
             } else if (line == "storeLongest") {
                 storeLongest();
             } else if (line == "tapStoredChart") {
@@ -264,6 +300,16 @@ class LayoutRig {
         why = out.str();
         out.str({});
         return ok;
+    }
+
+    // The current profile linked to the stand-in's demo account, as the settings' login leaves it
+    // (the settings' rows log out and switch profiles).
+    void linkAccount() {
+        if (auto user = app.db.getCurrentUser()) {
+            user->ovyUserId = "10001";
+            app.db.saveUser(*user);
+            app.state.user = *user;  // what the settings store again when they are left
+        }
     }
 
     // Opens the preset program whose name is the longest in the language, as the chooser does.
@@ -368,10 +414,16 @@ const char* deviceName(int demo) {
     return names[demo];
 }
 
-TEST(ShellLayout, EveryScreenOnEveryConsoleInEveryLanguage) {
+class ShellLayoutOnEachShape : public ::testing::TestWithParam<Shape> {};
+
+// One shape per test, so that ctest runs the three side by side.
+TEST_P(ShellLayoutOnEachShape, EveryScreenOnEveryConsoleInEveryLanguage) {
     ASSERT_EQ(std::size(kLanguages), i18n::allTables().size()) << "a language without a row here";
-    LayoutRig rig;
+    LayoutRig rig(GetParam());
     ASSERT_TRUE(rig.view->ok()) << rig.view->errors().toStdString();
+    // Each screen state as English shows it, for the other languages to be judged against.
+    std::map<QString, std::vector<LanguageCheck::Seen>> english;
+    const LanguageCheck languageCheck{.allowed = kSameInEveryLanguage};
     // TRELVO_LAYOUT_ONLY=de_DE,ja_JP narrows the run to some languages while working on a screen.
     const QStringList only = qEnvironmentVariable("TRELVO_LAYOUT_ONLY").split(',', Qt::SkipEmptyParts);
     QStringList faults;
@@ -379,7 +431,8 @@ TEST(ShellLayout, EveryScreenOnEveryConsoleInEveryLanguage) {
         if (!only.isEmpty() && !only.contains(QLatin1String(language.locale))) continue;
         rig.useLanguage(language);
         ASSERT_EQ(rig.app.strings.table().name, language.table);
-        LayoutCheck check{.region = QString::fromLatin1(language.region)};
+        const bool rtl = QLatin1String(language.table) == QLatin1String("strings_ar");
+        LayoutCheck check{.region = QString::fromLatin1(language.region), .rightToLeft = rtl};
         for (int demo = 0; demo < int(sim::demoConsoles().size()); ++demo) {
             for (const Screen& screen : kScreens) {
                 // Screens before may have disconnected (the picker's button, a lost link).
@@ -392,7 +445,19 @@ TEST(ShellLayout, EveryScreenOnEveryConsoleInEveryLanguage) {
                              QLatin1String(language.locale), QLatin1String(deviceName(demo)));
                 };
                 auto look = [&](const QString& state) {
-                    for (const QString& f : check.faults(rig.view->content())) faults << where(state) + f;
+                    const auto drawn = check.collect(rig.view->content());
+                    for (const QString& f : check.faults(drawn, rig.view->content())) faults << where(state) + f;
+                    const QString key = where(state).remove(QLatin1String(language.locale));
+                    auto seen = LanguageCheck::seen(drawn, rig.view->content());
+                    if (&language == &kLanguages[0]) {
+                        english[key] = std::move(seen);
+                        return;
+                    }
+                    const auto it = english.find(key);
+                    if (it == english.end()) return;  // English was left out of this run
+                    QStringList found = languageCheck.leftInEnglish(it->second, seen, rig.app.strings.table());
+                    if (rtl) found << LanguageCheck::notMirrored(it->second, seen);
+                    for (const QString& f : found) faults << where(state) + f;
                 };
                 std::string why;
                 if (!rig.run(screen.script, look, why))
@@ -402,6 +467,18 @@ TEST(ShellLayout, EveryScreenOnEveryConsoleInEveryLanguage) {
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join('\n').toStdString();
     EXPECT_TRUE(rig.view->errors().isEmpty()) << rig.view->errors().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ShellLayoutOnEachShape, ::testing::ValuesIn(kShapes),
+                         [](const ::testing::TestParamInfo<Shape>& shape) { return std::string(shape.param.name); });
+
+// No table leaves a sentence in English, beyond the few agreed.
+TEST(ShellLayout, NoLanguageLeavesASentenceInEnglish) {
+    const auto& english = *i18n::allTables().front();
+    QStringList faults;
+    for (const auto* table : i18n::allTables())
+        if (table != &english) faults << LanguageCheck::untranslated(*table, english, kKeptSentences);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
 // On the menu's ring every item shows enough of itself to be told apart, the two at the back too.

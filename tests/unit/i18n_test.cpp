@@ -48,6 +48,9 @@ const char* const kAddedKeys[] = {
     // route rides on real files: the route chooser's texts and the GPX refusals
     "showmaphint", "editroads", "noroads", "roadname", "routelength", "gpxwaypointsonly", "gpxtoofewpoints",
     "gpxtoolarge",
+    // texts the screens wrote in English once, and the order of a date's parts
+    "okay", "pleaseWait", "connecting", "connectionBreak", "mins", "quitEditing", "cloudName", "bluetooth",
+    "comingSoon", "userCaption", "endMark", "go", "dateFormat",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the
@@ -173,6 +176,11 @@ const std::set<Pair>& keptEnglish() {
         for (std::string_view table : {"strings_es", "strings_zh_CN", "strings_zh_TW"}) {
             s.insert({table, "safetykeylose"});
         }
+        // The adapter's name where the language writes it so; the service's own spelling.
+        for (std::string_view table :
+             {"strings_de", "strings_es", "strings_fr", "strings_it", "strings_ja", "strings_pt", "strings_ru"})
+            s.insert({table, "bluetooth"});
+        for (std::string_view table : {"strings_it", "strings_zh_CN", "strings_zh_TW"}) s.insert({table, "cloudName"});
         return s;
     }();
     return kept;
