@@ -53,6 +53,7 @@ public:
     void takeAnswer() {
         if (unanswered_ > 0) --unanswered_;
     }
+    void forgetAnswers() { unanswered_ = 0; }
     void sendUserData();
     void resendUserAndSettingToDevice();
 
