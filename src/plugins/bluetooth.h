@@ -66,5 +66,7 @@ private:
 
     Deps d_;
     AnswerWait handshakeWait_;
+    std::string awaited_;       // byte 1 of the answer to the handshake step out ("A1" for a query)
+    std::string awaitedQuery_;  // the query a handshake "A1" answer answers
     int unanswered_ = 0;  // frames sent on this link and not answered yet
 };

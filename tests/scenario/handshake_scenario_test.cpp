@@ -34,7 +34,7 @@ TEST(HandshakeScenario, WholeExchangePerDeviceType) {
         {sim::ConsoleConfig::treadmill(), "DEV_Treadmill", kTreadmill, true},
         {sim::ConsoleConfig::bike(), "DEV_Bike", exchange({"75", "76"}), true},
         {sim::ConsoleConfig::elliptical(), "DEV_Elliptical", exchange({"74", "75", "76"}), true},
-        {sim::ConsoleConfig::unknown(), "DEV_Unknow", Frames(kTreadmill.begin(), kTreadmill.begin() + 6), false},
+        {sim::ConsoleConfig::unknown(), "DEV_Unknow", exchange({"74", "75", "76"}), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
