@@ -403,7 +403,9 @@ TEST(WorkoutPreset, RowsBeyondTheConsolesLimitsAreHeldToThem) {
         ASSERT_TRUE(rig.widgets().slide("SLIDER_INCLINE", 15));
         EXPECT_GE(rig.slider("SLIDER_INCLINE"), first) << "the bounds let the set-point up, not below segment 1";
         const auto sent = rig.receivedFrom(mark);
-        if (first > 0) EXPECT_EQ(std::count(sent.begin(), sent.end(), "D200000000"), 0) << "never pushed to 0";
+        if (first > 0) {
+            EXPECT_EQ(std::count(sent.begin(), sent.end(), "D200000000"), 0) << "never pushed to 0";
+        }
     }
 }
 
