@@ -281,7 +281,10 @@ void Console::answer(std::string frame) {
     }
     const std::int64_t now = loop_.nowMs();
     for (int i = 0; i < copies; ++i) {
-        const std::int64_t due = std::max(now + delay + i * repeatGapMs_, lastAnswerDue_);
+        // Five bytes on a serial line take a few milliseconds: an answer leaves after the one before
+        // it has, and a copy without a gap of its own goes out with the answer it repeats.
+        const std::int64_t after = i > 0 && repeatGapMs_ == 0 ? lastAnswerDue_ : lastAnswerDue_ + kLineMs;
+        const std::int64_t due = std::max(now + delay + i * repeatGapMs_, after);
         lastAnswerDue_ = due;
         loop_.after(due - now, [alive = std::weak_ptr<bool>(alive_), this, frame] {
             const auto a = alive.lock();

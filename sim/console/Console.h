@@ -177,7 +177,8 @@ class Console {
     std::int64_t repeatGapMs_ = 0;
     int lateAnswers_ = 0;
     std::int64_t lateMs_ = 0;
-    std::int64_t lastAnswerDue_ = INT64_MIN;  // a serial console answers in order
+    static constexpr std::int64_t kLineMs = 2;
+    std::int64_t lastAnswerDue_ = INT64_MIN / 2;  // a serial console answers in order
     ConsoleStatus status_ = ConsoleStatus::Idle;
     bool keyOut_ = false;
     bool metric_;

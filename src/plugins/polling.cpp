@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <span>
 
 #include "engine/NumberText.h"
@@ -260,19 +261,24 @@ void Polling::workoutBranch(const std::string& frame, const ByteList& bytes) {
         resync();
         return;
     }
+    bool copyOfLast = false;
     if (wait_.waiting()) {
+        const double took = static_cast<double>(d_.loop.nowMs() - firstSentMs_);
+        // The previous answer once more, sooner or later than the console answers: a repeat of it is
+        // as likely as a fresh answer that happens to read the same. If another frame follows, it was.
+        copyOfLast = sends == 1 && frame == lastRead_ && std::fabs(took - latencyMs_) > std::max(5.0, latencyMs_ / 4);
         // A time measured from a frame sent once; after a resend, which send it answers is unknown.
-        if (sends == 1) latencyMs_ = (latencyMs_ * 7 + static_cast<double>(d_.loop.nowMs() - firstSentMs_)) / 8;
+        if (sends == 1 && !copyOfLast) latencyMs_ = (latencyMs_ * 7 + took) / 8;
         wait_.cancel();
         startWait_ = false;
     }
     spares_ = sends - 1;
-    hold(frame, bytes);
+    hold(frame, bytes, copyOfLast ? quietMs() : 0);
 }
 
-void Polling::hold(const std::string& frame, const ByteList& bytes) {
+void Polling::hold(const std::string& frame, const ByteList& bytes, std::int64_t ms) {
     held_ = Held{frame, d_.state.queryCmd, bytes};
-    settleTimer_ = d_.loop.after(0, [this] { settle(); });
+    settleTimer_ = d_.loop.after(ms, [this] { settle(); });
 }
 
 void Polling::settle() {
@@ -280,6 +286,7 @@ void Polling::settle() {
     if (!held_) return;
     const Held h = std::move(*held_);
     held_.reset();
+    lastRead_ = h.frame;
     const auto& s = d_.state;
     if (!s.isStart || s.isEnd) return;
     // Every answer moves the chain on, also one too short to be read.

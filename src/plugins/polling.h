@@ -61,7 +61,7 @@ private:
     void dispatch(const std::string& code, const ByteList& bytes);
     // An accepted answer is read, and the chain moves on, once the frames that arrived with it are
     // known: a copy of it, a spare answer to a frame sent again, or a frame too many.
-    void hold(const std::string& frame, const ByteList& bytes);
+    void hold(const std::string& frame, const ByteList& bytes, std::int64_t ms);
     void settle();
     // More answers came than frames were sent, so the last ones cannot be paired with their query:
     // every frame is dropped until the link has been quiet for quietMs, then the chain goes on.
@@ -85,6 +85,7 @@ private:
     AnswerWait wait_;  // the chain's one outstanding frame
     AnswerCheck check_;
     std::optional<Held> held_;
+    std::string lastRead_;  // the answer read last
     int spares_ = 0;  // answers still due to a frame that went out more than once
     bool resyncing_ = false;
     std::int64_t firstSentMs_ = 0, lastSentMs_ = 0;  // of the chain's frame

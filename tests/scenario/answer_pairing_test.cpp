@@ -29,7 +29,7 @@ struct Fault {
     const char* line;  // armed when the query before the one it hits has gone out
 };
 const Fault kFaults[] = {
-    {"late 1.3 s, the resend answered too", "delay 1300 1"},
+    {"late 1.3 s, the resend answered too", "delay 1300 2"},
     {"one answer twice, 30 ms apart", "repeat 1 30"},
     {"a flood of unasked answers", "flood 100 A1AA000000"},
 };
@@ -50,43 +50,48 @@ bool lastSentIs(WorkoutRig& rig, const std::string& code) {
     return !received.empty() && received.back() == "A1" + code + "000000";
 }
 
+// One workout with the fault at the rotation's place `at`; an assertion ends this case only.
+void runCase(const Kind& kind, const std::vector<std::string>& rotation, std::size_t at, const Fault& fault) {
+    WorkoutRig rig(kind.config());
+    ASSERT_EQ(rig.state().device, kind.device);
+    rig.openQuick();
+    rig.startWorkout();
+    rig.advance(11'000);
+    // A late answer or a repeat is the console's next answer: armed once it has answered the query
+    // before. A flood lands while the query is out.
+    const bool flood = fault.line[0] == 'f';
+    const std::string target = flood ? rotation[at] : rotation[(at + rotation.size() - 1) % rotation.size()];
+    for (int ms = 0; ms < 2000 && !lastSentIs(rig, target); ++ms) rig.advance(1);
+    ASSERT_TRUE(lastSentIs(rig, target));
+    const auto error = sim::applyFault(fault.line, rig.console(), rig.sim.bridge.streamFaults());
+    ASSERT_EQ(error, std::nullopt) << *error;
+    bool paused = false;
+    for (int step = 0; step < 200; ++step) {
+        rig.advance(100);
+        paused = paused || rig.state().isPause || rig.shown("pauseGroup");
+    }
+    // The pulse held for the last seconds, so that the last reading is the console's.
+    rig.console().holdHeartRate(131);
+    rig.advance(5000);
+    const sim::Readings counts = rig.console().readings();
+    EXPECT_FALSE(paused) << "the console ran on throughout";
+    EXPECT_FALSE(rig.app().stage.widgets().exists("WIN_DIS_ALERT")) << "no lost link";
+    rig.tap("backBtn");
+    rig.advance(2000);
+    const auto rows = rig.history();
+    ASSERT_EQ(rows.size(), 1u) << "the workout was stored";
+    EXPECT_NEAR(std::stod(rows[0].time), counts.timeSeconds, 1) << "time";
+    EXPECT_NEAR(std::stod(rows[0].distance), counts.distance, 0.011) << "distance";
+    EXPECT_EQ(rows[0].heart, "131") << "heart rate";
+}
+
 TEST(AnswerPairing, EveryPlaceOfEveryRotationStoresTheConsolesCounts) {
     for (const Kind& kind : kKinds) {
         const auto rotation = rotationOf(kind.device);
         for (std::size_t at = 0; at < rotation.size(); ++at) {
             for (const Fault& fault : kFaults) {
                 SCOPED_TRACE(std::string(kind.name) + ", query " + rotation[at] + ", " + fault.name);
-                WorkoutRig rig(kind.config());
-                ASSERT_EQ(rig.state().device, kind.device);
-                rig.openQuick();
-                rig.startWorkout();
-                rig.advance(11'000);
-                // A late answer or a repeat is the console's next answer: armed once it has answered the
-                // query before. A flood lands while the query is out.
-                const bool flood = fault.line[0] == 'f';
-                const std::string target = flood ? rotation[at] : rotation[(at + rotation.size() - 1) % rotation.size()];
-                for (int ms = 0; ms < 2000 && !lastSentIs(rig, target); ++ms) rig.advance(1);
-                ASSERT_TRUE(lastSentIs(rig, target));
-                const auto error = sim::applyFault(fault.line, rig.console(), rig.sim.bridge.streamFaults());
-                ASSERT_EQ(error, std::nullopt) << *error;
-                bool paused = false;
-                for (int step = 0; step < 200; ++step) {
-                    rig.advance(100);
-                    paused = paused || rig.state().isPause || rig.shown("pauseGroup");
-                }
-                // The pulse held for the last seconds, so that the last reading is the console's.
-                rig.console().holdHeartRate(131);
-                rig.advance(5000);
-                const sim::Readings counts = rig.console().readings();
-                EXPECT_FALSE(paused) << "the console ran on throughout";
-                EXPECT_FALSE(rig.app().stage.widgets().exists("WIN_DIS_ALERT")) << "no lost link";
-                rig.tap("backBtn");
-                rig.advance(2000);
-                const auto rows = rig.history();
-                ASSERT_EQ(rows.size(), 1u) << "the workout was stored";
-                EXPECT_NEAR(std::stod(rows[0].time), counts.timeSeconds, 1) << "time";
-                EXPECT_NEAR(std::stod(rows[0].distance), counts.distance, 0.011) << "distance";
-                EXPECT_EQ(rows[0].heart, "131") << "heart rate";
+                runCase(kind, rotation, at, fault);
             }
         }
     }

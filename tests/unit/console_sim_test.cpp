@@ -113,7 +113,9 @@ TEST(ConsoleSim, AnswersComeAfterTheDelayInOrder) {
     rig.loop.advance(19);
     EXPECT_TRUE(rig.answers.empty()) << "answered before its delay";
     rig.loop.advance(1);
-    EXPECT_EQ(rig.answers, (std::vector<std::string>{"04AA000000", "C2AA000000"}));
+    EXPECT_EQ(rig.answers, std::vector<std::string>{"04AA000000"});
+    rig.loop.advance(2);
+    EXPECT_EQ(rig.answers, (std::vector<std::string>{"04AA000000", "C2AA000000"})) << "behind it on the line";
 }
 
 TEST(ConsoleSim, UnitSystemFollowsE9) {
@@ -671,7 +673,7 @@ TEST(ConsoleSim, LateAndRepeatedAnswersKeepTheirOrder) {
         std::vector<std::int64_t> arrivals;  // of the answers to two status queries 1000 ms apart
     };
     const Case cases[] = {
-        {"delay 1300 1", {1300, 1300}},  // the first late, the second behind it
+        {"delay 1300 1", {1300, 1302}},  // the first late, the second behind it on the line
         {"delay 300", {300, 1300}},
         {"repeat 1 30", {20, 50, 1020}},
         {"repeat 1", {20, 20, 1020}},
