@@ -266,9 +266,13 @@ void Polling::workoutBranch(const std::string& frame, const ByteList& bytes) {
         const double took = static_cast<double>(d_.loop.nowMs() - firstSentMs_);
         // The previous answer once more, sooner or later than the console answers: a repeat of it is
         // as likely as a fresh answer that happens to read the same. If another frame follows, it was.
-        copyOfLast = sends == 1 && frame == lastRead_ && std::fabs(took - latencyMs_) > std::max(5.0, latencyMs_ / 4);
+        copyOfLast = sends == 1 && frame == lastRead_ && lastLatencyMs_ &&
+                     std::fabs(took - *lastLatencyMs_) > std::max(5.0, *lastLatencyMs_ / 4);
         // A time measured from a frame sent once; after a resend, which send it answers is unknown.
-        if (sends == 1 && !copyOfLast) latencyMs_ = (latencyMs_ * 7 + took) / 8;
+        if (sends == 1 && !copyOfLast) {
+            latencyMs_ = (latencyMs_ * 7 + took) / 8;
+            lastLatencyMs_ = took;
+        }
         wait_.cancel();
         startWait_ = false;
     }
@@ -329,7 +333,8 @@ void Polling::armQuiet() {
 }
 
 std::int64_t Polling::quietMs() const {
-    return std::clamp<std::int64_t>(static_cast<std::int64_t>(latencyMs_ * 3) + 20, 60, AnswerWait::kWaitMs);
+    const double latency = std::max(latencyMs_, lastLatencyMs_.value_or(0));
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(latency * 3) + 20, 60, AnswerWait::kWaitMs);
 }
 
 void Polling::dispatch(const std::string& q, const ByteList& bytes) {

@@ -89,7 +89,9 @@ private:
     int spares_ = 0;  // answers still due to a frame that went out more than once
     bool resyncing_ = false;
     std::int64_t firstSentMs_ = 0, lastSentMs_ = 0;  // of the chain's frame
-    double latencyMs_ = 50;  // how long the console takes to answer, from answers to single sends
+    // How long the console takes to answer, from answers to frames sent once: on average, and last.
+    double latencyMs_ = 50;
+    std::optional<double> lastLatencyMs_;
     engine::TimerId settleTimer_ = 0, spareTimer_ = 0, quietTimer_ = 0;
     std::string chainCode_;  // byte 1 of its answer
     std::int64_t startDueMs_ = 0;  // when the start frame goes out
