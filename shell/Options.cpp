@@ -26,7 +26,10 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString* error
                                   QStringLiteral("FILE"));
     const QCommandLineOption env(QStringLiteral("environment"),
                                  QStringLiteral("Run environment (simulator)."), QStringLiteral("NAME"));
-    p.addOptions({data, config, assets, console, script, shot, env});
+    const QCommandLineOption maps(QStringLiteral("maps-base"),
+                                  QStringLiteral("Map services' base URL for this run (a stand-in's)."),
+                                  QStringLiteral("URL"));
+    p.addOptions({data, config, assets, console, script, shot, env, maps});
     if (!p.parse(arguments)) {
         if (error) *error = p.errorText();
         return std::nullopt;
@@ -41,7 +44,7 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString* error
         return std::nullopt;
     }
     Options o{p.value(data),   p.value(config), p.value(assets), p.value(console),
-              p.value(script), p.value(shot),   p.value(env)};
+              p.value(script), p.value(shot),   p.value(env),    p.value(maps)};
     if (!o.console.isEmpty() && !parseConsole(o.console)) {
         if (error)
             *error =

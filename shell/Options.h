@@ -13,6 +13,7 @@ struct Options {
     QString script;       // --script FILE
     QString screenshot;   // --screenshot FILE
     QString environment;  // --environment simulator
+    QString mapsBase;     // --maps-base URL: for this run, instead of the settings file's
 };
 
 // Absent with a reason in *error for an unknown option or a missing value.

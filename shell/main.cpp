@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
         std::cerr << why.toStdString() << "\n";
         return 2;
     }
-    const ShellSettings settings = loadSettings(options->configFile);
+    ShellSettings settings = loadSettings(options->configFile);
+    if (!options->mapsBase.isEmpty()) settings.app.mapsBase = options->mapsBase.toStdString();
     const QString dataDir = dataFolder(options->dataDir);
 
     LogFile logFile(dataDir + QStringLiteral("/trelvo.log"));

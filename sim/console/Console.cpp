@@ -274,8 +274,19 @@ void Console::answer(std::string frame) {
     }
     const int copies = repeatAnswers_ > 0 ? 2 : 1;
     if (repeatAnswers_ > 0) --repeatAnswers_;
+    std::int64_t delay = config_.answerDelayMs;
+    if (lateAnswers_ > 0) {
+        --lateAnswers_;
+        delay = lateMs_;
+    }
+    const std::int64_t now = loop_.nowMs();
     for (int i = 0; i < copies; ++i) {
-        loop_.after(config_.answerDelayMs, [alive = std::weak_ptr<bool>(alive_), this, frame] {
+        // Five bytes on a serial line take a few milliseconds: an answer leaves after the one before
+        // it has, and a copy without a gap of its own goes out with the answer it repeats.
+        const std::int64_t after = i > 0 && repeatGapMs_ == 0 ? lastAnswerDue_ : lastAnswerDue_ + kLineMs;
+        const std::int64_t due = std::max(now + delay + i * repeatGapMs_, after);
+        lastAnswerDue_ = due;
+        loop_.after(due - now, [alive = std::weak_ptr<bool>(alive_), this, frame] {
             const auto a = alive.lock();
             if (a && answerFn_) answerFn_(frame);
         });

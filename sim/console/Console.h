@@ -89,11 +89,22 @@ class Console {
     void setCadence(double rpm);
     // Answers still on their way are never delivered (their link is gone).
     void dropPendingAnswers();
-    // Faults on demand: the next n frames go unanswered; answers take ms; the next n answers are
-    // sent twice; count copies of frame are sent unasked, one after another.
+    // Faults on demand: the next n frames go unanswered; answers take ms (only the next n of them
+    // when n is given); the next n answers are sent twice, the copy gapMs after; count copies of
+    // frame are sent unasked, one after another. Answers always leave in the order the frames came.
     void silence(int frames) { silentFrames_ = frames; }
-    void setAnswerDelay(std::int64_t ms) { config_.answerDelayMs = ms; }
-    void repeatAnswers(int answers) { repeatAnswers_ = answers; }
+    void setAnswerDelay(std::int64_t ms, std::optional<int> answers = std::nullopt) {
+        if (answers) {
+            lateAnswers_ = *answers;
+            lateMs_ = ms;
+        } else {
+            config_.answerDelayMs = ms;
+        }
+    }
+    void repeatAnswers(int answers, std::int64_t gapMs = 0) {
+        repeatAnswers_ = answers;
+        repeatGapMs_ = gapMs;
+    }
     void flood(const std::string& frame, int count);
     void holdHeartRate(std::optional<int> bpm);  // pins the pulse reading; nullopt returns to the model
 
@@ -163,6 +174,11 @@ class Console {
 
     int silentFrames_ = 0;
     int repeatAnswers_ = 0;
+    std::int64_t repeatGapMs_ = 0;
+    int lateAnswers_ = 0;
+    std::int64_t lateMs_ = 0;
+    static constexpr std::int64_t kLineMs = 2;
+    std::int64_t lastAnswerDue_ = INT64_MIN / 2;  // a serial console answers in order
     ConsoleStatus status_ = ConsoleStatus::Idle;
     bool keyOut_ = false;
     bool metric_;

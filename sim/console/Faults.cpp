@@ -56,8 +56,18 @@ std::optional<std::string> applyFault(std::string_view line, Console& console, S
         return std::nullopt;
     }
     if (what == "silent" && oneCount) return console.silence(static_cast<int>(n)), std::nullopt;
-    if (what == "delay" && oneCount) return console.setAnswerDelay(n), std::nullopt;
-    if (what == "repeat" && oneCount) return console.repeatAnswers(static_cast<int>(n)), std::nullopt;
+    // An answer takes at least a millisecond: on virtual time, answers at once would keep the loop
+    // at one moment for good.
+    const bool twoCounts = !b.empty() && count(a, n, 1'000'000) && count(b, m, 1'000'000);
+    if (what == "delay" && (oneCount || twoCounts)) {
+        if (n < 1) return "delay MS needs at least 1 ms";
+        console.setAnswerDelay(n, twoCounts ? std::optional<int>(static_cast<int>(m)) : std::nullopt);
+        return std::nullopt;
+    }
+    if (what == "repeat" && (oneCount || twoCounts)) {
+        console.repeatAnswers(static_cast<int>(n), twoCounts ? m : 0);
+        return std::nullopt;
+    }
     if (what == "flood" && count(a, n, 100'000) && engine::frameToBytes(b).size() == 5) {
         console.flood(b, static_cast<int>(n));
         return std::nullopt;
@@ -70,7 +80,7 @@ std::optional<std::string> applyFault(std::string_view line, Console& console, S
         stream.splitMs = m;
         return std::nullopt;
     }
-    return "usage: key-out | key-in | pause | resume | drop | silent N | delay MS | repeat N | "
+    return "usage: key-out | key-in | pause | resume | drop | silent N | delay MS [N] | repeat N [MS] | "
            "flood N FRAME | add-byte N | lose-byte N | flip-byte N | split N MS";
 }
 

@@ -34,6 +34,8 @@ public:
         return was;
     }
     bool waiting() const { return timer_ != 0; }
+    // How often the frame has gone out, the first time included; an answer to each may still come.
+    int sends() const { return resends_ + 1; }
     void cancel() {
         loop_.cancel(timer_);
         timer_ = 0;

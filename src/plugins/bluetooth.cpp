@@ -31,6 +31,8 @@ std::string Bluetooth::getFullCommand(std::string_view code) {
 }
 
 void Bluetooth::step(std::string frame, std::int64_t delayMs) {
+    awaited_ = frame.substr(0, 2);
+    awaitedQuery_ = awaited_ == "A1" ? frame.substr(2, 2) : "";
     speak(frame, delayMs);
     // A step left unanswered goes again: the handshake moves only on answers.
     handshakeWait_.sent(
@@ -54,6 +56,7 @@ void Bluetooth::connecting() {
     s.isConnected = true;
     s.canTouch = false;
     unanswered_ = 0;
+    awaited_.clear();
     refreshBtnConnect();
     step(getFullCommand("04"), 1000);
 }
@@ -61,6 +64,7 @@ void Bluetooth::connecting() {
 void Bluetooth::disconnecting() {
     d_.log.write("disconnecting");
     handshakeWait_.cancel();
+    awaited_.clear();
     d_.state.isEndDeviceStatusQuery = false;
     d_.state.isConnected = false;
     unanswered_ = 0;
@@ -78,6 +82,12 @@ void Bluetooth::readMessage(const std::string& frame) {
         return;
     }
     takeAnswer();
+    // Only the answer to the step sent is read: an answer to a frame sent outside the handshake, or
+    // one left over from a step sent again, must not move it.
+    if (awaited_.empty() || !tools::starts(frame, awaited_)) {
+        d_.log.write("not the answer awaited: " + frame);
+        return;
+    }
     handshakeWait_.cancel();  // any answer, a refusal too, ends the wait for this step
     readHandshake(frame, bytes);
 }
@@ -109,6 +119,7 @@ void Bluetooth::readHandshake(std::string_view frame, const ByteList& bytes) {
     } else if (starts(frame, "E4")) {
         step(frames::userAge(s.user.age));
     } else if (starts(frame, "E6")) {
+        awaited_.clear();
         s.isEndDeviceStatusQuery = true;
         s.canTouch = true;
         refreshBtnConnect();
@@ -120,7 +131,7 @@ void Bluetooth::readHandshake(std::string_view frame, const ByteList& bytes) {
 
 void Bluetooth::readLimit(const ByteList& bytes) {
     auto& s = d_.state;
-    const std::string& q = s.queryCmd;
+    const std::string q = awaitedQuery_;
     if (!frames::hasBytes(bytes, 2)) return;
     const bool accepted = bytes[1] == "AA";
     // The bytes each answer is read from; a shorter answer is ignored like any unexpected one.
@@ -134,7 +145,8 @@ void Bluetooth::readLimit(const ByteList& bytes) {
             step(getFullCommand("72"));
         } else if (s.device == "DEV_Bike") {
             step(getFullCommand("75"));
-        } else if (s.device == "DEV_Elliptical") {
+        } else {
+            // An elliptical, or a console of unknown type, which takes its resistance like one.
             step(getFullCommand("74"));
         }
     } else if (q == "72") {

@@ -53,6 +53,7 @@ public:
     void takeAnswer() {
         if (unanswered_ > 0) --unanswered_;
     }
+    void forgetAnswers() { unanswered_ = 0; }
     void sendUserData();
     void resendUserAndSettingToDevice();
 
@@ -65,5 +66,7 @@ private:
 
     Deps d_;
     AnswerWait handshakeWait_;
+    std::string awaited_;       // byte 1 of the answer to the handshake step out ("A1" for a query)
+    std::string awaitedQuery_;  // the query a handshake "A1" answer answers
     int unanswered_ = 0;  // frames sent on this link and not answered yet
 };

@@ -58,12 +58,19 @@ std::vector<std::string> dayPrefixes(const engine::Clock& clock, std::int64_t no
 
 namespace {
 
-// Planned seconds from the minutes field: a plain number the console's duration field can hold.
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Planned seconds from the minutes field: a plain number the console's duration field can hold; 0
+// plans no duration (an untimed quick start, a preset program of its own length).
 std::optional<int> plannedSeconds(std::string_view minutes) {
     const std::optional<double> value = engine::parsePlainDecimal(minutes);
     if (!value) return std::nullopt;
     const double seconds = std::floor(*value * 60 + 0.5);
-    if (!(seconds >= 1 && seconds <= 65535)) return std::nullopt;
+    if (!(seconds >= 0 && seconds <= 65535)) return std::nullopt;
     return static_cast<int>(seconds);
 }
 
@@ -110,9 +117,11 @@ std::vector<PlannedWorkout> plannedWorkouts(std::string_view reply, const std::v
             if (line.empty() || !tools::starts(line, prefix)) continue;
             const std::vector<std::string> f = cloud::fields(line);
             if (f.size() < 3) continue;
-            const std::optional<int> seconds = plannedSeconds(f[2]);
+            // "Walk, 30": the blank after the comma is not part of the number.
+            const std::string minutes(trimmed(f[2]));
+            const std::optional<int> seconds = plannedSeconds(minutes);
             if (!seconds) continue;
-            PlannedWorkout w{.program = std::nullopt, .date = f[0], .minutes = f[2], .runTime = *seconds};
+            PlannedWorkout w{.program = std::nullopt, .date = f[0], .minutes = minutes, .runTime = *seconds};
             if (f[1] != "Walk") {
                 w.program = searchIdByProgrameName(f[1]);
                 if (!w.program) continue;

@@ -33,16 +33,34 @@ std::string localDate(const engine::Clock& clock, std::int64_t epochSeconds) {
     return full.substr(0, 10);
 }
 
+namespace {
+
+// The calendar day after a "%Y-%m-%d" date: a local day may last 23 or 25 hours, a date never.
+std::string nextDate(const std::string& date) {
+    const auto part = [&](std::size_t at, std::size_t n) {
+        return static_cast<int>(engine::parseInt(std::string_view(date).substr(at, n)).value_or(1));
+    };
+    const std::int64_t noon = engine::epochFromCivil({part(0, 4), part(5, 2), part(8, 2), 12, 0, 0});
+    return engine::formatDateTime(engine::civilFromEpoch(noon + 86400)).substr(0, 10);
+}
+
+}  // namespace
+
 std::pair<std::string, std::string> searchBounds(const engine::Clock& clock, std::int64_t a, std::int64_t b) {
     const std::int64_t lower = std::min(a, b), upper = std::max(a, b);
-    return {localDate(clock, lower), localDate(clock, upper + 86400)};
+    return {localDate(clock, lower), nextDate(localDate(clock, upper))};
 }
 
 std::int64_t localMidnight(const engine::Clock& clock, int year, int month, int day) {
     const std::int64_t utcMidnight = engine::epochFromCivil({year, month, day, 0, 0, 0});
     // The offset in force at that local midnight, found from the offset near it.
     const std::int64_t guess = utcMidnight - clock.utcOffsetSeconds(utcMidnight);
-    return utcMidnight - clock.utcOffsetSeconds(guess);
+    std::int64_t start = utcMidnight - clock.utcOffsetSeconds(guess);
+    // Where the clocks go forward at midnight the day begins later, at the change, and that moment
+    // is still the day before: move on to the day's first minute.
+    const std::string date = engine::formatDateTime({year, month, day}).substr(0, 10);
+    for (int minute = 0; minute < 24 * 60 && localDate(clock, start) < date; ++minute) start += 60;
+    return start;
 }
 
 }  // namespace history

@@ -2,6 +2,7 @@
 
 #include "scene/hrcProgram.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "App.h"
@@ -43,7 +44,23 @@ struct Program {
     int levelType = 1;
     double targetHR = 0;
     User user;
+    bool alive = true;  // the screen is still there
 };
+
+// The console counts the duration down; the time done is what the workout stores, as on the
+// preset-program screen, and the readout shows what the console shows.
+void readTime(App& app, const Program& p, const ByteList& b) {
+    const auto hb = frames::byteValue(b, 3), mb = frames::byteValue(b, 4), sb = frames::byteValue(b, 5);
+    if (!hb || !mb || !sb) return;
+    const int hours = *hb + *mb / 60, minutes = *mb % 60, seconds = *sb;
+    const int remaining = hours * 3600 + minutes * 60 + seconds;
+    if (p.totalSeconds - remaining <= 0) return;  // the console's first report: nothing has run yet
+    app.state.time = p.totalSeconds - remaining;
+    auto& play = app.play;
+    if (play.built() && play.values.time)
+        play.setLedText(*play.values.time,
+                        toLedString(getTwoWord(hours) + ":" + getTwoWord(minutes) + ":" + getTwoWord(seconds)));
+}
 
 void sendStartCommand(App& app, const Program& p) {
     auto& s = app.state;
@@ -110,7 +127,8 @@ class HrcProgramScene final : public engine::Scene {
         programPanel::addTimeRow(app_, hgt * 0.46, p.totalSeconds);
 
         p.variant = hrc::variantOf(name);
-        p.targetHR = hrc::defaultTarget(p.user.age);
+        // Within the slider, so that the slider, the text, "average HR" and the band are one value.
+        p.targetHR = std::clamp(hrc::defaultTarget(p.user.age), p.variant.sliderMin, p.variant.sliderMax);
         if (s.programData) s.programData->id = p.variant.programId;
         buildTargetRow(hgt * 0.62);
 
@@ -127,6 +145,9 @@ class HrcProgramScene final : public engine::Scene {
         // Written once: the target the screen was built with.
         app_.play.ledFontString(main, toLedString(p.targetHR), w - 8, averageY).setName("aveHRC");
 
+        h.readTime = [&app = app_, program = program_](const ByteList& b) {
+            if (program->alive) readTime(app, *program, b);
+        };
         h.SLIDER_SPEED_OnChange = [](double) {};
         h.SLIDER_INCLINE_OnChange = [](double) {};
         h.SLIDER_RESISTANCE_OnChange = [](double) {};
@@ -140,6 +161,7 @@ class HrcProgramScene final : public engine::Scene {
     void hide(engine::ScenePhase phase) override { app_.ui.discardOthersWhenHidden(phase); }
 
     void destroy() override {
+        program_->alive = false;
         app_.play.playViewDestroy();
         for (const char* name : kWidgets) app_.stage.widgets().destroy(name);
     }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "App.h"
@@ -219,22 +220,26 @@ void NormalProgramScene::updateBars() {
     const bool bike = s.device == "DEV_Bike";
     for (const BarRow& row : barRows(s.device)) {
         const Channel c = row.channel;
-        const auto& p = r.profile(c);
-        const auto [low, high] = std::minmax_element(p.begin(), p.end());
-        Bounds& b = r.bounds(c);
-        if (c == Channel::speed) {
-            b = {s.minSpeed - *low, s.maxSpeed - *high};
-        } else if (c == Channel::incline) {
-            // Preset programs treat 0 as the lowest incline; the bike's channel carries its levels.
-            b = {(bike ? s.minIncline : 0) - *low, s.maxIncline - *high};
-        } else {
-            b = {s.minResistance - *low, s.maxResistance - *high};
-        }
+        auto& p = r.profile(c);
+        // Preset programs treat 0 as the lowest incline; the bike's channel carries its levels. A row
+        // beyond what the console can do is run at its limit, which keeps the bounds the right way up.
+        const double lowest = c == Channel::speed     ? s.minSpeed
+                              : c == Channel::incline ? (bike ? s.minIncline : 0)
+                                                      : s.minResistance;
+        const double highest = c == Channel::speed     ? s.maxSpeed
+                               : c == Channel::incline ? s.maxIncline
+                                                       : s.maxResistance;
+        for (double& v : p) v = std::clamp(v, lowest, std::max(lowest, highest));
+        // Segment 1 first, with the shift hooks inert: the old profile's bounds do not hold for it.
         auto* text = c == Channel::speed     ? app_.play.values.cmdSpeed
                      : c == Channel::incline ? app_.play.values.cmdIncline
                                              : app_.play.values.cmdResistance;
         if (text) text->setText(tools::numText(p[0]));
+        const bool setUp = std::exchange(r.isSetupDone, false);
         setSlider(c, p[0]);
+        r.isSetupDone = setUp;
+        const auto [low, high] = std::minmax_element(p.begin(), p.end());
+        r.bounds(c) = {lowest - *low, highest - *high};
         drawBars(c, 1, 0, false);
     }
 }

@@ -74,9 +74,9 @@ TEST(CalendarReply, LinesOfTheWindowNamingKnownWorkouts) {
          {{std::nullopt, 300}, {12, 2700}}},
         {"runs of commas are one", "3/10/2026,,Walk,,,30,extra", {{std::nullopt, 1800}}},
         {"a date must end at its comma", "3/10/20260,Walk,30\n13/10/2026,Walk,30\n03/10/2026,Walk,30", {}},
-        {"missing or unreadable minutes",
-         "3/10/2026,Walk\n3/10/2026,Walk,abc\n3/10/2026,Walk,-5\n3/10/2026,Walk,0",
-         {}},
+        {"missing or unreadable minutes", "3/10/2026,Walk\n3/10/2026,Walk,abc\n3/10/2026,Walk,-5\n3/10/2026,Walk, ", {}},
+        {"blanks around the minutes", "3/10/2026,Walk, 30\n3/10/2026,Ladder,20 ", {{std::nullopt, 1800}, {10, 1200}}},
+        {"0 minutes plan no duration", "3/10/2026,Walk,0\n3/10/2026,Ladder,0", {{std::nullopt, 0}, {10, 0}}},
         {"more than the console can count",
          "3/10/2026,Walk,1093\n3/10/2026,Walk,1092",
          {{std::nullopt, 65520}}},
@@ -298,6 +298,22 @@ TEST_F(CalendarScreen, ThePlannedDurationReachesTheConsole) {
             EXPECT_NE(std::find(sent.begin(), sent.end(), frame), sent.end())
                 << frame << " in " << testing::PrintToString(sent);
     }
+}
+
+
+// "Walk, 30" shows its 30 minutes and plans them; "Walk,0" starts a quick start without a duration.
+TEST_F(CalendarScreen, BlanksAndNoDurationInTheMinutes) {
+    ScreenRig r;
+    r.connect();
+    link(r);
+    r.http.script(FakeHttp::reply("3/10/2026,Walk, 30\r\n3/10/2026,Walk,0\r\n"));
+    r.open("scene.calendar");
+    ASSERT_EQ(rows(r), 2);
+    EXPECT_EQ(rowText(r, 1, "rowDate"), "3/10/2026  30  mins");
+    EXPECT_EQ(rowText(r, 2, "rowDate"), "3/10/2026  0  mins");
+    tapGo(r, 2);
+    EXPECT_EQ(r.app.composer.currentKey(), "scene.quick");
+    EXPECT_EQ(r.app.state.calendarRunTime, 0) << "an untimed quick start";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/Widgets.h"
 #include "plugins/AnswerWait.h"
 #include "support/SimRig.h"
+#include "workout_rig.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(HandshakeScenario, WholeExchangePerDeviceType) {
         {sim::ConsoleConfig::treadmill(), "DEV_Treadmill", kTreadmill, true},
         {sim::ConsoleConfig::bike(), "DEV_Bike", exchange({"75", "76"}), true},
         {sim::ConsoleConfig::elliptical(), "DEV_Elliptical", exchange({"74", "75", "76"}), true},
-        {sim::ConsoleConfig::unknown(), "DEV_Unknow", Frames(kTreadmill.begin(), kTreadmill.begin() + 6), false},
+        {sim::ConsoleConfig::unknown(), "DEV_Unknow", exchange({"74", "75", "76"}), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
@@ -154,6 +155,39 @@ TEST(HandshakeScenario, LostLinkMidHandshake) {
     EXPECT_FALSE(rig.app.state.isConnected);
     EXPECT_FALSE(rig.app.state.isEndDeviceStatusQuery);
     EXPECT_TRUE(rig.log.contains("disconnecting"));
+}
+
+}  // namespace
+
+namespace {
+
+// A console of unknown type: identified, so its answers during a workout are the workout's; a quick
+// start and a user program run on it without a lost link, and its unit system stays as set.
+TEST(HandshakeScenario, AWorkoutRunsOnAConsoleOfUnknownType) {
+    struct Case {
+        const char* name;
+        void (*open)(WorkoutRig&);
+    };
+    const Case cases[] = {
+        {"quick start", [](WorkoutRig& rig) { rig.openQuick(); }},
+        {"user program", [](WorkoutRig& rig) { rig.openProgram("scene.customProgram", "pro_cus_4", 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkoutRig rig(sim::ConsoleConfig::unknown());
+        ASSERT_TRUE(rig.state().isEndDeviceStatusQuery) << "identified";
+        c.open(rig);
+        const auto mark = rig.mark();
+        rig.startWorkout();
+        rig.advance(30'000);
+        const auto sent = rig.receivedFrom(mark);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "E9FF000000"), 0) << "no switch to imperial";
+        EXPECT_TRUE(rig.console().metric());
+        EXPECT_EQ(rig.state().setting.isMetric, 1);
+        EXPECT_FALSE(rig.app().stage.widgets().exists("WIN_DIS_ALERT")) << "no lost link";
+        EXPECT_NEAR(rig.state().time, rig.console().readings().timeSeconds, 1) << "the console's time shown";
+        EXPECT_NEAR(rig.state().distance.value_or(-1), rig.console().readings().distance, 0.011);
+    }
 }
 
 }  // namespace

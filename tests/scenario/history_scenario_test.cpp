@@ -38,6 +38,34 @@ TEST(HistoryFormats, SearchBoundsAreLocalDatesInEitherOrder) {
     EXPECT_EQ(history::localMidnight(east, 2026, 3, 10), engine::epochFromCivil({2026, 3, 9, 16, 0, 0}));
 }
 
+// A zone whose clocks change once: offset `before` until the change, `after` from it on.
+struct ChangingZone final : engine::Clock {
+    ChangingZone(std::int64_t change, std::int32_t before, std::int32_t after)
+        : change(change), before(before), after(after) {}
+    std::int64_t epochSeconds() const override { return change; }
+    std::int32_t utcOffsetSeconds(std::int64_t at) const override { return at < change ? before : after; }
+    std::int64_t change;
+    std::int32_t before, after;
+};
+
+// Days whose local length is not 86400 s: a range is made of local calendar days.
+TEST(HistoryFormats, DaysOfDaylightSavingChanges) {
+    // Havana, 2026-03-08: at 00:00 (05:00 UTC) the clocks go forward to 01:00; that day has no midnight.
+    const ChangingZone havana(engine::epochFromCivil({2026, 3, 8, 5, 0, 0}), -5 * 3600, -4 * 3600);
+    const std::int64_t picked = history::localMidnight(havana, 2026, 3, 8);
+    EXPECT_EQ(history::localDate(havana, picked), "2026-03-08") << "picking the day sets that day";
+    EXPECT_EQ(history::localDate(havana, picked - 60), "2026-03-07") << "from its first minute";
+    EXPECT_EQ(history::searchBounds(havana, picked, picked),
+              (std::pair<std::string, std::string>{"2026-03-08", "2026-03-09"}));
+    // New York, 2026-11-01: at 02:00 EDT the clocks go back to 01:00, a day of 25 hours.
+    const ChangingZone newYork(engine::epochFromCivil({2026, 11, 1, 6, 0, 0}), -4 * 3600, -5 * 3600);
+    const std::int64_t day = history::localMidnight(newYork, 2026, 11, 1);
+    EXPECT_EQ(day, engine::epochFromCivil({2026, 11, 1, 4, 0, 0}));
+    EXPECT_EQ(history::searchBounds(newYork, day, day),
+              (std::pair<std::string, std::string>{"2026-11-01", "2026-11-02"}))
+        << "the range reaches the end of the day, past its 86400th second";
+}
+
 // Sees every change of the upload counter, also the last one, which the same step removes.
 struct CounterWatch final : engine::RenderObserver {
     void nodeCreated(const engine::NodeState&, engine::NodeId) override {}

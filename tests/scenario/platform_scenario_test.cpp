@@ -54,7 +54,10 @@ TEST(MenuIos, BackFromTheDeviceListAfterAConsoleThatNeverIdentifies) {
     info.model = "iPhone";
     info.pixelWidth = 1136;
     info.pixelHeight = 640;
-    SimRig rig(sim::ConsoleConfig::treadmill(), "", info);
+    // A console that refuses to end its workout, so the exchange never gets past "E2".
+    auto stalling = sim::ConsoleConfig::treadmill();
+    stalling.refuse = {"E2"};
+    SimRig rig(stalling, "", info);
     rig.start();
     ASSERT_EQ(rig.app.state.mobileType, "ios");
     auto& widgets = rig.app.stage.widgets();
@@ -68,7 +71,7 @@ TEST(MenuIos, BackFromTheDeviceListAfterAConsoleThatNeverIdentifies) {
         ASSERT_EQ(rig.app.composer.currentKey(), "scene.devicelist");
         rig.loop.advance(2000);  // the user looks for the console; the menu is discarded meanwhile
         ASSERT_EQ(rig.app.composer.view("scene.menu"), nullptr);
-        rig.bridge.connectTo(3);  // "Demo Console (unknown type)": the handshake stops after "81"
+        rig.bridge.connect();
         rig.loop.advance(3000);
         EXPECT_TRUE(rig.app.state.isConnected);
         EXPECT_FALSE(rig.app.state.isEndDeviceStatusQuery);

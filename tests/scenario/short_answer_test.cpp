@@ -37,7 +37,8 @@ TEST(ShortAnswer, WorkoutChainMovesOnPastAnAnswerTooShortToRead) {
         const std::string distance = rig.text("distance");
         const auto mark = rig.mark();
         rig.app().hooks.readMessage(c.answer);
-        rig.advance(50);
+        // The query went out more than once: the answers to the other sends may still come.
+        rig.advance(3000);
         const auto after = rig.receivedFrom(mark);
         ASSERT_FALSE(after.empty()) << "the workout stalled";
         EXPECT_EQ(after.front(), c.next);

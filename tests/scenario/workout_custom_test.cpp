@@ -118,8 +118,8 @@ TEST(WorkoutCustom, FingerDrawsValuesInEachBand) {
          {{"inclineBar20", "9"}}, {{"cmdIncline", "9"}}},
         {"elliptical resistance", sim::ConsoleConfig::elliptical(), 2, 0.5, 0.67, 0.36,
          {{"resistanceBar2", "9"}, {"inclineBar2", "0"}}, {{"cmdResistance", "9"}}},
-        // A console of unknown type reports no top level; the app's 1 to 20 stand.
-        {"unknown resistance", sim::ConsoleConfig::unknown(), 10, 0.25, 0.92, 0.6, {{"resistanceBar10", "6"}}, {}},
+        // A console of unknown type reports its top level (16) as an elliptical does.
+        {"unknown resistance", sim::ConsoleConfig::unknown(), 10, 0.25, 0.92, 0.6, {{"resistanceBar10", "5"}}, {}},
     };
     for (const auto& d : draws) {
         SCOPED_TRACE(d.name);

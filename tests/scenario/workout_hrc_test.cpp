@@ -265,4 +265,64 @@ TEST(WorkoutHrc, EnteredFromTheChooser) {
     EXPECT_EQ(rig.app().composer.currentKey(), "scene.program");
 }
 
+
+// The console counts the program's duration down: the workout stores the time done, and the readout
+// shows what the console shows, as on the preset-program screen.
+TEST(WorkoutHrc, TheTimeDoneIsStoredAndTheRemainingTimeShown) {
+    struct Case {
+        const char* name;
+        std::int64_t leaveAfterMs;  // from the start press
+    };
+    const Case cases[] = {
+        {"left after 35 s", 35'000},
+        {"run to its end", 10 * 60'000 + 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HrcRig rig;
+        rig.open("trea_hrc_constant");
+        ASSERT_TRUE(rig.widgets().slide("SLIDER_TIME", 10));
+        rig.tap("startBtn");
+        rig.advance(c.leaveAfterMs);
+        const std::string shown = plain(rig.text("time"));
+        const int remaining = rig.console().readings().timeSeconds;
+        EXPECT_NEAR(rig.state().time, 600 - remaining, 1.0) << "the time done";
+        ASSERT_EQ(shown.size(), 8u) << shown;
+        const int shownSeconds = std::stoi(shown.substr(0, 2)) * 3600 + std::stoi(shown.substr(3, 2)) * 60 +
+                                 std::stoi(shown.substr(6, 2));
+        EXPECT_NEAR(shownSeconds, remaining, 1) << "the console's remaining time shown: " << shown;
+        rig.tap("backBtn");
+        rig.advance(2000);
+        const auto rows = rig.history();
+        ASSERT_EQ(rows.size(), 1u) << "the workout is stored";
+        EXPECT_NEAR(std::stod(rows[0].time), 600 - remaining, 1.0);
+    }
+}
+
+
+// A default target outside the target slider's range is held to it: the slider, the target text,
+// "average HR" and the band sent are one value.
+TEST(WorkoutHrc, ADefaultTargetOutsideTheSliderIsHeldToIt) {
+    struct Case {
+        const char* program;
+        int age;
+        double target;
+        const char *text, *average, *band;
+    };
+    const Case cases[] = {
+        {"trea_hrc_constant", 120, 80, "80", "80", "6550500101"},     // 60 by the age, below 80
+        {"trea_hrc_interval", 120, 60, "60-80", "60", "65503C0101"},  // inside 50 to 160: as computed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        HrcRig rig(sim::ConsoleConfig::treadmill(), c.age);
+        rig.open(c.program);
+        EXPECT_DOUBLE_EQ(rig.slider("SLIDER_THR"), c.target);
+        EXPECT_EQ(rig.text("targetText"), c.text);
+        EXPECT_EQ(plain(rig.text("aveHRC")), c.average);
+        const Frames sent = rig.start();
+        EXPECT_NE(std::find(sent.begin(), sent.end(), c.band), sent.end()) << "the band sent";
+    }
+}
+
 }  // namespace

@@ -378,4 +378,35 @@ TEST(WorkoutPreset, ARunToItsEndIsStoredUnderItsName) {
     }
 }
 
+
+// Incline rows above the elliptical's top incline (15) are run at it: the set-point starts at segment
+// 1's value, the shift bounds stay the right way up, and the console is never pushed to 0.
+TEST(WorkoutPreset, RowsBeyondTheConsolesLimitsAreHeldToThem) {
+    for (int id = 0; id < profiles::kPrograms; ++id) {
+        SCOPED_TRACE(id);
+        PresetRig rig(sim::ConsoleConfig::elliptical());
+        ASSERT_DOUBLE_EQ(rig.state().maxIncline, 15);
+        rig.open(id);
+        ASSERT_TRUE(rig.widgets().choose("levelTypeBar", 2));
+        ASSERT_TRUE(rig.widgets().choose("levelValueBar", 2));
+        profiles::Profiles expected;
+        profiles::lookup(expected, {.device = "DEV_Elliptical", .id = id, .level = 2, .levelType = 2, .metric = true,
+                                    .minSpeed = rig.state().minSpeed, .minResistance = rig.state().minResistance});
+        const double first = std::min(expected.incline[0], 15.0);
+        EXPECT_DOUBLE_EQ(rig.slider("SLIDER_INCLINE"), first);
+        EXPECT_EQ(rig.plain("cmdIncline"), tools::numText(first));
+        for (double fill : rig.bars("inclineBar")) EXPECT_LE(fill, 1.0) << "a bar within the console's range";
+        const auto mark = rig.mark();
+        rig.startWorkout();
+        rig.advance(3000);
+        rig.openPanel();
+        ASSERT_TRUE(rig.widgets().slide("SLIDER_INCLINE", 15));
+        EXPECT_GE(rig.slider("SLIDER_INCLINE"), first) << "the bounds let the set-point up, not below segment 1";
+        const auto sent = rig.receivedFrom(mark);
+        if (first > 0) {
+            EXPECT_EQ(std::count(sent.begin(), sent.end(), "D200000000"), 0) << "never pushed to 0";
+        }
+    }
+}
+
 }  // namespace

@@ -495,7 +495,7 @@ TEST(BleLink, TheWholeHandshakeWithTheConsoleSimulatorBehindThePeer) {
     };
     const Case cases[] = {{sim::ConsoleConfig::treadmill(), "DEV_Treadmill", true},
                           {sim::ConsoleConfig::bike(), "DEV_Bike", true},
-                          {sim::ConsoleConfig::unknown(), "DEV_Unknow", false}};
+                          {sim::ConsoleConfig::unknown(), "DEV_Unknow", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
         LinkRig rig;

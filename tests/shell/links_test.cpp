@@ -148,7 +148,7 @@ TEST(ConsoleLinks, ADemoConsoleCompletesTheHandshakeOnTheAppsLoop) {
     const Case cases[] = {{0, "DEV_Treadmill", true},
                           {1, "DEV_Bike", true},
                           {2, "DEV_Elliptical", true},
-                          {3, "DEV_Unknow", false}};
+                          {3, "DEV_Unknow", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
         LinkRig rig;

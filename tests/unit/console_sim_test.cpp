@@ -16,6 +16,7 @@
 
 #include "console/Console.h"
 #include "console/DemoBridge.h"
+#include "console/Faults.h"
 #include "engine/FrameSplitter.h"
 #include "engine/Loop.h"
 #include "plugins/frames.h"
@@ -112,7 +113,9 @@ TEST(ConsoleSim, AnswersComeAfterTheDelayInOrder) {
     rig.loop.advance(19);
     EXPECT_TRUE(rig.answers.empty()) << "answered before its delay";
     rig.loop.advance(1);
-    EXPECT_EQ(rig.answers, (std::vector<std::string>{"04AA000000", "C2AA000000"}));
+    EXPECT_EQ(rig.answers, std::vector<std::string>{"04AA000000"});
+    rig.loop.advance(2);
+    EXPECT_EQ(rig.answers, (std::vector<std::string>{"04AA000000", "C2AA000000"})) << "behind it on the line";
 }
 
 TEST(ConsoleSim, UnitSystemFollowsE9) {
@@ -659,6 +662,48 @@ TEST(ConsoleServer, RejectsBadArguments) {
         ConsoleServerProcess server(args);
         EXPECT_EQ(server.port(), 0) << args[0] << " " << args[1];
     }
+}
+
+
+// The timing faults: when each answer arrives, in milliseconds after its frame was received. A serial
+// console answers in order, so an answer never overtakes a late one.
+TEST(ConsoleSim, LateAndRepeatedAnswersKeepTheirOrder) {
+    struct Case {
+        const char* fault;
+        std::vector<std::int64_t> arrivals;  // of the answers to two status queries 1000 ms apart
+    };
+    const Case cases[] = {
+        {"delay 1300 1", {1300, 1302}},  // the first late, the second behind it on the line
+        {"delay 300", {300, 1300}},
+        {"repeat 1 30", {20, 50, 1020}},
+        {"repeat 1", {20, 20, 1020}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Rig rig;
+        std::vector<std::int64_t> at;
+        Console console(rig.loop, ConsoleConfig::treadmill(), [&](std::string) { at.push_back(rig.loop.nowMs()); });
+        sim::StreamFaults stream;
+        ASSERT_EQ(sim::applyFault(c.fault, console, stream), std::nullopt);
+        console.receive("A191000000");
+        rig.loop.advance(1000);
+        console.receive("A191000000");
+        rig.loop.advance(2000);
+        EXPECT_EQ(at, c.arrivals);
+    }
+}
+
+// On virtual time an answer at once would keep the loop at one moment for good.
+TEST(ConsoleSim, AnAnswerDelayOfNothingIsRefused) {
+    Rig rig;
+    sim::StreamFaults stream;
+    for (const char* fault : {"delay 0", "delay 0 3"}) {
+        SCOPED_TRACE(fault);
+        const auto error = sim::applyFault(fault, rig.console, stream);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(*error, "delay MS needs at least 1 ms");
+    }
+    EXPECT_EQ(rig.ask("A191000000"), "A1AA010000") << "the console answers as before";
 }
 
 }  // namespace

@@ -61,10 +61,14 @@ TEST_F(Handshake, WholeExchangePerDeviceType) {
          {"0400000000", "C200000000", "0200000000", "E200000000", "E9AA000000", "A181000000", "A174000000",
           "A175000000", "A176000000", "E400460001", "E623000001"},
          true},
+        // A console of unknown type reads its limits as an elliptical does, and is then ready for a
+        // workout.
         {"33", "DEV_Unknow",
-         {"E2AA000000", "E9AA000000", "A1AAAA0000"},
-         {"0400000000", "C200000000", "0200000000", "E200000000", "E9AA000000", "A181000000"},
-         false},
+         {"E2AA000000", "E9AA000000", "A1AAAA0000", "A1AA100000", "A1AA100000", "A1AA010000", "E4AA000000",
+          "E6AA000000"},
+         {"0400000000", "C200000000", "0200000000", "E200000000", "E9AA000000", "A181000000", "A174000000",
+          "A175000000", "A176000000", "E400460001", "E623000001"},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);

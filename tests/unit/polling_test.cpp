@@ -13,6 +13,7 @@ class Polling : public ::testing::Test {
 protected:
     void identify(const std::string& device) {
         rig = std::make_unique<AppRig>();
+        lastSent = "A1";
         rig->app.start();
         rig->loop.advance(1000);
         auto& s = rig->app.state;
@@ -29,20 +30,25 @@ protected:
     }
     void start() {
         rig->answer("E1AA000000", 4000);
-        rig->takeSpoken();
+        const Frames sent = rig->takeSpoken();
+        if (!sent.empty()) lastSent = sent.back();
     }
-    // Answers n frames as a console does: a query with the given answer, a command with its code
-    // and "AA"; returns what the chain sent.
-    Frames run(int n, const std::string& answer = "A1AA000000") {
+    // Answers n frames as a console does: a query with the given answer (the status query with
+    // "running" unless an answer is given), a command with its code and "AA"; returns what the chain
+    // sent.
+    Frames run(int n, const std::string& given = "") {
         Frames sent = rig->takeSpoken();
         for (int i = 0; i < n; ++i) {
-            const std::string last = sent.empty() ? "A1" : sent.back();
+            const std::string last = sent.empty() ? lastSent : sent.back();
+            const std::string answer = !given.empty() ? given : last == "A191000000" ? "A1AA030000" : "A1AA000000";
             rig->answer(last.rfind("A1", 0) == 0 || answer.rfind("A1", 0) != 0 ? answer : last.substr(0, 2) + "AA000000", 0);
             for (auto& f : rig->takeSpoken()) sent.push_back(f);
         }
+        if (!sent.empty()) lastSent = sent.back();
         return sent;
     }
     std::unique_ptr<AppRig> rig;
+    std::string lastSent = "A1";
 };
 
 Frames queries(std::initializer_list<const char*> codes) {
