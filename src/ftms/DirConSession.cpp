@@ -120,7 +120,7 @@ void DirConSession::handle(const dircon::Message& m) {
         reply(m, Code::Success, dircon::uuidBytes(e->first));
         break;
     }
-    case Type::Notification:
+    case Type::Notification: break;  // not ours to answer: the reply would look like a notification
     default: reply(m, Code::InvalidType); break;
     }
     inRequest_ = false;

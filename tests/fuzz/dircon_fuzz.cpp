@@ -1,5 +1,5 @@
 // A Direct Connect client's byte stream, in pieces, into one session serving the fitness machine.
-// Every response echoes a request's type and sequence, error responses carry no data, and the
+// Every request but a client's notification gets one response, error responses carry no data, and the
 // session never answers more messages than it was sent complete ones.
 
 #include <cstddef>
@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t* piece = data + at + 1;
         at += 1 + len;
         sent.feed(piece, len);
-        while (sent.next()) ++requests;
+        while (const auto m = sent.next())
+            if (m->type != 0x06) ++requests;  // a client's notification is not answered
         const bool open = session.receive(piece, len);
         if (open == sent.broken()) std::abort();
         if (!open) break;

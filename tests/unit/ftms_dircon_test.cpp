@@ -122,7 +122,6 @@ TEST_F(FtmsDirConSession, Errors) {
         {{0x04, 4, 0, dircon::uuidValueData(uuid::feature, hex("00"))}, "010404050000"}, // not writable
         {{0x05, 5, 0, dircon::enableData(uuid::feature, true)}, "010505050000"},         // cannot notify
         {{0x05, 6, 0, *parseHex(feature + "07")}, "010506020000"},                       // neither on nor off
-        {{0x06, 7, 0, {}}, "010607010000"},                                              // a client cannot notify
         {{0x42, 8, 0, {}}, "014208010000"},
         {{0x03, 9, 0, hex("0102")}, "010309040000"},                                     // too short for a UUID
     };
@@ -130,6 +129,8 @@ TEST_F(FtmsDirConSession, Errors) {
         SCOPED_TRACE(c.reply);
         EXPECT_EQ(ask(c.m), std::vector<std::string>{c.reply});
     }
+    EXPECT_TRUE(ask({0x06, 0, 0, dircon::uuidValueData(uuid::feature, {})}).empty())
+        << "a client's notification is not answered: the answer would look like one of ours";
     session.send(uuid::treadmillData, hex("0000"));
     EXPECT_TRUE(out.empty()) << "notifications nobody enabled are not sent";
 }

@@ -1,0 +1,62 @@
+#include "DirConServer.h"
+
+#include <QTcpSocket>
+
+DirConServer::DirConServer(QHostAddress address, quint16 port) : address_(std::move(address)), wantedPort_(port) {
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] { accept(); });
+}
+
+DirConServer::~DirConServer() {
+    handlers_ = {};  // whoever they reach may be gone already
+    stop();
+}
+
+bool DirConServer::start(const std::vector<ftms::ServiceDef>& services, const ftms::Advertisement&, std::string* why) {
+    stop();
+    services_ = services;
+    if (server_.listen(address_, wantedPort_)) return true;
+    if (why) *why = server_.errorString().toStdString();
+    return false;
+}
+
+void DirConServer::stop() {
+    server_.close();
+    while (!clients_.empty()) drop(clients_.begin()->first);
+}
+
+void DirConServer::accept() {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        const ftms::CentralId id = nextId_++;
+        auto session = std::make_unique<ftms::DirConSession>(id, services_, handlers_, [socket](const ftms::Bytes& b) {
+            socket->write(reinterpret_cast<const char*>(b.data()), static_cast<qint64>(b.size()));
+        });
+        clients_[id] = Client{socket, std::move(session)};
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, id] {
+            const auto it = clients_.find(id);
+            if (it == clients_.end()) return;
+            const QByteArray bytes = it->second.socket->readAll();
+            if (!it->second.session->receive(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                             static_cast<std::size_t>(bytes.size())))
+                drop(id);  // a stream we cannot read on
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, id] { drop(id); });
+        if (handlers_.connected) handlers_.connected(id);
+    }
+}
+
+void DirConServer::drop(ftms::CentralId id) {
+    const auto it = clients_.find(id);
+    if (it == clients_.end()) return;
+    QTcpSocket* socket = it->second.socket;
+    clients_.erase(it);
+    socket->disconnect();
+    socket->abort();
+    socket->deleteLater();
+    if (handlers_.disconnected) handlers_.disconnected(id);
+}
+
+void DirConServer::send(ftms::CentralId to, std::uint16_t characteristic, const ftms::Bytes& value) {
+    if (const auto it = clients_.find(to); it != clients_.end()) it->second.session->send(characteristic, value);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The bridge's network transport: a Direct Connect server. Each accepted connection is one central
+// with its own session; the bytes are the session's, the socket and its options are ours. Low delay
+// is set because a control-point indication held back by Nagle's algorithm arrives late.
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <map>
+#include <memory>
+
+#include "ftms/DirConSession.h"
+#include "ftms/GattServer.h"
+
+class QTcpSocket;
+
+class DirConServer final : public ftms::GattServer {
+  public:
+    // Where to listen; port 0 takes a free one (port() tells which).
+    DirConServer(QHostAddress address, quint16 port);
+    ~DirConServer() override;
+
+    void setHandlers(ftms::GattHandlers handlers) override { handlers_ = std::move(handlers); }
+    bool start(const std::vector<ftms::ServiceDef>& services, const ftms::Advertisement& ad, std::string* why) override;
+    void stop() override;
+    void send(ftms::CentralId to, std::uint16_t characteristic, const ftms::Bytes& value) override;
+
+    quint16 port() const { return server_.serverPort(); }
+    std::size_t connections() const { return clients_.size(); }
+
+  private:
+    struct Client {
+        QTcpSocket* socket;
+        std::unique_ptr<ftms::DirConSession> session;
+    };
+    void accept();
+    void drop(ftms::CentralId id);
+
+    QHostAddress address_;
+    quint16 wantedPort_;
+    QTcpServer server_;
+    std::vector<ftms::ServiceDef> services_;
+    ftms::GattHandlers handlers_;
+    std::map<ftms::CentralId, Client> clients_;
+    ftms::CentralId nextId_ = 1;
+};
