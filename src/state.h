@@ -55,4 +55,7 @@ struct AppState {
     std::optional<double> distance, heart, cal, step, watt, rpm;
     std::optional<ProgramData> programData;
     std::optional<int> calendarRunTime;
+    // Set by the training-app bridge when a controller starts with no workout: the next quick start
+    // runs under the program key "bridge".
+    bool bridgeQuickStart = false;
 };

@@ -21,11 +21,11 @@ struct KindRow {
 const KindRow kKinds[] = {
     {"DEV_Treadmill", MachineKind::Treadmill,
      feature::TotalDistance | feature::Inclination | feature::ExpendedEnergy | feature::ElapsedTime,
-     target::Speed | target::Inclination, machineType::Treadmill},
+     target::Speed | target::Inclination | target::Simulation, machineType::Treadmill},
     {"DEV_Bike", MachineKind::IndoorBike,
      feature::Cadence | feature::TotalDistance | feature::ResistanceLevel | feature::ExpendedEnergy |
          feature::ElapsedTime | feature::PowerMeasurement,
-     target::Resistance, machineType::IndoorBike},  // power and simulation join with their models
+     target::Resistance | target::Simulation, machineType::IndoorBike},  // power joins with its model
     {"DEV_Elliptical", MachineKind::CrossTrainer,
      feature::Cadence | feature::TotalDistance | feature::Inclination | feature::ResistanceLevel |
          feature::ExpendedEnergy | feature::ElapsedTime | feature::PowerMeasurement,
@@ -111,7 +111,6 @@ MachineData readings(const AppState& s, MachineKind kind) {
 std::optional<Bytes> readValue(const Presentation& p, std::uint16_t characteristic) {
     switch (characteristic) {
     case uuid::feature: return encodeFeatures(p.features);
-    case uuid::trainingStatus: return encodeTrainingStatus({static_cast<std::uint8_t>(TrainingState::Idle), "", false});
     case uuid::speedRange:
         if (p.speed) return encodeRange(RangeKind::Speed, *p.speed);
         break;

@@ -28,7 +28,7 @@ struct Presentation {
 std::optional<Presentation> present(const AppState& s, bool hasHeartRate);
 // The latest readings in the standard's units. The bike keeps its level on the incline channel.
 MachineData readings(const AppState& s, MachineKind kind);
-// The value a characteristic of the presentation reads as; absent when it is not readable.
+// The value a fixed characteristic of the presentation reads as; absent for the others.
 std::optional<Bytes> readValue(const Presentation& p, std::uint16_t characteristic);
 
 }  // namespace ftms

@@ -140,6 +140,9 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Open Route File"},
     {"demoroutes", "Demo Routes"},
     {"gpxunreadable", "This GPX file cannot be read. Choose another file."},
+    // the training-app bridge
+    {"bridge", "TRAINING APP"},
+    {"bridgeLost", "The training app is no longer in control. The workout is paused."},
 };
 
 }  // namespace

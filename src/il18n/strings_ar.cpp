@@ -140,6 +140,9 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "فتح ملف مسار"},
     {"demoroutes", "مسارات تجريبية"},
     {"gpxunreadable", "تعذّرت قراءة ملف GPX هذا. اختر ملفًا آخر."},
+    // the training-app bridge
+    {"bridge", "تطبيق التدريب"},
+    {"bridgeLost", "لم يعد تطبيق التدريب يتحكم. التمرين متوقف مؤقتًا."},
 };
 
 }  // namespace

@@ -140,6 +140,9 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Streckendatei öffnen"},
     {"demoroutes", "Demo-Strecken"},
     {"gpxunreadable", "Diese GPX-Datei kann nicht gelesen werden. Wählen Sie eine andere Datei."},
+    // the training-app bridge
+    {"bridge", "TRAININGS-APP"},
+    {"bridgeLost", "Die Trainings-App steuert nicht mehr. Das Training ist angehalten."},
 };
 
 }  // namespace

@@ -141,6 +141,9 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Abrir archivo de ruta"},
     {"demoroutes", "Rutas de demostración"},
     {"gpxunreadable", "No se puede leer este archivo GPX. Elige otro archivo."},
+    // the training-app bridge
+    {"bridge", "APP DE ENTRENAMIENTO"},
+    {"bridgeLost", "La app de entrenamiento ya no tiene el control. El entrenamiento está en pausa."},
 };
 
 }  // namespace

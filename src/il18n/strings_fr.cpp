@@ -141,6 +141,9 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Ouvrir un fichier d'itinéraire"},
     {"demoroutes", "Itinéraires de démonstration"},
     {"gpxunreadable", "Ce fichier GPX est illisible. Choisissez un autre fichier."},
+    // the training-app bridge
+    {"bridge", "APPLI D'ENTRAÎNEMENT"},
+    {"bridgeLost", "L'appli d'entraînement n'a plus le contrôle. La séance est en pause."},
 };
 
 }  // namespace

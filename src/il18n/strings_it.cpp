@@ -141,6 +141,9 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Apri file di percorso"},
     {"demoroutes", "Percorsi dimostrativi"},
     {"gpxunreadable", "Impossibile leggere questo file GPX. Scegli un altro file."},
+    // the training-app bridge
+    {"bridge", "APP DI ALLENAMENTO"},
+    {"bridgeLost", "L'app di allenamento non ha più il controllo. L'allenamento è in pausa."},
 };
 
 }  // namespace

@@ -140,6 +140,9 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "ルートファイルを開く"},
     {"demoroutes", "デモルート"},
     {"gpxunreadable", "このGPXファイルは読み込めません。別のファイルを選んでください。"},
+    // the training-app bridge
+    {"bridge", "トレーニングアプリ"},
+    {"bridgeLost", "トレーニングアプリの制御が切れました。ワークアウトを一時停止しました。"},
 };
 
 }  // namespace

@@ -140,6 +140,9 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "경로 파일 열기"},
     {"demoroutes", "데모 경로"},
     {"gpxunreadable", "이 GPX 파일을 읽을 수 없습니다. 다른 파일을 선택하세요."},
+    // the training-app bridge
+    {"bridge", "트레이닝 앱"},
+    {"bridgeLost", "트레이닝 앱의 제어가 끊겼습니다. 운동이 일시 정지되었습니다."},
 };
 
 }  // namespace

@@ -141,6 +141,9 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "Abrir arquivo de rota"},
     {"demoroutes", "Rotas de demonstração"},
     {"gpxunreadable", "Não é possível ler este arquivo GPX. Escolha outro arquivo."},
+    // the training-app bridge
+    {"bridge", "APP DE TREINO"},
+    {"bridgeLost", "A app de treino já não está no controlo. O treino está em pausa."},
 };
 
 }  // namespace

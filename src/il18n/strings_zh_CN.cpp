@@ -140,6 +140,9 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "打开路线文件"},
     {"demoroutes", "演示路线"},
     {"gpxunreadable", "无法读取此 GPX 文件，请选择其他文件。"},
+    // the training-app bridge
+    {"bridge", "训练应用"},
+    {"bridgeLost", "训练应用已不再控制器械。训练已暂停。"},
 };
 
 }  // namespace

@@ -140,6 +140,9 @@ constexpr Entry kEntries[] = {
     {"openroutefile", "開啟路線檔案"},
     {"demoroutes", "示範路線"},
     {"gpxunreadable", "無法讀取此 GPX 檔案，請選擇其他檔案。"},
+    // the training-app bridge
+    {"bridge", "訓練應用程式"},
+    {"bridgeLost", "訓練應用程式已不再控制器材。訓練已暫停。"},
 };
 
 }  // namespace

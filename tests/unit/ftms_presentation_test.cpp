@@ -26,8 +26,9 @@ TEST(FtmsPresentation, ByConsoleKind) {
         std::uint16_t type;
     };
     const Case cases[] = {
-        {"DEV_Treadmill", true, {0x1826, 0x180D}, uuid::treadmillData, target::Speed | target::Inclination, 0x0001},
-        {"DEV_Bike", false, {0x1826, 0x1818}, uuid::indoorBikeData, target::Resistance, 0x0020},
+        {"DEV_Treadmill", true, {0x1826, 0x180D}, uuid::treadmillData,
+         target::Speed | target::Inclination | target::Simulation, 0x0001},
+        {"DEV_Bike", false, {0x1826, 0x1818}, uuid::indoorBikeData, target::Resistance | target::Simulation, 0x0020},
         {"DEV_Elliptical", false, {0x1826}, uuid::crossTrainerData, target::Inclination | target::Resistance, 0x0002},
     };
     for (const auto& c : cases) {

@@ -37,6 +37,8 @@ const char* const kAddedKeys[] = {
     "pickerPort", "pickerConnect", "pickerPortRange", "pickerNoName", "pickerNoBluetooth", "pickerBluetoothOff",
     // the route screen and the route picker
     "addfavoritesuccess", "openroutefile", "demoroutes", "gpxunreadable",
+    // the training-app bridge
+    "bridge", "bridgeLost",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the
