@@ -137,6 +137,11 @@ bool ScriptRunner::runLine(std::string_view line, int n) {
         if (auto error = driver_.console(head.size() == 2 ? head[1] : "")) return fail(n, "console: " + *error);
         return true;
     }
+    if (cmd == "bridge") {
+        if (!driver_.bridge) return fail(n, "no training-app bridge here (virtual time only)");
+        if (auto error = driver_.bridge(head.size() == 2 ? head[1] : "", out_)) return fail(n, "bridge: " + *error);
+        return true;
+    }
     if (cmd == "log") {
         for (const auto& l : app_.log().takeNew()) out_ << l << "\n";
         return true;

@@ -24,6 +24,8 @@ public:
         std::function<bool(const std::string& file)> screenshot;  // saves what the window shows
         // A fault at the console simulator ("console ..."); an error text, or absent when done.
         std::function<std::optional<std::string>(std::string_view line)> console;
+        // A training app's request to the bridge ("bridge ..."); an error text, or absent when done.
+        std::function<std::optional<std::string>(std::string_view line, std::ostream& out)> bridge;
         // Waits for the window's next frame; false without a window or when none came. For the
         // benchmarks' "timed" command.
         std::function<bool()> nextFrame;

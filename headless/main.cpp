@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "App.h"
+#include "BridgeCommands.h"
 #include "Script.h"
 #include "StandIns.h"
 #include "console/DemoBridge.h"
@@ -26,6 +27,7 @@
 
 #include "QtHttp.h"
 #include "QtLoop.h"
+#include "DirConServer.h"
 #include "TcpConsoleLink.h"
 #endif
 
@@ -41,14 +43,23 @@ struct Options {
     engine::PlatformInfo platform;
     bool verbose = false;
     bool standIns = false;
+    std::string bridge;  // "" or "dircon:PORT": serve the training-app bridge (real time)
 };
 
 const char* kUsage =
     "usage: trelvo-headless [--console sim:treadmill|bike|elliptical|unknown|tcp:HOST:PORT] [--data DIR]\n"
     "                       [--config FILE] [--time virtual|real] [--environment simulator]\n"
     "                       [--locale ll_RR] [--model TEXT] [--screen WxH] [--stand-ins] [--epoch SECONDS]\n"
-    "                       [--verbose]\n"
+    "                       [--bridge dircon:PORT] [--verbose]\n"
     "                       [SCRIPT]\n";
+
+// The port of "dircon:PORT" (0: any free one), or absent.
+std::optional<std::uint16_t> bridgePort(const std::string& bridge) {
+    if (bridge.rfind("dircon:", 0) != 0) return std::nullopt;
+    const auto port = engine::parseInt(std::string_view(bridge).substr(7));
+    if (!port || *port < 0 || *port > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(*port);
+}
 
 std::optional<Options> parse(int argc, char** argv) {
     Options o;
@@ -71,6 +82,7 @@ std::optional<Options> parse(int argc, char** argv) {
             : a == "--locale" ? value(o.platform.locale)
             : a == "--model" ? value(o.platform.model)
             : a == "--epoch" ? value(o.epoch)
+            : a == "--bridge" ? value(o.bridge)
                              : false) {
             continue;
         }
@@ -125,6 +137,29 @@ int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine
     if (app.state.mobileType == "ios") app.bindEntryPoints(bridge);
     if (connectAtStart) connectAtStart();
 
+#ifdef TRELVO_HAVE_IO
+    // The network transport for the script's console, started once the console is identified.
+    std::unique_ptr<DirConServer> dircon;
+    std::unique_ptr<bridge::TrainingBridge> served;
+    std::function<void()> serve;
+    if (const auto port = bridgePort(o.bridge)) {
+        dircon = std::make_unique<DirConServer>(QHostAddress::LocalHost, *port);
+        served = std::make_unique<bridge::TrainingBridge>(app, *dircon);
+        serve = [&] {
+            if (served->running()) return;
+            std::string why;
+            if (served->start(&why)) {
+                std::cout << "bridge: listening on 127.0.0.1:" << dircon->port() << std::endl;
+                return;
+            }
+            loop.after(1000, serve);
+        };
+        loop.after(1000, serve);
+    }
+#endif
+    BridgeCommands bridgeCommands(app);
+    if (o.time == "virtual")
+        driver.bridge = [&](std::string_view line, std::ostream& out) { return bridgeCommands.run(line, out); };
     ScriptRunner runner(app, &renderer, std::move(driver), std::cout);
     bool ok = true;
     if (o.script.empty()) {
@@ -215,6 +250,15 @@ int main(int argc, char** argv) {
     auto config = loadConfig(options->config);
     if (!config) return 2;
 
+    if (!options->bridge.empty() && !bridgePort(options->bridge)) {
+        std::cerr << "trelvo-headless: expected --bridge dircon:PORT, got '" << options->bridge << "'\n";
+        return 2;
+    }
+    if (!options->bridge.empty() && options->time != "real") {
+        std::cerr << "trelvo-headless: --bridge serves on real time (--time real); on virtual time the script's\n"
+                     "  bridge commands act as the training app\n";
+        return 2;
+    }
     if (options->time == "virtual") {
         if (options->console.rfind("tcp:", 0) == 0) {
             std::cerr << "trelvo-headless: a TCP console needs --time real\n";

@@ -65,7 +65,7 @@ bool TrainingBridge::start(std::string* why) {
                          },
                          [this](ftms::CentralId c, std::uint16_t ch, const ftms::Bytes& v) -> std::uint8_t {
                              heard(c);
-                             if (ch != ftms::uuid::controlPoint) return ftms::att::kInvalidLength;
+                             if (ch != ftms::uuid::controlPoint) return ftms::att::kWriteNotPermitted;
                              return control_.write(c, v);
                          },
                          [this](ftms::CentralId c, std::uint16_t ch, bool on) {

@@ -8,7 +8,7 @@
 
 #include "bridge/TrainingBridge.h"
 #include "ftms/Characteristics.h"
-#include "support/ScriptedGatt.h"
+#include "ftms/LocalGatt.h"
 #include "workout_rig.h"
 
 namespace {
@@ -34,7 +34,7 @@ struct BridgeRig : WorkoutRig {
         for (auto ch : {uuid::controlPoint, uuid::machineStatus, uuid::treadmillData, uuid::indoorBikeData})
             gatt.subscribe(kApp, ch);
     }
-    ScriptedGatt gatt;
+    LocalGatt gatt;
     bridge::TrainingBridge bridge;
 };
 
@@ -42,8 +42,8 @@ TEST(BridgeScenario, ControlStartInclineSpeedGradePauseDisconnect) {
     BridgeRig rig;
     ASSERT_FALSE(rig.app().play.built()) << "no workout is open";
     const auto mark = rig.mark();
-    EXPECT_EQ(rig.gatt.write(kApp, "00"), "800001");
-    EXPECT_EQ(rig.gatt.write(kApp, "07"), "800701");
+    EXPECT_EQ(rig.gatt.writeControl(kApp, "00"), "800001");
+    EXPECT_EQ(rig.gatt.writeControl(kApp, "07"), "800701");
     rig.advance(6000);  // the quick start opens, its start runs, the countdown, the first pushes
     ASSERT_TRUE(rig.app().play.built());
     EXPECT_EQ(rig.state().programeName, "bridge") << "a controller's quick start is stored as its own";
@@ -62,18 +62,18 @@ TEST(BridgeScenario, ControlStartInclineSpeedGradePauseDisconnect) {
         return commands(after);
     };
 
-    EXPECT_EQ(rig.gatt.write(kApp, "032D00"), "800301");
+    EXPECT_EQ(rig.gatt.writeControl(kApp, "032D00"), "800301");
     EXPECT_EQ(pushedWithin("D205000000"), Frames{"D205000000"}) << "4.5 % is the console's nearest whole 5 %";
-    EXPECT_EQ(rig.gatt.write(kApp, "025203"), "800201");
+    EXPECT_EQ(rig.gatt.writeControl(kApp, "025203"), "800201");
     EXPECT_EQ(pushedWithin("D008320000"), Frames{"D008320000"});
-    EXPECT_EQ(rig.gatt.write(kApp, "11000090012833"), "801101");
+    EXPECT_EQ(rig.gatt.writeControl(kApp, "11000090012833"), "801101");
     EXPECT_EQ(pushedWithin("D204000000"), Frames{"D204000000"}) << "grade 4 % is incline 4 % at gain 1";
     EXPECT_EQ(rig.gatt.take(kApp, uuid::machineStatus),
               (Frames{"04", "063200", "055203", "12000090012833"}))
         << "each status says what was set: the incline of 5 %, not the 4.5 % asked";
 
     auto at = rig.mark();
-    EXPECT_EQ(rig.gatt.write(kApp, "0802"), "800801");
+    EXPECT_EQ(rig.gatt.writeControl(kApp, "0802"), "800801");
     rig.advance(3000);
     EXPECT_EQ(commands(rig.receivedFrom(at)), Frames{"E000000000"}) << "a pause as the screen's own";
     EXPECT_TRUE(rig.state().isPause);
@@ -94,8 +94,8 @@ TEST(BridgeScenario, TargetsAreHeldToTheConsoleAndTheCaps) {
     s.caps.topSpeed = 12;
     s.caps.topIncline = 8;
     BridgeRig rig(sim::ConsoleConfig::treadmill(), s);
-    rig.gatt.write(kApp, "00");
-    rig.gatt.write(kApp, "07");
+    rig.gatt.writeControl(kApp, "00");
+    rig.gatt.writeControl(kApp, "07");
     rig.advance(6000);
     rig.gatt.take(kApp, uuid::machineStatus);
     struct Case {
@@ -112,7 +112,7 @@ TEST(BridgeScenario, TargetsAreHeldToTheConsoleAndTheCaps) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.write);
         const auto at = rig.mark();
-        EXPECT_EQ(rig.gatt.write(kApp, c.write).substr(4), "01");
+        EXPECT_EQ(rig.gatt.writeControl(kApp, c.write).substr(4), "01");
         rig.advance(300);
         EXPECT_EQ(commands(rig.receivedFrom(at)), Frames{c.frame});
         EXPECT_EQ(rig.gatt.take(kApp, uuid::machineStatus), Frames{c.status});
@@ -121,8 +121,8 @@ TEST(BridgeScenario, TargetsAreHeldToTheConsoleAndTheCaps) {
 
 TEST(BridgeScenario, TheUserKeepsTheLastWord) {
     BridgeRig rig;
-    rig.gatt.write(kApp, "00");
-    rig.gatt.write(kApp, "07");
+    rig.gatt.writeControl(kApp, "00");
+    rig.gatt.writeControl(kApp, "07");
     rig.advance(6000);
     rig.gatt.take(kApp, uuid::machineStatus);
 
@@ -130,17 +130,17 @@ TEST(BridgeScenario, TheUserKeepsTheLastWord) {
     ASSERT_TRUE(rig.app().stage.widgets().slide("SLIDER_SPEED", 6));
     EXPECT_FALSE(rig.bridge.controller()) << "a slide on the screen takes control back";
     EXPECT_EQ(rig.gatt.take(kApp, uuid::machineStatus), Frames{"FF"});
-    EXPECT_EQ(rig.gatt.write(kApp, "025203"), "800205");
+    EXPECT_EQ(rig.gatt.writeControl(kApp, "025203"), "800205");
     EXPECT_FALSE(rig.app().stage.widgets().shownAlert()) << "the user did it: nothing to tell";
 
     // Control again; the user pauses: control goes, and no controller resumes what the user paused.
-    rig.gatt.write(kApp, "00");
+    rig.gatt.writeControl(kApp, "00");
     rig.advance(2000);  // the panel hides
     rig.tap("pauseBtn");
     rig.advance(3000);
     EXPECT_EQ(rig.gatt.take(kApp, uuid::machineStatus), (Frames{"0202", "FF"}));
-    rig.gatt.write(kApp, "00");
-    EXPECT_EQ(rig.gatt.write(kApp, "07"), "800705");
+    rig.gatt.writeControl(kApp, "00");
+    EXPECT_EQ(rig.gatt.writeControl(kApp, "07"), "800705");
     rig.advance(5000);
     EXPECT_TRUE(rig.state().isPause);
 }
@@ -149,8 +149,8 @@ TEST(BridgeScenario, ASilentControllerLosesControl) {
     bridge::BridgeSettings s;
     s.silenceMs = 30'000;
     BridgeRig rig(sim::ConsoleConfig::treadmill(), s);
-    rig.gatt.write(kApp, "00");
-    rig.gatt.write(kApp, "07");
+    rig.gatt.writeControl(kApp, "00");
+    rig.gatt.writeControl(kApp, "07");
     rig.advance(6000);
     rig.advance(20'000);
     EXPECT_EQ(rig.bridge.controller(), kApp);
@@ -163,10 +163,10 @@ TEST(BridgeScenario, ASilentControllerLosesControl) {
 
 TEST(BridgeScenario, DataOnceASecondInTheStandardsUnits) {
     BridgeRig rig;
-    rig.gatt.write(kApp, "00");
-    rig.gatt.write(kApp, "07");
+    rig.gatt.writeControl(kApp, "00");
+    rig.gatt.writeControl(kApp, "07");
     rig.advance(6000);
-    rig.gatt.write(kApp, "025203");
+    rig.gatt.writeControl(kApp, "025203");
     rig.advance(20'000);
     rig.gatt.take(kApp, uuid::treadmillData);
     rig.advance(10'000);
@@ -182,14 +182,14 @@ TEST(BridgeScenario, DataOnceASecondInTheStandardsUnits) {
 TEST(BridgeScenario, ABikeTakesLevelsOnItsInclineChannel) {
     BridgeRig rig(sim::ConsoleConfig::bike());
     EXPECT_TRUE(findCharacteristic(rig.gatt.services(), uuid::powerMeasurement)) << "a bike has cycling power";
-    rig.gatt.write(kApp, "00");
-    rig.gatt.write(kApp, "07");
+    rig.gatt.writeControl(kApp, "00");
+    rig.gatt.writeControl(kApp, "07");
     rig.advance(6000);
     const auto at = rig.mark();
-    EXPECT_EQ(rig.gatt.write(kApp, "0478"), "800401");  // level 12
+    EXPECT_EQ(rig.gatt.writeControl(kApp, "0478"), "800401");  // level 12
     rig.advance(300);
     EXPECT_EQ(commands(rig.receivedFrom(at)), Frames{"D20C000000"});
-    EXPECT_EQ(rig.gatt.write(kApp, "025203"), "800202") << "no speed target on a bike";
+    EXPECT_EQ(rig.gatt.writeControl(kApp, "025203"), "800202") << "no speed target on a bike";
 }
 
 }  // namespace

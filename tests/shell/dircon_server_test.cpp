@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -180,6 +182,56 @@ TEST(DirConServer, APortInUseIsReported) {
     std::string why;
     EXPECT_FALSE(b.start(a.services, {}, &why));
     EXPECT_FALSE(why.empty());
+}
+
+// trelvo-headless --bridge on real time, against its demo treadmill: a training app connects, finds
+// the treadmill, takes control and sets a speed the console then runs at.
+TEST(DirConServer, TheRunnerServesItsConsole) {
+    QProcess runner;
+    runner.setProgram(QStringLiteral(TRELVO_BINARY_DIR "/trelvo-headless"));
+    runner.setArguments({"--console", "sim:treadmill", "--time", "real", "--bridge", "dircon:0"});
+    runner.start();
+    ASSERT_TRUE(runner.waitForStarted(5000));
+    runner.write("wait 30000\n");
+    runner.closeWriteChannel();
+    quint16 port = 0;
+    QByteArray out;
+    const QRegularExpression listening(QStringLiteral("bridge: listening on 127\\.0\\.0\\.1:(\\d+)"));
+    (void)QTest::qWaitFor(
+        [&] {
+            out += runner.readAllStandardOutput();
+            const auto m = listening.match(QString::fromUtf8(out));
+            if (m.hasMatch()) port = quint16(m.captured(1).toUInt());
+            return port != 0 || runner.state() == QProcess::NotRunning;
+        },
+        15000);
+    ASSERT_NE(port, 0) << out.toStdString() << runner.readAllStandardError().toStdString();
+
+    Client app(port);
+    ASSERT_TRUE(app.connected());
+    const auto chars = app.ask(dircon::Type::DiscoverCharacteristics, dircon::uuidBytes(uuid::fitnessMachine));
+    ASSERT_TRUE(chars);
+    const auto list = dircon::parseCharacteristics(chars->data);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(std::any_of(list->characteristics.begin(), list->characteristics.end(),
+                            [](const auto& c) { return c.uuid == uuid::treadmillData; }))
+        << "the demo console is a treadmill";
+    for (auto ch : {uuid::controlPoint, uuid::treadmillData})
+        ASSERT_EQ(app.ask(dircon::Type::EnableNotifications, dircon::enableData(ch, true))->code, 0);
+    EXPECT_EQ(app.writeCp("00"), "800001");
+    EXPECT_EQ(app.writeCp("07"), "800701");
+    EXPECT_EQ(app.writeCp("025203"), "800201") << "the quick start opened by the start is there to take it";
+    std::optional<double> speed;
+    (void)QTest::qWaitFor(
+        [&] {
+            if (const auto v = app.note(uuid::treadmillData))
+                if (const auto d = decodeData(MachineKind::Treadmill, *v)) speed = d->get(Field::InstSpeed);
+            return speed && *speed > 8;
+        },
+        15000);
+    EXPECT_NEAR(speed.value_or(0), 8.5, 0.05) << "the console runs at the speed the app set";
+    runner.kill();
+    runner.waitForFinished(3000);
 }
 
 }  // namespace
