@@ -46,6 +46,9 @@ class TrainingBridge {
     void stop();
     bool running() const { return presentation_.has_value(); }
     std::optional<ftms::CentralId> controller() const { return control_.controller(); }
+    // The data notifications of the latest readings to their subscribers; the loop sends them once
+    // a second.
+    void notify();
 
   private:
     ftms::ControlServer::Outcome apply(ftms::CentralId from, const ftms::Request& r);
@@ -58,7 +61,6 @@ class TrainingBridge {
     void userSlid();
     void tick();
     void stepMapper();
-    void notify();
 
     App& app_;
     ftms::GattServer& server_;

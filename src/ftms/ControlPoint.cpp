@@ -205,9 +205,12 @@ Parsed parseRequest(const Bytes& value) {
 }
 
 Bytes encodeResponse(const Response& r) {
-    Bytes out{kResponseCode, r.op, static_cast<std::uint8_t>(r.result)};
-    out.insert(out.end(), r.param.begin(), r.param.end());
-    return out;
+    Writer w;
+    w.u8(kResponseCode);
+    w.u8(r.op);
+    w.u8(static_cast<double>(r.result));
+    w.bytes(r.param);
+    return w.take();
 }
 
 std::optional<Response> decodeResponse(const Bytes& value) {
