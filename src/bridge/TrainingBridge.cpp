@@ -76,6 +76,7 @@ bool TrainingBridge::start(std::string* why) {
     for (const auto& svc : p->services) ad.services.push_back(svc.uuid);
     presentation_ = std::move(p);
     if (!server_.start(presentation_->services, ad, why)) {
+        server_.setHandlers({});
         presentation_.reset();
         return false;
     }
@@ -91,6 +92,7 @@ void TrainingBridge::stop() {
     tick_ = 0;
     app_.stage.widgets().userSlid = nullptr;
     server_.stop();
+    server_.setHandlers({});  // the server may outlive this bridge
     presentation_.reset();
     lastHeard_.clear();
 }
