@@ -41,7 +41,12 @@ bool TrainingBridge::start(std::string* why) {
         if (why) *why = "no console is connected";
         return false;
     }
-    auto p = ftms::present(s, true);
+    std::optional<double> top;
+    if (s.device == "DEV_Bike") {
+        power_.emplace(static_cast<int>(s.minIncline), static_cast<int>(s.maxIncline));
+        top = power_->topWatts();
+    }
+    auto p = ftms::present(s, true, top);
     if (!p) {
         if (why) *why = "this console's kind cannot be presented";
         return false;
@@ -105,7 +110,7 @@ ControlServer::Outcome TrainingBridge::apply(ftms::CentralId, const Request& r) 
     case Op::RequestControl:
         if (!s.isConnected || !s.isEndDeviceStatusQuery) return {Result::NotPermitted, {}, {}};
         return {};
-    case Op::Reset: mapper_.clear(); return {};
+    case Op::Reset: endModes(); return {};
     case Op::StartOrResume:
         if (userPaused_) return {Result::NotPermitted, {}, {}};  // the user's pause is the user's to end
         startWorkout();
@@ -119,6 +124,7 @@ ControlServer::Outcome TrainingBridge::apply(ftms::CentralId, const Request& r) 
     case Op::IndoorBikeSimulation: {
         if (!app_.play.built()) return {Result::Failed, {}, {}};
         const auto& sim = std::get<ftms::Simulation>(r.param);
+        targetWatts_.reset();
         if (!mapper_.active()) mapper_.reset(s.cmdIncline);
         mapper_.setGrade(sim.gradePct);
         if (app_.loop().nowMs() - lastMapperStep_ >= kTickMs) stepMapper();
@@ -143,7 +149,7 @@ ControlServer::Outcome TrainingBridge::setTarget(const Request& r) {
         return {Result::Success, Request{r.op, metric ? *set : *set * kKmPerMile}, {}};
     }
     case Op::TargetInclination: {
-        mapper_.clear();
+        endModes();
         const double lo = std::max(s.minIncline, caps.bottomIncline.value_or(s.minIncline));
         const double hi = std::min(s.maxIncline, caps.topIncline.value_or(s.maxIncline));
         const auto set = setSlider("SLIDER_INCLINE", std::clamp(std::round(*v), lo, hi));
@@ -151,7 +157,7 @@ ControlServer::Outcome TrainingBridge::setTarget(const Request& r) {
         return {Result::Success, Request{r.op, *set}, {}};
     }
     case Op::TargetResistance: {
-        mapper_.clear();
+        endModes();
         // The bike keeps its level on the incline channel.
         const bool bike = presentation_->kind == ftms::MachineKind::IndoorBike;
         const double lo = bike ? s.minIncline : s.minResistance, hi = bike ? s.maxIncline : s.maxResistance;
@@ -159,8 +165,33 @@ ControlServer::Outcome TrainingBridge::setTarget(const Request& r) {
         if (!set) return {Result::Failed, {}, {}};
         return {Result::Success, Request{r.op, *set}, {}};
     }
+    case Op::TargetPower: {
+        if (!power_ || !presentation_->power) return {Result::NotSupported, {}, {}};
+        endModes();
+        targetWatts_ = std::clamp(*v, presentation_->power->min, presentation_->power->max);
+        stepPower();
+        return {Result::Success, Request{r.op, *targetWatts_}, {}};
+    }
     default: return {Result::NotSupported, {}, {}};
     }
+}
+
+void TrainingBridge::endModes() {
+    mapper_.clear();
+    targetWatts_.reset();
+}
+
+// Learns from the console's last reading at the level it is on, then sets the level the model
+// now gives for the target at the rider's cadence.
+void TrainingBridge::stepPower() {
+    const auto& s = app_.state;
+    const int level = static_cast<int>(s.cmdIncline);
+    const double rpm = s.rpm.value_or(0);
+    // A reading right after a change may still be of the level before.
+    if (s.watt && level == steadyLevel_) power_->learn(level, rpm, *s.watt);
+    steadyLevel_ = level;
+    setSlider("SLIDER_INCLINE", std::clamp(static_cast<double>(power_->levelFor(*targetWatts_, rpm)), s.minIncline,
+                                           s.maxIncline));
 }
 
 std::optional<double> TrainingBridge::setSlider(const char* name, double value) {
@@ -200,7 +231,7 @@ void TrainingBridge::userSlid() {
 }
 
 void TrainingBridge::controlLost(ftms::CentralId, ftms::LostReason why) {
-    mapper_.clear();
+    endModes();
     const bool gone = why == ftms::LostReason::Disconnected || (why == ftms::LostReason::Revoked && revokingSilent_);
     if (!gone) return;
     app_.log().write(why == ftms::LostReason::Disconnected ? "bridge: the controller disconnected"
@@ -247,6 +278,7 @@ void TrainingBridge::tick() {
         revokingSilent_ = false;
     }
     if (mapper_.active() && control_.controller()) stepMapper();
+    if (targetWatts_ && control_.controller()) stepPower();
     notify();
 }
 

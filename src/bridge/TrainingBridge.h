@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bridge/InclineMapper.h"
+#include "bridge/PowerModel.h"
 #include "engine/Loop.h"
 #include "ftms/ControlServer.h"
 #include "ftms/GattServer.h"
@@ -61,6 +62,9 @@ class TrainingBridge {
     void userSlid();
     void tick();
     void stepMapper();
+    void stepPower();
+    // A direct target, a grade or a reset ends the others.
+    void endModes();
 
     App& app_;
     ftms::GattServer& server_;
@@ -68,6 +72,9 @@ class TrainingBridge {
     std::optional<ftms::Presentation> presentation_;
     ftms::ControlServer control_;
     InclineMapper mapper_;
+    std::optional<PowerModel> power_;  // a bike's, from its level range
+    std::optional<double> targetWatts_;
+    int steadyLevel_ = -1;  // the level at the last power step
     std::int64_t lastMapperStep_ = -1'000'000;
     std::map<ftms::CentralId, std::int64_t> lastHeard_;
     engine::TimerId tick_ = 0;

@@ -1,5 +1,7 @@
 #include "ftms/Presentation.h"
 
+#include <cmath>
+
 #include "state.h"
 
 namespace ftms {
@@ -25,7 +27,7 @@ const KindRow kKinds[] = {
     {"DEV_Bike", MachineKind::IndoorBike,
      feature::Cadence | feature::TotalDistance | feature::ResistanceLevel | feature::ExpendedEnergy |
          feature::ElapsedTime | feature::PowerMeasurement,
-     target::Resistance | target::Simulation, machineType::IndoorBike},  // power joins with its model
+     target::Resistance | target::Simulation, machineType::IndoorBike},
     {"DEV_Elliptical", MachineKind::CrossTrainer,
      feature::Cadence | feature::TotalDistance | feature::Inclination | feature::ResistanceLevel |
          feature::ExpendedEnergy | feature::ElapsedTime | feature::PowerMeasurement,
@@ -34,7 +36,7 @@ const KindRow kKinds[] = {
 
 }  // namespace
 
-std::optional<Presentation> present(const AppState& s, bool hasHeartRate) {
+std::optional<Presentation> present(const AppState& s, bool hasHeartRate, std::optional<double> bikeTopWatts) {
     const KindRow* row = nullptr;
     for (const auto& k : kKinds)
         if (s.device == k.device) row = &k;
@@ -48,6 +50,10 @@ std::optional<Presentation> present(const AppState& s, bool hasHeartRate) {
     if (row->targets & target::Inclination) p.inclination = Range{s.minIncline, s.maxIncline, 1};
     if (row->kind == MachineKind::IndoorBike) {
         p.resistance = Range{s.minIncline, s.maxIncline, 1};
+        if (bikeTopWatts) {
+            p.features.targets |= target::Power;
+            p.power = Range{0, std::round(*bikeTopWatts), 1};
+        }
     } else if (row->targets & target::Resistance) {
         p.resistance = Range{s.minResistance, s.maxResistance, 1};
     }

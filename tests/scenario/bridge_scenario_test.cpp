@@ -193,3 +193,31 @@ TEST(BridgeScenario, ABikeTakesLevelsOnItsInclineChannel) {
 }
 
 }  // namespace
+
+namespace {
+
+// ERG: the bike is held at a power; the level follows the model, which learns the bike's watts.
+TEST(BridgeScenario, ABikeHoldsATargetPower) {
+    BridgeRig rig(sim::ConsoleConfig::bike());
+    const auto range = rig.gatt.read(kApp, uuid::powerRange);
+    ASSERT_TRUE(range) << "a bike offers power targets";
+    const auto top = decodeRange(RangeKind::Power, *parseHex(*range));
+    ASSERT_TRUE(top);
+    rig.gatt.writeControl(kApp, "00");
+    rig.gatt.writeControl(kApp, "07");
+    rig.advance(10'000);
+    EXPECT_EQ(rig.gatt.writeControl(kApp, "056400"), "800501");  // 100 W
+    rig.advance(40'000);
+    const double rpm = rig.state().rpm.value_or(0);
+    ASSERT_GT(rpm, 0) << "the simulated rider pedals";
+    // The simulated bike gives rpm / 60 × (8 × level + 10) W: a level step is worth rpm × 8 / 60 W.
+    const double step = rpm * 8 / 60;
+    EXPECT_NEAR(rig.state().watt.value_or(0), 100, step / 2) << "level " << rig.state().cmdIncline;
+    EXPECT_EQ(rig.gatt.writeControl(kApp, "05E803"), "800501");
+    EXPECT_EQ(rig.gatt.take(kApp, uuid::machineStatus).back(),
+              "08" + hexText({static_cast<std::uint8_t>(std::lround(top->max)),
+                              static_cast<std::uint8_t>(std::lround(top->max) >> 8)}))
+        << "1000 W asked: the top of the range is set";
+}
+
+}  // namespace
