@@ -28,6 +28,7 @@
 #include "QtHttp.h"
 #include "QtLoop.h"
 #include "DirConServer.h"
+#include "QtGattServer.h"
 #include "TcpConsoleLink.h"
 #endif
 
@@ -43,14 +44,14 @@ struct Options {
     engine::PlatformInfo platform;
     bool verbose = false;
     bool standIns = false;
-    std::string bridge;  // "" or "dircon:PORT": serve the training-app bridge (real time)
+    std::string bridge;  // "", "dircon:PORT" or "ble": serve the training-app bridge (real time)
 };
 
 const char* kUsage =
     "usage: trelvo-headless [--console sim:treadmill|bike|elliptical|unknown|tcp:HOST:PORT] [--data DIR]\n"
     "                       [--config FILE] [--time virtual|real] [--environment simulator]\n"
     "                       [--locale ll_RR] [--model TEXT] [--screen WxH] [--stand-ins] [--epoch SECONDS]\n"
-    "                       [--bridge dircon:PORT] [--verbose]\n"
+    "                       [--bridge dircon:PORT|ble] [--verbose]\n"
     "                       [SCRIPT]\n";
 
 // The port of "dircon:PORT" (0: any free one), or absent.
@@ -138,20 +139,31 @@ int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine
     if (connectAtStart) connectAtStart();
 
 #ifdef TRELVO_HAVE_IO
-    // The network transport for the script's console, started once the console is identified.
+    // The bridge for the script's console, started once the console is identified; each new reason
+    // it cannot start is printed.
     std::unique_ptr<DirConServer> dircon;
+    std::unique_ptr<QtGattServer> ble;
     std::unique_ptr<bridge::TrainingBridge> served;
     std::function<void()> serve;
-    if (const auto port = bridgePort(o.bridge)) {
+    std::string lastWhy;
+    if (o.bridge == "ble") {
+        ble = std::make_unique<QtGattServer>();
+        served = std::make_unique<bridge::TrainingBridge>(app, *ble);
+    } else if (const auto port = bridgePort(o.bridge)) {
         dircon = std::make_unique<DirConServer>(QHostAddress::LocalHost, *port);
         served = std::make_unique<bridge::TrainingBridge>(app, *dircon);
+    }
+    if (served) {
         serve = [&] {
             if (served->running()) return;
             std::string why;
             if (served->start(&why)) {
-                std::cout << "bridge: listening on 127.0.0.1:" << dircon->port() << std::endl;
+                if (dircon) std::cout << "bridge: listening on 127.0.0.1:" << dircon->port() << std::endl;
+                if (ble) std::cout << "bridge: advertising over Bluetooth" << std::endl;
                 return;
             }
+            if (why != lastWhy) std::cout << "bridge: not serving yet: " << why << std::endl;
+            lastWhy = why;
             loop.after(1000, serve);
         };
         loop.after(1000, serve);
@@ -250,8 +262,8 @@ int main(int argc, char** argv) {
     auto config = loadConfig(options->config);
     if (!config) return 2;
 
-    if (!options->bridge.empty() && !bridgePort(options->bridge)) {
-        std::cerr << "trelvo-headless: expected --bridge dircon:PORT, got '" << options->bridge << "'\n";
+    if (!options->bridge.empty() && options->bridge != "ble" && !bridgePort(options->bridge)) {
+        std::cerr << "trelvo-headless: expected --bridge dircon:PORT or --bridge ble, got '" << options->bridge << "'\n";
         return 2;
     }
     if (!options->bridge.empty() && options->time != "real") {
