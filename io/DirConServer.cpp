@@ -2,7 +2,8 @@
 
 #include <QTcpSocket>
 
-DirConServer::DirConServer(QHostAddress address, quint16 port) : address_(std::move(address)), wantedPort_(port) {
+DirConServer::DirConServer(QHostAddress address, quint16 port, bool announce)
+    : address_(std::move(address)), wantedPort_(port), announce_(announce) {
     QObject::connect(&server_, &QTcpServer::newConnection, [this] { accept(); });
 }
 
@@ -11,15 +12,39 @@ DirConServer::~DirConServer() {
     stop();
 }
 
-bool DirConServer::start(const std::vector<ftms::ServiceDef>& services, const ftms::Advertisement&, std::string* why) {
+bool DirConServer::start(const std::vector<ftms::ServiceDef>& services, const ftms::Advertisement& ad, std::string* why) {
     stop();
     services_ = services;
-    if (server_.listen(address_, wantedPort_)) return true;
-    if (why) *why = server_.errorString().toStdString();
-    return false;
+    if (!server_.listen(address_, wantedPort_)) {
+        if (why) *why = server_.errorString().toStdString();
+        return false;
+    }
+    // Apps reach the server by address too: a responder that is not there costs only the record.
+    if (announce_) {
+        mdns_.onResult = [this](const std::string& name, const std::string& problem) {
+            announceProblem_ = name.empty() ? problem : "";
+        };
+        mdns_.publish(dirconRecord(ad, port()), &announceProblem_);
+    }
+    return true;
+}
+
+MdnsPublisher::Record dirconRecord(const ftms::Advertisement& ad, quint16 port) {
+    const std::string serial = ad.serial.empty() ? ad.name : ad.serial;
+    // No hardware address stands behind the network transport: a locally administered one made
+    // from the serial, the same on every start.
+    const std::size_t h = std::hash<std::string>{}(serial);
+    std::string mac = "02";
+    for (int i = 0; i < 5; ++i) {
+        const auto byte = static_cast<std::uint8_t>(h >> (8 * i));
+        mac += "-" + ftms::hexText({byte});
+    }
+    return {ad.name, ftms::dircon::kServiceType, port,
+            {{"serial-number", serial}, {"mac-address", mac}, {"ble-service-uuids", ftms::dircon::serviceList(ad.services)}}};
 }
 
 void DirConServer::stop() {
+    mdns_.withdraw();
     server_.close();
     while (!clients_.empty()) drop(clients_.begin()->first);
 }

@@ -8,15 +8,20 @@
 #include <map>
 #include <memory>
 
+#include "MdnsPublisher.h"
 #include "ftms/DirConSession.h"
 #include "ftms/GattServer.h"
 
 class QTcpSocket;
 
+// The mDNS record of the network transport: its TXT keys as apps read them.
+MdnsPublisher::Record dirconRecord(const ftms::Advertisement& ad, quint16 port);
+
 class DirConServer final : public ftms::GattServer {
   public:
-    // Where to listen; port 0 takes a free one (port() tells which).
-    DirConServer(QHostAddress address, quint16 port);
+    // Where to listen; port 0 takes a free one (port() tells which). `announce`: publish the
+    // service by mDNS once listening (for an address other apps can reach).
+    DirConServer(QHostAddress address, quint16 port, bool announce = false);
     ~DirConServer() override;
 
     void setHandlers(ftms::GattHandlers handlers) override { handlers_ = std::move(handlers); }
@@ -25,6 +30,8 @@ class DirConServer final : public ftms::GattServer {
     void send(ftms::CentralId to, std::uint16_t characteristic, const ftms::Bytes& value) override;
 
     quint16 port() const { return server_.serverPort(); }
+    // Why the service is not announced, when it was to be; empty otherwise.
+    const std::string& announceProblem() const { return announceProblem_; }
     std::size_t connections() const { return clients_.size(); }
 
   private:
@@ -37,6 +44,9 @@ class DirConServer final : public ftms::GattServer {
 
     QHostAddress address_;
     quint16 wantedPort_;
+    bool announce_;
+    MdnsPublisher mdns_;
+    std::string announceProblem_;
     QTcpServer server_;
     std::vector<ftms::ServiceDef> services_;
     ftms::GattHandlers handlers_;
