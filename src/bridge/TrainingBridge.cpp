@@ -98,6 +98,8 @@ void TrainingBridge::stop() {
     app_.stage.widgets().userSlid = nullptr;
     server_.stop();
     server_.setHandlers({});  // the server may outlive this bridge
+    control_.forget();
+    endModes();
     presentation_.reset();
     lastHeard_.clear();
 }
@@ -261,18 +263,23 @@ void TrainingBridge::tick() {
     tick_ = app_.loop().after(kTickMs, [this] { tick(); });
     auto& s = app_.state;
     const auto owner = control_.controller();
+    // The console is gone: nothing to steer (the app says so itself).
+    if (owner && !s.isConnected) control_.revoke();
 
-    // A pause the bridge did not make is the user's: it ends the controller's turn.
+    // A pause the bridge did not make is the user's (or the safety key's): it ends the
+    // controller's turn.
     if (s.isPause && !pausedByBridge_ && !userPaused_) {
         userPaused_ = true;
-        if (owner) {
-            control_.announce({ftms::StatusCode::StoppedByUser, ftms::StopKind::Pause, std::nullopt});
+        if (control_.controller()) {
+            const bool key = app_.play.built() && app_.play.ui.safetykeyGroup && app_.play.ui.safetykeyGroup->visible();
+            control_.announce(key ? ftms::Status{ftms::StatusCode::StoppedBySafetyKey, {}, std::nullopt}
+                                  : ftms::Status{ftms::StatusCode::StoppedByUser, ftms::StopKind::Pause, std::nullopt});
             control_.revoke();
         }
     }
     if (s.isCanLoopAskBT && !s.isPause) userPaused_ = pausedByBridge_ = false;  // running again
 
-    if (owner && app_.loop().nowMs() - lastHeard_[*owner] >= settings_.silenceMs) {
+    if (control_.controller() && app_.loop().nowMs() - lastHeard_[*control_.controller()] >= settings_.silenceMs) {
         revokingSilent_ = true;
         control_.revoke();
         revokingSilent_ = false;

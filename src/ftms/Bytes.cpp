@@ -14,6 +14,25 @@ constexpr char kHex[] = "0123456789ABCDEF";
 std::string hexByte(std::uint8_t b) { return {kHex[b >> 4], kHex[b & 15]}; }
 }  // namespace
 
+void put(Writer& w, Int t, double raw) {
+    switch (t) {
+    case Int::U8: w.u8(raw); break;
+    case Int::U16: w.u16(raw); break;
+    case Int::S16: w.s16(raw); break;
+    case Int::U24: w.u24(raw); break;
+    }
+}
+
+double get(Reader& r, Int t) {
+    switch (t) {
+    case Int::U8: return r.u8();
+    case Int::U16: return r.u16();
+    case Int::S16: return r.s16();
+    case Int::U24: break;
+    }
+    return r.u24();
+}
+
 Uuid128 toUuid128(std::uint16_t uuid16) {
     Uuid128 u = kBase;
     u[2] = static_cast<std::uint8_t>(uuid16 >> 8);

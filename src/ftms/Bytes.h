@@ -32,6 +32,15 @@ std::string uuid128Text(const Uuid128& uuid);
 std::string hexText(const Bytes& bytes);                  // "802D01": upper case, no spaces
 std::optional<Bytes> parseHex(std::string_view text);     // either case; spaces ignored
 
+class Writer;
+class Reader;
+
+// The integer kinds the characteristics' fields are made of.
+enum class Int { U8, U16, S16, U24 };
+constexpr int size(Int t) { return t == Int::U8 ? 1 : t == Int::U24 ? 3 : 2; }
+void put(Writer& w, Int t, double raw);
+double get(Reader& r, Int t);
+
 class Writer {
   public:
     void u8(double v) { put(v, 0, 0xFF, 1); }

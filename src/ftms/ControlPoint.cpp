@@ -7,7 +7,7 @@ namespace ftms {
 namespace {
 
 enum class Kind { None, Number, Stop, Zones, Sim, SpinDown };
-enum class Num { U8, U16, S16, U24 };
+using Num = Int;
 
 struct Layout {
     Kind kind = Kind::None;
@@ -71,30 +71,11 @@ std::optional<Layout> statusLayout(std::uint8_t code) {
     return std::nullopt;
 }
 
-void putNumber(Writer& w, Num n, double raw) {
-    switch (n) {
-    case Num::U8: w.u8(raw); break;
-    case Num::U16: w.u16(raw); break;
-    case Num::S16: w.s16(raw); break;
-    case Num::U24: w.u24(raw); break;
-    }
-}
-
-double getNumber(Reader& r, Num n) {
-    switch (n) {
-    case Num::U8: return r.u8();
-    case Num::U16: return r.u16();
-    case Num::S16: return r.s16();
-    case Num::U24: break;
-    }
-    return r.u24();
-}
-
 void putParam(Writer& w, const Layout& l, const Param& p) {
     switch (l.kind) {
     case Kind::None: break;
     case Kind::Number:
-        putNumber(w, l.num, (std::holds_alternative<double>(p) ? std::get<double>(p) : 0) / l.res);
+        put(w, l.num, (std::holds_alternative<double>(p) ? std::get<double>(p) : 0) / l.res);
         break;
     case Kind::Stop:
         w.u8(static_cast<double>(std::holds_alternative<StopKind>(p) ? std::get<StopKind>(p) : StopKind::Stop));
@@ -125,7 +106,7 @@ std::optional<Param> getParam(const Bytes& value, const Layout& l, bool twoByteR
     case Kind::None: break;
     case Kind::Number: {
         const Num n = twoByteResistance ? Num::S16 : l.num;
-        p = getNumber(r, n) * l.res;
+        p = get(r, n) * l.res;
         break;
     }
     case Kind::Stop: {

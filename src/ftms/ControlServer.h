@@ -63,6 +63,11 @@ class ControlServer {
     void revoke();
     // A change made on the machine itself (started, paused, safety key), told to every subscriber.
     void announce(const Status& s);
+    // The server stops: no controller, no subscriber, nobody told.
+    void forget() {
+        owner_.reset();
+        subscriptions_.clear();
+    }
 
   private:
     bool offered(Op op) const;

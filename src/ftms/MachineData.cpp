@@ -6,11 +6,9 @@ namespace ftms {
 
 namespace {
 
-enum class Type { U8, U16, S16, U24 };
-
 struct Slot {
     Field field;
-    Type type;
+    Int type;
     double res;
 };
 
@@ -24,11 +22,9 @@ struct Layout {
     std::vector<Group> groups;  // bit 0's group (the speed) first
 };
 
-int size(Type t) { return t == Type::U8 ? 1 : t == Type::U24 ? 3 : 2; }
-
 const Layout& layout(MachineKind kind) {
     using F = Field;
-    using T = Type;
+    using T = Int;
     static const Layout treadmill{2,
                                   {{0, {{F::InstSpeed, T::U16, .01}}},
                                    {1, {{F::AvgSpeed, T::U16, .01}}},
@@ -100,26 +96,6 @@ bool present(const MachineData& data, const Group& g) {
     return std::any_of(g.slots.begin(), g.slots.end(), [&](const Slot& s) { return data.has(s.field); });
 }
 
-void put(Writer& w, const Slot& s, double v) {
-    const double raw = v / s.res;
-    switch (s.type) {
-    case Type::U8: w.u8(raw); break;
-    case Type::U16: w.u16(raw); break;
-    case Type::S16: w.s16(raw); break;
-    case Type::U24: w.u24(raw); break;
-    }
-}
-
-double take(Reader& r, Type t) {
-    switch (t) {
-    case Type::U8: return r.u8();
-    case Type::U16: return r.u16();
-    case Type::S16: return r.s16();
-    case Type::U24: break;
-    }
-    return r.u24();
-}
-
 Bytes part(const Layout& l, std::uint32_t flags, const Bytes& fields) {
     Writer w;
     for (int i = 0; i < l.flagBytes; ++i) w.u8(static_cast<double>((flags >> (8 * i)) & 0xFF));
@@ -149,7 +125,7 @@ std::vector<Bytes> encodeData(MachineKind kind, const MachineData& data, std::si
         if (g.bit == 0 || isPaceGroup(kind, g) || !present(data, g)) continue;
         if (parts.back().second.size() + groupSize(g) > room) parts.emplace_back();
         Writer w;
-        for (const Slot& s : g.slots) put(w, s, data.get(s.field).value_or(0));
+        for (const Slot& s : g.slots) put(w, s.type, data.get(s.field).value_or(0) / s.res);
         parts.back().first |= 1u << g.bit;
         const Bytes fields = w.take();
         parts.back().second.insert(parts.back().second.end(), fields.begin(), fields.end());
@@ -204,7 +180,7 @@ std::optional<MachineData> decodeData(MachineKind kind, const Bytes& value) {
                 if (kmPerMin > 0) data.set(s.field, 30 / kmPerMin);
                 continue;
             }
-            data.set(s.field, take(r, s.type) * s.res);
+            data.set(s.field, get(r, s.type) * s.res);
         }
     }
     if (kind == MachineKind::CrossTrainer) data.backward = flags >> kBackwardBit & 1;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "bridge/TrainingBridge.h"
 #include "ftms/Characteristics.h"
@@ -218,6 +219,37 @@ TEST(BridgeScenario, ABikeHoldsATargetPower) {
               "08" + hexText({static_cast<std::uint8_t>(std::lround(top->max)),
                               static_cast<std::uint8_t>(std::lround(top->max) >> 8)}))
         << "1000 W asked: the top of the range is set";
+}
+
+}  // namespace
+
+namespace {
+
+// The machine's own stops reach the app: the safety key, and a console link that drops.
+TEST(BridgeScenario, TheSafetyKeyAndALostConsoleEndControl) {
+    struct Case {
+        const char* what;
+        std::function<void(BridgeRig&)> act;
+        Frames status;
+    };
+    const Case cases[] = {
+        {"safety key", [](BridgeRig& r) { r.console().pullSafetyKey(); }, {"03", "FF"}},
+        {"link lost", [](BridgeRig& r) { r.sim.bridge.drop(); }, {"FF"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BridgeRig rig;
+        rig.gatt.writeControl(kApp, "00");
+        rig.gatt.writeControl(kApp, "07");
+        rig.advance(6000);
+        rig.gatt.take(kApp, uuid::machineStatus);
+        c.act(rig);
+        rig.advance(3000);
+        EXPECT_EQ(rig.gatt.take(kApp, uuid::machineStatus), c.status);
+        EXPECT_FALSE(rig.bridge.controller());
+        EXPECT_EQ(rig.gatt.writeControl(kApp, "00"), c.status.size() == 2 ? "800001" : "800005")
+            << "control again only while a console is there";
+    }
 }
 
 }  // namespace
