@@ -51,15 +51,27 @@ const char* kUsage =
     "usage: trelvo-headless [--console sim:treadmill|bike|elliptical|unknown|tcp:HOST:PORT] [--data DIR]\n"
     "                       [--config FILE] [--time virtual|real] [--environment simulator]\n"
     "                       [--locale ll_RR] [--model TEXT] [--screen WxH] [--stand-ins] [--epoch SECONDS]\n"
-    "                       [--bridge dircon:PORT|ble] [--verbose]\n"
+    "                       [--bridge dircon:[HOST:]PORT|ble] [--verbose]\n"
     "                       [SCRIPT]\n";
 
-// The port of "dircon:PORT" (0: any free one), or absent.
-std::optional<std::uint16_t> bridgePort(const std::string& bridge) {
+// "dircon:PORT" (127.0.0.1) or "dircon:HOST:PORT" (an address other machines reach, announced by
+// mDNS); port 0 takes any free one.
+struct DirConChoice {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 0;
+};
+std::optional<DirConChoice> dirconChoice(const std::string& bridge) {
     if (bridge.rfind("dircon:", 0) != 0) return std::nullopt;
-    const auto port = engine::parseInt(std::string_view(bridge).substr(7));
-    if (!port || *port < 0 || *port > 65535) return std::nullopt;
-    return static_cast<std::uint16_t>(*port);
+    DirConChoice c;
+    std::string_view rest = std::string_view(bridge).substr(7);
+    if (const auto colon = rest.rfind(':'); colon != std::string_view::npos) {
+        c.host = std::string(rest.substr(0, colon));
+        rest.remove_prefix(colon + 1);
+    }
+    const auto port = engine::parseInt(rest);
+    if (!port || *port < 0 || *port > 65535 || c.host.empty()) return std::nullopt;
+    c.port = static_cast<std::uint16_t>(*port);
+    return c;
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -146,11 +158,23 @@ int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine
     std::unique_ptr<bridge::TrainingBridge> served;
     std::function<void()> serve;
     std::string lastWhy;
+    const auto choice = dirconChoice(o.bridge);
+    const QHostAddress host(QString::fromStdString(choice ? choice->host : ""));
     if (o.bridge == "ble") {
         ble = std::make_unique<QtGattServer>();
         served = std::make_unique<bridge::TrainingBridge>(app, *ble);
-    } else if (const auto port = bridgePort(o.bridge)) {
-        dircon = std::make_unique<DirConServer>(QHostAddress::LocalHost, *port);
+    } else if (choice && host.isNull()) {
+        // A null address would listen everywhere: a mistyped one serves nothing.
+        std::cout << "bridge: not an address: " << choice->host << std::endl;
+    } else if (choice) {
+        dircon = std::make_unique<DirConServer>(host, choice->port, !host.isLoopback());
+        dircon->onAnnounced = [](const std::string& name, const std::string& problem) {
+            if (name.empty()) {
+                std::cout << "bridge: not announced: " << problem << std::endl;
+            } else {
+                std::cout << "bridge: announced as " << name << std::endl;
+            }
+        };
         served = std::make_unique<bridge::TrainingBridge>(app, *dircon);
     }
     if (served) {
@@ -158,7 +182,7 @@ int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine
             if (served->running()) return;
             std::string why;
             if (served->start(&why)) {
-                if (dircon) std::cout << "bridge: listening on 127.0.0.1:" << dircon->port() << std::endl;
+                if (dircon) std::cout << "bridge: listening on " << choice->host << ":" << dircon->port() << std::endl;
                 if (ble) std::cout << "bridge: advertising over Bluetooth" << std::endl;
                 return;
             }
@@ -262,8 +286,9 @@ int main(int argc, char** argv) {
     auto config = loadConfig(options->config);
     if (!config) return 2;
 
-    if (!options->bridge.empty() && options->bridge != "ble" && !bridgePort(options->bridge)) {
-        std::cerr << "trelvo-headless: expected --bridge dircon:PORT or --bridge ble, got '" << options->bridge << "'\n";
+    if (!options->bridge.empty() && options->bridge != "ble" && !dirconChoice(options->bridge)) {
+        std::cerr << "trelvo-headless: expected --bridge dircon:[HOST:]PORT or --bridge ble, got '" << options->bridge
+                  << "'\n";
         return 2;
     }
     if (!options->bridge.empty() && options->time != "real") {

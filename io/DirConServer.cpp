@@ -22,9 +22,10 @@ bool DirConServer::start(const std::vector<ftms::ServiceDef>& services, const ft
     // Apps reach the server by address too: a responder that is not there costs only the record.
     if (announce_) {
         mdns_.onResult = [this](const std::string& name, const std::string& problem) {
-            announceProblem_ = name.empty() ? problem : "";
+            if (onAnnounced) onAnnounced(name, problem);
         };
-        mdns_.publish(dirconRecord(ad, port()), &announceProblem_);
+        std::string problem;
+        if (!mdns_.publish(dirconRecord(ad, port()), &problem) && onAnnounced) onAnnounced({}, problem);
     }
     return true;
 }

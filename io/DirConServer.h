@@ -5,6 +5,7 @@
 
 #include <QHostAddress>
 #include <QTcpServer>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -30,8 +31,8 @@ class DirConServer final : public ftms::GattServer {
     void send(ftms::CentralId to, std::uint16_t characteristic, const ftms::Bytes& value) override;
 
     quint16 port() const { return server_.serverPort(); }
-    // Why the service is not announced, when it was to be; empty otherwise.
-    const std::string& announceProblem() const { return announceProblem_; }
+    // When announcing: the name the record went out under, or an empty name and why it did not.
+    std::function<void(const std::string& name, const std::string& problem)> onAnnounced;
     std::size_t connections() const { return clients_.size(); }
 
   private:
@@ -46,7 +47,6 @@ class DirConServer final : public ftms::GattServer {
     quint16 wantedPort_;
     bool announce_;
     MdnsPublisher mdns_;
-    std::string announceProblem_;
     QTcpServer server_;
     std::vector<ftms::ServiceDef> services_;
     ftms::GattHandlers handlers_;

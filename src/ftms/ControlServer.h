@@ -23,8 +23,7 @@ using CentralId = int;
 
 // ATT error codes a write can be refused with before any op runs.
 namespace att {
-constexpr std::uint8_t kOk = 0x00, kWriteNotPermitted = 0x03, kInvalidLength = 0x0D, kCccdImproper = 0xFD,
-                       kInProgress = 0xFE;
+constexpr std::uint8_t kOk = 0x00, kWriteNotPermitted = 0x03, kInvalidLength = 0x0D, kCccdImproper = 0xFD;
 }
 
 enum class LostReason { Reset, Disconnected, Revoked };

@@ -42,6 +42,7 @@ struct BridgeRig : WorkoutRig {
 TEST(BridgeScenario, ControlStartInclineSpeedGradePauseDisconnect) {
     BridgeRig rig;
     ASSERT_FALSE(rig.app().play.built()) << "no workout is open";
+    EXPECT_EQ(hexText(serviceData(rig.gatt.advertisement())), "2618010100") << "an available treadmill";
     const auto mark = rig.mark();
     EXPECT_EQ(rig.gatt.writeControl(kApp, "00"), "800001");
     EXPECT_EQ(rig.gatt.writeControl(kApp, "07"), "800701");
