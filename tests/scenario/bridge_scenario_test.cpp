@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "bridge/TrainingBridge.h"
+#include "engine/NumberText.h"
 #include "ftms/Characteristics.h"
 #include "ftms/LocalGatt.h"
 #include "workout_rig.h"
@@ -251,6 +252,25 @@ TEST(BridgeScenario, TheSafetyKeyAndALostConsoleEndControl) {
         EXPECT_EQ(rig.gatt.writeControl(kApp, "00"), c.status.size() == 2 ? "800001" : "800005")
             << "control again only while a console is there";
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BridgeScenario, AControllersQuickStartIsStoredAsItsOwn) {
+    BridgeRig rig;
+    rig.gatt.writeControl(kApp, "00");
+    rig.gatt.writeControl(kApp, "07");
+    rig.advance(6000);
+    rig.gatt.writeControl(kApp, "025203");
+    rig.advance(60'000);
+    rig.tap("backBtn");
+    rig.advance(2000);
+    const auto rows = rig.history();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].programeName, "bridge");
+    EXPECT_GT(engine::parseNumber(rows[0].distance).value_or(0), 0) << "the ride is in it: " << rows[0].distance;
 }
 
 }  // namespace
