@@ -36,6 +36,12 @@ struct BridgeRig : WorkoutRig {
         for (auto ch : {uuid::controlPoint, uuid::machineStatus, uuid::treadmillData, uuid::indoorBikeData})
             gatt.subscribe(kApp, ch);
     }
+    // Control taken and a start asked for: the quick start opens and its countdown has run.
+    void takeControlAndStart() {
+        EXPECT_EQ(gatt.writeControl(kApp, "00"), "800001");
+        EXPECT_EQ(gatt.writeControl(kApp, "07"), "800701");
+        advance(6000);
+    }
     LocalGatt gatt;
     bridge::TrainingBridge bridge;
 };
@@ -97,9 +103,7 @@ TEST(BridgeScenario, TargetsAreHeldToTheConsoleAndTheCaps) {
     s.caps.topSpeed = 12;
     s.caps.topIncline = 8;
     BridgeRig rig(sim::ConsoleConfig::treadmill(), s);
-    rig.gatt.writeControl(kApp, "00");
-    rig.gatt.writeControl(kApp, "07");
-    rig.advance(6000);
+    rig.takeControlAndStart();
     rig.gatt.take(kApp, uuid::machineStatus);
     struct Case {
         const char* write;
@@ -124,9 +128,7 @@ TEST(BridgeScenario, TargetsAreHeldToTheConsoleAndTheCaps) {
 
 TEST(BridgeScenario, TheUserKeepsTheLastWord) {
     BridgeRig rig;
-    rig.gatt.writeControl(kApp, "00");
-    rig.gatt.writeControl(kApp, "07");
-    rig.advance(6000);
+    rig.takeControlAndStart();
     rig.gatt.take(kApp, uuid::machineStatus);
 
     rig.app().play.showSliders();
@@ -152,9 +154,7 @@ TEST(BridgeScenario, ASilentControllerLosesControl) {
     bridge::BridgeSettings s;
     s.silenceMs = 30'000;
     BridgeRig rig(sim::ConsoleConfig::treadmill(), s);
-    rig.gatt.writeControl(kApp, "00");
-    rig.gatt.writeControl(kApp, "07");
-    rig.advance(6000);
+    rig.takeControlAndStart();
     rig.advance(20'000);
     EXPECT_EQ(rig.bridge.controller(), kApp);
     rig.advance(11'000);
@@ -166,9 +166,7 @@ TEST(BridgeScenario, ASilentControllerLosesControl) {
 
 TEST(BridgeScenario, DataOnceASecondInTheStandardsUnits) {
     BridgeRig rig;
-    rig.gatt.writeControl(kApp, "00");
-    rig.gatt.writeControl(kApp, "07");
-    rig.advance(6000);
+    rig.takeControlAndStart();
     rig.gatt.writeControl(kApp, "025203");
     rig.advance(20'000);
     rig.gatt.take(kApp, uuid::treadmillData);
@@ -185,9 +183,7 @@ TEST(BridgeScenario, DataOnceASecondInTheStandardsUnits) {
 TEST(BridgeScenario, ABikeTakesLevelsOnItsInclineChannel) {
     BridgeRig rig(sim::ConsoleConfig::bike());
     EXPECT_TRUE(findCharacteristic(rig.gatt.services(), uuid::powerMeasurement)) << "a bike has cycling power";
-    rig.gatt.writeControl(kApp, "00");
-    rig.gatt.writeControl(kApp, "07");
-    rig.advance(6000);
+    rig.takeControlAndStart();
     const auto at = rig.mark();
     EXPECT_EQ(rig.gatt.writeControl(kApp, "0478"), "800401");  // level 12
     rig.advance(300);
@@ -206,9 +202,8 @@ TEST(BridgeScenario, ABikeHoldsATargetPower) {
     ASSERT_TRUE(range) << "a bike offers power targets";
     const auto top = decodeRange(RangeKind::Power, *parseHex(*range));
     ASSERT_TRUE(top);
-    rig.gatt.writeControl(kApp, "00");
-    rig.gatt.writeControl(kApp, "07");
-    rig.advance(10'000);
+    rig.takeControlAndStart();
+    rig.advance(4000);
     EXPECT_EQ(rig.gatt.writeControl(kApp, "056400"), "800501");  // 100 W
     rig.advance(40'000);
     const double rpm = rig.state().rpm.value_or(0);
@@ -241,9 +236,7 @@ TEST(BridgeScenario, TheSafetyKeyAndALostConsoleEndControl) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         BridgeRig rig;
-        rig.gatt.writeControl(kApp, "00");
-        rig.gatt.writeControl(kApp, "07");
-        rig.advance(6000);
+        rig.takeControlAndStart();
         rig.gatt.take(kApp, uuid::machineStatus);
         c.act(rig);
         rig.advance(3000);
@@ -260,9 +253,7 @@ namespace {
 
 TEST(BridgeScenario, AControllersQuickStartIsStoredAsItsOwn) {
     BridgeRig rig;
-    rig.gatt.writeControl(kApp, "00");
-    rig.gatt.writeControl(kApp, "07");
-    rig.advance(6000);
+    rig.takeControlAndStart();
     rig.gatt.writeControl(kApp, "025203");
     rig.advance(60'000);
     rig.tap("backBtn");
