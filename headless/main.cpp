@@ -18,6 +18,7 @@
 #include "engine/Clock.h"
 #include "engine/NumberText.h"
 #include "engine/Render.h"
+#include "ftms/DirCon.h"
 #include "scene/mapsRoute.h"
 
 #ifdef TRELVO_HAVE_IO
@@ -51,16 +52,17 @@ const char* kUsage =
     "usage: trelvo-headless [--console sim:treadmill|bike|elliptical|unknown|tcp:HOST:PORT] [--data DIR]\n"
     "                       [--config FILE] [--time virtual|real] [--environment simulator]\n"
     "                       [--locale ll_RR] [--model TEXT] [--screen WxH] [--stand-ins] [--epoch SECONDS]\n"
-    "                       [--bridge dircon:[HOST:]PORT|ble] [--verbose]\n"
+    "                       [--bridge dircon[:[HOST:]PORT]|ble] [--verbose]\n"
     "                       [SCRIPT]\n";
 
-// "dircon:PORT" (127.0.0.1) or "dircon:HOST:PORT" (an address other machines reach, announced by
-// mDNS); port 0 takes any free one.
+// "dircon" (127.0.0.1, the standard port), "dircon:PORT" (127.0.0.1) or "dircon:HOST:PORT" (an
+// address other machines reach, announced by mDNS); port 0 takes any free one.
 struct DirConChoice {
     std::string host = "127.0.0.1";
     std::uint16_t port = 0;
 };
 std::optional<DirConChoice> dirconChoice(const std::string& bridge) {
+    if (bridge == "dircon") return DirConChoice{"127.0.0.1", ftms::dircon::kDefaultPort};
     if (bridge.rfind("dircon:", 0) != 0) return std::nullopt;
     DirConChoice c;
     std::string_view rest = std::string_view(bridge).substr(7);
