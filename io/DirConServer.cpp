@@ -86,3 +86,8 @@ void DirConServer::drop(ftms::CentralId id) {
 void DirConServer::send(ftms::CentralId to, std::uint16_t characteristic, const ftms::Bytes& value) {
     if (const auto it = clients_.find(to); it != clients_.end()) it->second.session->send(characteristic, value);
 }
+
+std::string DirConServer::peerName(ftms::CentralId c) const {
+    const auto it = clients_.find(c);
+    return it == clients_.end() ? std::string() : it->second.socket->peerAddress().toString().toStdString();
+}

@@ -29,6 +29,7 @@ class DirConServer final : public ftms::GattServer {
     bool start(const std::vector<ftms::ServiceDef>& services, const ftms::Advertisement& ad, std::string* why) override;
     void stop() override;
     void send(ftms::CentralId to, std::uint16_t characteristic, const ftms::Bytes& value) override;
+    std::string peerName(ftms::CentralId c) const override;
 
     quint16 port() const { return server_.serverPort(); }
     // When announcing: the name the record went out under, or an empty name and why it did not.

@@ -146,3 +146,8 @@ void QtGattServer::send(ftms::CentralId to, std::uint16_t characteristic, const 
     if (!s) return;
     s->writeCharacteristic(s->characteristic(QBluetoothUuid(quint16(characteristic))), toQt(value));
 }
+
+std::string QtGattServer::peerName(ftms::CentralId c) const {
+    if (c != kCentral || !connected_ || !controller_) return {};
+    return controller_->remoteAddress().toString().toStdString();
+}

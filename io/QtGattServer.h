@@ -23,6 +23,7 @@ class QtGattServer final : public QObject, public ftms::GattServer {
     bool start(const std::vector<ftms::ServiceDef>& services, const ftms::Advertisement& ad, std::string* why) override;
     void stop() override;
     void send(ftms::CentralId to, std::uint16_t characteristic, const ftms::Bytes& value) override;
+    std::string peerName(ftms::CentralId c) const override;
 
   private:
     static constexpr ftms::CentralId kCentral = 1;

@@ -71,7 +71,9 @@ bool TrainingBridge::start(std::string* why) {
                          [this](ftms::CentralId c, std::uint16_t ch, const ftms::Bytes& v) -> std::uint8_t {
                              heard(c);
                              if (ch != ftms::uuid::controlPoint) return ftms::att::kWriteNotPermitted;
-                             return control_.write(c, v);
+                             const std::uint8_t result = control_.write(c, v);
+                             showController();
+                             return result;
                          },
                          [this](ftms::CentralId c, std::uint16_t ch, bool on) {
                              heard(c);
@@ -230,10 +232,35 @@ void TrainingBridge::userSlid() {
     if (applying_ || !control_.controller()) return;
     app_.log().write("bridge: the user took control back");
     control_.revoke();
+    showController();
+}
+
+void TrainingBridge::showController() {
+    auto* line = dynamic_cast<engine::Text*>(app_.stage.find("bridgeInControl"));
+    const auto owner = control_.controller();
+    if (!owner || !app_.play.built()) {
+        if (line) line->setVisible(false);
+        return;
+    }
+    const auto& s = app_.state;
+    std::string text = app_.strings.str("bridgeInControl").value_or("bridgeInControl");
+    if (const std::string peer = server_.peerName(*owner); !peer.empty()) text += ": " + peer;
+    if (!line) {
+        // Under the navigation bar, at the right, where the readouts' labels leave a line free.
+        auto& nav = *app_.play.ui.navGroup;
+        const double barHeight = app_.play.ui.pauseBtn ? 2 * app_.play.ui.pauseBtn->y() : 38;
+        line = &nav.addText({.text = text, .size = 10, .align = engine::Align::Right, .room = s.screenW * 0.7});
+        line->setName("bridgeInControl");
+        line->setAnchor(1, 0.5);
+        line->setPosition(s.screenW - 8, barHeight + 6);
+    }
+    line->setText(text);
+    line->setVisible(true);
 }
 
 void TrainingBridge::controlLost(ftms::CentralId, ftms::LostReason why) {
     endModes();
+    showController();
     const bool gone = why == ftms::LostReason::Disconnected || (why == ftms::LostReason::Revoked && revokingSilent_);
     if (!gone) return;
     app_.log().write(why == ftms::LostReason::Disconnected ? "bridge: the controller disconnected"
@@ -286,6 +313,7 @@ void TrainingBridge::tick() {
     }
     if (mapper_.active() && control_.controller()) stepMapper();
     if (targetWatts_ && control_.controller()) stepPower();
+    showController();
     notify();
 }
 

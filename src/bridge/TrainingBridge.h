@@ -63,6 +63,8 @@ class TrainingBridge {
     void tick();
     void stepMapper();
     void stepPower();
+    // The workout screen's line that says a training app is in control, and which.
+    void showController();
     // A direct target, a grade or a reset ends the others.
     void endModes();
 

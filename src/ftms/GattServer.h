@@ -56,6 +56,8 @@ class GattServer {
     virtual void stop() = 0;
     // A notification, or an indication where the characteristic indicates, to one central.
     virtual void send(CentralId to, std::uint16_t characteristic, const Bytes& value) = 0;
+    // What the user may know a central by (its address); empty when the transport cannot say.
+    virtual std::string peerName(CentralId) const { return {}; }
 };
 
 }  // namespace ftms

@@ -33,6 +33,12 @@ class LocalGatt final : public GattServer {
         sent_[to].push_back({characteristic, hexText(value)});
     }
 
+    std::string peerName(CentralId c) const override {
+        const auto it = names_.find(c);
+        return it == names_.end() ? std::string() : it->second;
+    }
+    void setPeerName(CentralId c, std::string name) { names_[c] = std::move(name); }
+
     void connect(CentralId c) {
         if (h_.connected) h_.connected(c);
     }
@@ -86,6 +92,7 @@ class LocalGatt final : public GattServer {
     Advertisement ad_;
     bool started_ = false;
     std::map<CentralId, std::vector<Sent>> sent_;
+    std::map<CentralId, std::string> names_;
 };
 
 }  // namespace ftms

@@ -143,6 +143,7 @@ constexpr Entry kEntries[] = {
     // the training-app bridge
     {"bridge", "TRAINING APP"},
     {"bridgeLost", "The training app is no longer in control. The workout is paused."},
+    {"bridgeInControl", "Training app in control"},
 };
 
 }  // namespace

@@ -143,6 +143,7 @@ constexpr Entry kEntries[] = {
     // the training-app bridge
     {"bridge", "تطبيق التدريب"},
     {"bridgeLost", "لم يعد تطبيق التدريب يتحكم. التمرين متوقف مؤقتًا."},
+    {"bridgeInControl", "تطبيق التدريب يتحكم"},
 };
 
 }  // namespace

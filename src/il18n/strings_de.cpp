@@ -143,6 +143,7 @@ constexpr Entry kEntries[] = {
     // the training-app bridge
     {"bridge", "TRAININGS-APP"},
     {"bridgeLost", "Die Trainings-App steuert nicht mehr. Das Training ist angehalten."},
+    {"bridgeInControl", "Trainings-App steuert"},
 };
 
 }  // namespace

@@ -144,6 +144,7 @@ constexpr Entry kEntries[] = {
     // the training-app bridge
     {"bridge", "APP DE ENTRENAMIENTO"},
     {"bridgeLost", "La app de entrenamiento ya no tiene el control. El entrenamiento está en pausa."},
+    {"bridgeInControl", "App al mando"},
 };
 
 }  // namespace

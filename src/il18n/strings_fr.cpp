@@ -144,6 +144,7 @@ constexpr Entry kEntries[] = {
     // the training-app bridge
     {"bridge", "APPLI D'ENTRAÎNEMENT"},
     {"bridgeLost", "L'appli d'entraînement n'a plus le contrôle. La séance est en pause."},
+    {"bridgeInControl", "Appli aux commandes"},
 };
 
 }  // namespace

@@ -144,6 +144,7 @@ constexpr Entry kEntries[] = {
     // the training-app bridge
     {"bridge", "APP DI ALLENAMENTO"},
     {"bridgeLost", "L'app di allenamento non ha più il controllo. L'allenamento è in pausa."},
+    {"bridgeInControl", "App al comando"},
 };
 
 }  // namespace

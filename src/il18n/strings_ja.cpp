@@ -143,6 +143,7 @@ constexpr Entry kEntries[] = {
     // the training-app bridge
     {"bridge", "トレーニングアプリ"},
     {"bridgeLost", "トレーニングアプリの制御が切れました。ワークアウトを一時停止しました。"},
+    {"bridgeInControl", "アプリが制御中"},
 };
 
 }  // namespace

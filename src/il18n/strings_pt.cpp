@@ -144,6 +144,7 @@ constexpr Entry kEntries[] = {
     // the training-app bridge
     {"bridge", "APP DE TREINO"},
     {"bridgeLost", "A app de treino já não está no controlo. O treino está em pausa."},
+    {"bridgeInControl", "App no controlo"},
 };
 
 }  // namespace

@@ -144,6 +144,7 @@ constexpr Entry kEntries[] = {
     // the training-app bridge
     {"bridge", "ФИТНЕС-ПРИЛОЖЕНИЕ"},
     {"bridgeLost", "Тренировочное приложение больше не управляет тренажёром. Тренировка приостановлена."},
+    {"bridgeInControl", "Управляет приложение"},
 };
 
 }  // namespace

@@ -143,6 +143,7 @@ constexpr Entry kEntries[] = {
     // the training-app bridge
     {"bridge", "训练应用"},
     {"bridgeLost", "训练应用已不再控制器械。训练已暂停。"},
+    {"bridgeInControl", "训练应用正在控制"},
 };
 
 }  // namespace

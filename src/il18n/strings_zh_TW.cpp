@@ -143,6 +143,7 @@ constexpr Entry kEntries[] = {
     // the training-app bridge
     {"bridge", "訓練應用程式"},
     {"bridgeLost", "訓練應用程式已不再控制器材。訓練已暫停。"},
+    {"bridgeInControl", "訓練應用程式控制中"},
 };
 
 }  // namespace

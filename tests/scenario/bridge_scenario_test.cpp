@@ -32,6 +32,7 @@ struct BridgeRig : WorkoutRig {
         : WorkoutRig(std::move(console)), bridge(app(), gatt, std::move(s)) {
         std::string why;
         EXPECT_TRUE(bridge.start(&why)) << why;
+        gatt.setPeerName(kApp, "192.168.1.20");
         gatt.connect(kApp);
         for (auto ch : {uuid::controlPoint, uuid::machineStatus, uuid::treadmillData, uuid::indoorBikeData})
             gatt.subscribe(kApp, ch);
@@ -57,6 +58,8 @@ TEST(BridgeScenario, ControlStartInclineSpeedGradePauseDisconnect) {
     ASSERT_TRUE(rig.app().play.built());
     EXPECT_EQ(rig.state().programeName, "bridge") << "a controller's quick start is stored as its own";
     EXPECT_EQ(rig.text("title"), "TRAINING APP");
+    EXPECT_TRUE(rig.shown("bridgeInControl"));
+    EXPECT_EQ(rig.text("bridgeInControl"), "Training app in control: 192.168.1.20") << "the screen says who steers";
     EXPECT_TRUE(rig.state().isStart);
     EXPECT_EQ(commands(rig.receivedFrom(mark)), (Frames{"E100000000", "D000500000", "D200000000"}));
 
@@ -95,6 +98,7 @@ TEST(BridgeScenario, ControlStartInclineSpeedGradePauseDisconnect) {
     EXPECT_FALSE(rig.bridge.controller());
     EXPECT_TRUE(commands(rig.receivedFrom(at)).empty()) << "nothing moves after the controller is gone";
     EXPECT_TRUE(rig.state().isPause) << "paused, not stopped";
+    EXPECT_FALSE(rig.shown("bridgeInControl"));
     EXPECT_TRUE(rig.app().stage.widgets().shownAlert()) << "the user is told";
 }
 
@@ -134,6 +138,7 @@ TEST(BridgeScenario, TheUserKeepsTheLastWord) {
     rig.app().play.showSliders();
     ASSERT_TRUE(rig.app().stage.widgets().slide("SLIDER_SPEED", 6));
     EXPECT_FALSE(rig.bridge.controller()) << "a slide on the screen takes control back";
+    EXPECT_FALSE(rig.shown("bridgeInControl"));
     EXPECT_EQ(rig.gatt.take(kApp, uuid::machineStatus), Frames{"FF"});
     EXPECT_EQ(rig.gatt.writeControl(kApp, "025203"), "800205");
     EXPECT_FALSE(rig.app().stage.widgets().shownAlert()) << "the user did it: nothing to tell";

@@ -254,6 +254,7 @@ class LayoutRig {
                 // Nothing to present on an unknown console: the menu stays.
                 bridge = std::make_unique<bridge::TrainingBridge>(app, gatt);
                 if (bridge->start(nullptr)) {
+                    gatt.setPeerName(1, "192.168.100.200");  // the widest address the screen names
                     gatt.connect(1);
                     gatt.subscribe(1, ftms::uuid::controlPoint);
                     gatt.writeControl(1, "00");

@@ -38,7 +38,7 @@ const char* const kAddedKeys[] = {
     // the route screen and the route picker
     "addfavoritesuccess", "openroutefile", "demoroutes", "gpxunreadable",
     // the training-app bridge
-    "bridge", "bridgeLost",
+    "bridge", "bridgeLost", "bridgeInControl",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the
