@@ -84,3 +84,14 @@ ms=$(echo "$out" | counter BM_GpxToRide ms_per_file)
 row "route: 200,000-point GPX file read into a ride" "$(printf '%.0f ms' "${ms:-0}")" "$ms" "<" 2000 "< 2 s"
 us=$(echo "$out" | counter BM_MapRefreshLongTrack us_per_refresh)
 row "route: map refresh of a 40,000-point track" "$(printf '%.0f us' "${us:-0}")" "$us" "<" 20000 "< 20 ms"
+# The training-app bridge: a control-point write to the console's set-point frame, in polling slots
+# (the time between two frames of the chain), and the core time of a second's data notifications.
+out=$("$build/bridge_bench" 2>&1)
+echo "$out" >&2
+slots=$(echo "$out" | counter BM_ControlPointToFrame/iterations:40 slots)
+ms=$(echo "$out" | counter BM_ControlPointToFrame/iterations:40 ms_to_frame)
+slot=$(echo "$out" | counter BM_ControlPointToFrame/iterations:40 slot_ms)
+row "bridge: control-point write to console frame" "$(printf '%.0f ms, %.2f slots of %.0f ms' "${ms:-0}" "${slots:-0}" "${slot:-0}")" \
+  "$slots" "<=" 1 "the next push slot (<= 1 slot)"
+us=$(echo "$out" | counter BM_NotificationsPerSecond us_per_second)
+row "bridge: notification cost per second (core time)" "$(printf '%.2f us' "${us:-0}")" "$us" "<" 50 "< 50 us"

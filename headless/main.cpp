@@ -11,6 +11,7 @@
 
 #include "App.h"
 #include "ExportCommand.h"
+#include "BridgeCommands.h"
 #include "Script.h"
 #include "StandIns.h"
 #include "console/DemoBridge.h"
@@ -18,6 +19,7 @@
 #include "engine/Clock.h"
 #include "engine/NumberText.h"
 #include "engine/Render.h"
+#include "ftms/DirCon.h"
 #include "scene/mapsRoute.h"
 
 #ifdef TRELVO_HAVE_IO
@@ -27,6 +29,8 @@
 
 #include "QtHttp.h"
 #include "QtLoop.h"
+#include "DirConServer.h"
+#include "QtGattServer.h"
 #include "TcpConsoleLink.h"
 #endif
 
@@ -44,15 +48,37 @@ struct Options {
     bool standIns = false;
     bool help = false;
     ExportCommand exportCommand;  // which is set: export and leave
+    std::string bridge;  // "", "dircon:PORT" or "ble": serve the training-app bridge (real time)
 };
 
 const char* kUsage =
     "usage: trelvo-headless [--console sim:treadmill|bike|elliptical|unknown|tcp:HOST:PORT] [--data DIR]\n"
     "                       [--config FILE] [--time virtual|real] [--environment simulator]\n"
     "                       [--locale ll_RR] [--model TEXT] [--screen WxH] [--stand-ins] [--epoch SECONDS]\n"
-    "                       [--verbose]\n"
+    "                       [--bridge dircon[:[HOST:]PORT]|ble] [--verbose]\n"
     "                       [SCRIPT]\n"
     "       trelvo-headless --data DIR --export ID|all --format fit|tcx --out DIR\n";
+
+// "dircon" (127.0.0.1, the standard port), "dircon:PORT" (127.0.0.1) or "dircon:HOST:PORT" (an
+// address other machines reach, announced by mDNS); port 0 takes any free one.
+struct DirConChoice {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 0;
+};
+std::optional<DirConChoice> dirconChoice(const std::string& bridge) {
+    if (bridge == "dircon") return DirConChoice{"127.0.0.1", ftms::dircon::kDefaultPort};
+    if (bridge.rfind("dircon:", 0) != 0) return std::nullopt;
+    DirConChoice c;
+    std::string_view rest = std::string_view(bridge).substr(7);
+    if (const auto colon = rest.rfind(':'); colon != std::string_view::npos) {
+        c.host = std::string(rest.substr(0, colon));
+        rest.remove_prefix(colon + 1);
+    }
+    const auto port = engine::parseInt(rest);
+    if (!port || *port < 0 || *port > 65535 || c.host.empty()) return std::nullopt;
+    c.port = static_cast<std::uint16_t>(*port);
+    return c;
+}
 
 std::optional<Options> parse(int argc, char** argv) {
     Options o;
@@ -78,6 +104,7 @@ std::optional<Options> parse(int argc, char** argv) {
             : a == "--export" ? value(o.exportCommand.which)
             : a == "--format" ? value(o.exportCommand.format)
             : a == "--out" ? value(o.exportCommand.out)
+            : a == "--bridge" ? value(o.bridge)
                              : false) {
             continue;
         }
@@ -145,6 +172,52 @@ int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine
     if (app.state.mobileType == "ios") app.bindEntryPoints(bridge);
     if (connectAtStart) connectAtStart();
 
+#ifdef TRELVO_HAVE_IO
+    // The bridge for the script's console, started once the console is identified; each new reason
+    // it cannot start is printed.
+    std::unique_ptr<DirConServer> dircon;
+    std::unique_ptr<QtGattServer> ble;
+    std::unique_ptr<bridge::TrainingBridge> served;
+    std::function<void()> serve;
+    std::string lastWhy;
+    const auto choice = dirconChoice(o.bridge);
+    const QHostAddress host(QString::fromStdString(choice ? choice->host : ""));
+    if (o.bridge == "ble") {
+        ble = std::make_unique<QtGattServer>();
+        served = std::make_unique<bridge::TrainingBridge>(app, *ble);
+    } else if (choice && host.isNull()) {
+        // A null address would listen everywhere: a mistyped one serves nothing.
+        std::cout << "bridge: not an address: " << choice->host << std::endl;
+    } else if (choice) {
+        dircon = std::make_unique<DirConServer>(host, choice->port, !host.isLoopback());
+        dircon->onAnnounced = [](const std::string& name, const std::string& problem) {
+            if (name.empty()) {
+                std::cout << "bridge: not announced: " << problem << std::endl;
+            } else {
+                std::cout << "bridge: announced as " << name << std::endl;
+            }
+        };
+        served = std::make_unique<bridge::TrainingBridge>(app, *dircon);
+    }
+    if (served) {
+        serve = [&] {
+            if (served->running()) return;
+            std::string why;
+            if (served->start(&why)) {
+                if (dircon) std::cout << "bridge: listening on " << choice->host << ":" << dircon->port() << std::endl;
+                if (ble) std::cout << "bridge: advertising over Bluetooth" << std::endl;
+                return;
+            }
+            if (why != lastWhy) std::cout << "bridge: not serving yet: " << why << std::endl;
+            lastWhy = why;
+            loop.after(1000, serve);
+        };
+        loop.after(1000, serve);
+    }
+#endif
+    BridgeCommands bridgeCommands(app);
+    if (o.time == "virtual")
+        driver.bridge = [&](std::string_view line, std::ostream& out) { return bridgeCommands.run(line, out); };
     ScriptRunner runner(app, &renderer, std::move(driver), std::cout);
     bool ok = true;
     if (o.script.empty()) {
@@ -234,6 +307,16 @@ int main(int argc, char** argv) {
     auto config = loadConfig(options->config);
     if (!config) return 2;
 
+    if (!options->bridge.empty() && options->bridge != "ble" && !dirconChoice(options->bridge)) {
+        std::cerr << "trelvo-headless: expected --bridge dircon:[HOST:]PORT or --bridge ble, got '" << options->bridge
+                  << "'\n";
+        return 2;
+    }
+    if (!options->bridge.empty() && options->time != "real") {
+        std::cerr << "trelvo-headless: --bridge serves on real time (--time real); on virtual time the script's\n"
+                     "  bridge commands act as the training app\n";
+        return 2;
+    }
     if (options->time == "virtual") {
         if (options->console.rfind("tcp:", 0) == 0) {
             std::cerr << "trelvo-headless: a TCP console needs --time real\n";

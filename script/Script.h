@@ -26,6 +26,8 @@ public:
         std::function<bool(const std::string& file)> screenshot;  // saves what the window shows
         // A fault at the console simulator ("console ..."); an error text, or absent when done.
         std::function<std::optional<std::string>(std::string_view line)> console;
+        // A training app's request to the bridge ("bridge ..."); an error text, or absent when done.
+        std::function<std::optional<std::string>(std::string_view line, std::ostream& out)> bridge;
         // Waits for the window's next frame; false without a window or when none came. For the
         // benchmarks' "timed" command.
         std::function<bool()> nextFrame;
@@ -76,6 +78,7 @@ private:
     // The built-in commands, one handler each (in ScriptCommands.cpp).
     bool wait(const Words& w, int n);
     bool console(const Words& w, int n);
+    bool bridge(const Words& w, int n);
     bool log(const Words& w, int n);
     bool timed(const Words& w, int n);
     bool memory(const Words& w, int n);

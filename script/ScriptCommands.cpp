@@ -90,6 +90,12 @@ bool ScriptRunner::console(const Words& w, int n) {
     return true;
 }
 
+bool ScriptRunner::bridge(const Words& w, int n) {
+    if (!driver_.bridge) return notHere(n, "no training-app bridge (virtual time only)");
+    if (auto error = driver_.bridge(w.size() == 2 ? w[1] : "", out_)) return fail(n, "bridge: " + *error);
+    return true;
+}
+
 bool ScriptRunner::log(const Words&, int) {
     for (const auto& l : app_.log().takeNew()) out_ << l << "\n";
     return true;

@@ -57,4 +57,7 @@ struct AppState {
     std::optional<int> calendarRunTime;
     // The history row the workout page shows (history's chart icon, the summary after a workout).
     std::optional<std::int64_t> workoutPageId;
+    // Set by the training-app bridge when a controller starts with no workout: the next quick start
+    // runs under the program key "bridge".
+    bool bridgeQuickStart = false;
 };

@@ -221,6 +221,7 @@ bool Widgets::release(std::string_view name, bool inside) {
 
 bool Widgets::slide(std::string_view name, double value) {
     auto* s = target<Slider>(name);
+    if (s && userSlid) userSlid(name);
     if (s) s->userSlide(value);
     return s;
 }

@@ -60,6 +60,9 @@ class Widgets {
     bool press(std::string_view name);                        // buttons, progress bars
     bool release(std::string_view name, bool inside = true);  // buttons, drag controls
     bool slide(std::string_view name, double value);
+    // Told of every slide the user makes, before the slider changes (the training-app bridge gives
+    // the user the last word).
+    std::function<void(std::string_view name)> userSlid;
     bool toggle(std::string_view name);
     bool choose(std::string_view name, int index);  // icon bar entries
     bool chooseRow(std::string_view name, int index);

@@ -200,6 +200,10 @@ constexpr Entry kEntries[] = {
     {"endMark", "E N D"},
     {"go", "GO"},
     {"dateFormat", "{M}/{D}/{Y}"},
+    // the training-app bridge
+    {"bridge", "TRAINING APP"},
+    {"bridgeLost", "The training app is no longer in control. The workout is paused."},
+    {"bridgeInControl", "Training app in control"},
 };
 
 }  // namespace

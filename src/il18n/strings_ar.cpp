@@ -195,6 +195,10 @@ constexpr Entry kEntries[] = {
     {"endMark", "النهاية"},
     {"go", "انطلق"},
     {"dateFormat", "{D}/{M}/{Y}"},
+    // the training-app bridge
+    {"bridge", "تطبيق التدريب"},
+    {"bridgeLost", "لم يعد تطبيق التدريب يتحكم. التمرين متوقف مؤقتًا."},
+    {"bridgeInControl", "تطبيق التدريب يتحكم"},
 };
 
 }  // namespace

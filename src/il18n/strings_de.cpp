@@ -204,6 +204,10 @@ constexpr Entry kEntries[] = {
     {"endMark", "E N D E"},
     {"go", "LOS"},
     {"dateFormat", "{DD}.{MM}.{Y}"},
+    // the training-app bridge
+    {"bridge", "TRAININGS-APP"},
+    {"bridgeLost", "Die Trainings-App steuert nicht mehr. Das Training ist angehalten."},
+    {"bridgeInControl", "Trainings-App steuert"},
 };
 
 }  // namespace

@@ -203,6 +203,10 @@ constexpr Entry kEntries[] = {
     {"endMark", "F I N"},
     {"go", "¡YA!"},
     {"dateFormat", "{D}/{M}/{Y}"},
+    // the training-app bridge
+    {"bridge", "APP DE ENTRENAMIENTO"},
+    {"bridgeLost", "La app de entrenamiento ya no tiene el control. El entrenamiento está en pausa."},
+    {"bridgeInControl", "App al mando"},
 };
 
 }  // namespace

@@ -208,6 +208,10 @@ constexpr Entry kEntries[] = {
     {"endMark", "F I N"},
     {"go", "PARTEZ"},
     {"dateFormat", "{DD}/{MM}/{Y}"},
+    // the training-app bridge
+    {"bridge", "APPLI D'ENTRAÎNEMENT"},
+    {"bridgeLost", "L'appli d'entraînement n'a plus le contrôle. La séance est en pause."},
+    {"bridgeInControl", "Appli aux commandes"},
 };
 
 }  // namespace

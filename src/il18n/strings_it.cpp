@@ -205,6 +205,10 @@ constexpr Entry kEntries[] = {
     {"endMark", "F I N E"},
     {"go", "VIA"},
     {"dateFormat", "{D}/{M}/{Y}"},
+    // the training-app bridge
+    {"bridge", "APP DI ALLENAMENTO"},
+    {"bridgeLost", "L'app di allenamento non ha più il controllo. L'allenamento è in pausa."},
+    {"bridgeInControl", "App al comando"},
 };
 
 }  // namespace

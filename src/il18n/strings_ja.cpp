@@ -203,6 +203,10 @@ constexpr Entry kEntries[] = {
     {"endMark", "終 了"},
     {"go", "スタート"},
     {"dateFormat", "{Y}/{M}/{D}"},
+    // the training-app bridge
+    {"bridge", "トレーニングアプリ"},
+    {"bridgeLost", "トレーニングアプリの制御が切れました。ワークアウトを一時停止しました。"},
+    {"bridgeInControl", "アプリが制御中"},
 };
 
 }  // namespace

@@ -199,6 +199,10 @@ constexpr Entry kEntries[] = {
     {"endMark", "종 료"},
     {"go", "시작"},
     {"dateFormat", "{Y}. {M}. {D}."},
+    // the training-app bridge
+    {"bridge", "트레이닝 앱"},
+    {"bridgeLost", "트레이닝 앱의 제어가 끊겼습니다. 운동이 일시 정지되었습니다."},
+    {"bridgeInControl", "트레이닝 앱이 제어 중"},
 };
 
 }  // namespace

@@ -203,6 +203,10 @@ constexpr Entry kEntries[] = {
     {"endMark", "F I M"},
     {"go", "JÁ"},
     {"dateFormat", "{DD}/{MM}/{Y}"},
+    // the training-app bridge
+    {"bridge", "APP DE TREINO"},
+    {"bridgeLost", "A app de treino já não está no controlo. O treino está em pausa."},
+    {"bridgeInControl", "App no controlo"},
 };
 
 }  // namespace

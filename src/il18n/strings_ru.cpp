@@ -203,6 +203,10 @@ constexpr Entry kEntries[] = {
     {"endMark", "К О Н Е Ц"},
     {"go", "СТАРТ"},
     {"dateFormat", "{DD}.{MM}.{Y}"},
+    // the training-app bridge
+    {"bridge", "ФИТНЕС-ПРИЛОЖЕНИЕ"},
+    {"bridgeLost", "Тренировочное приложение больше не управляет тренажёром. Тренировка приостановлена."},
+    {"bridgeInControl", "Управляет приложение"},
 };
 
 }  // namespace

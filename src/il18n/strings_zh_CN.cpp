@@ -196,6 +196,10 @@ constexpr Entry kEntries[] = {
     {"endMark", "结 束"},
     {"go", "开始"},
     {"dateFormat", "{Y}/{M}/{D}"},
+    // the training-app bridge
+    {"bridge", "训练应用"},
+    {"bridgeLost", "训练应用已不再控制器械。训练已暂停。"},
+    {"bridgeInControl", "训练应用正在控制"},
 };
 
 }  // namespace

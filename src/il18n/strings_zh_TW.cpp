@@ -196,6 +196,10 @@ constexpr Entry kEntries[] = {
     {"endMark", "結 束"},
     {"go", "開始"},
     {"dateFormat", "{Y}/{M}/{D}"},
+    // the training-app bridge
+    {"bridge", "訓練應用程式"},
+    {"bridgeLost", "訓練應用程式已不再控制器材。訓練已暫停。"},
+    {"bridgeInControl", "訓練應用程式控制中"},
 };
 
 }  // namespace

@@ -66,6 +66,8 @@ class PlayDelegate {
     void playViewDestroy();
 
     void countForStart();
+    // The start panel's start button: first start and every resume (the training-app bridge too).
+    void startPressed();
     void pauseAction();
     void delayPause();
     void stopGame();
@@ -131,7 +133,6 @@ class PlayDelegate {
     void buildNavBar();
     void installReadHandlers();
     void entryTouchLock();
-    void startPressed();
     void leave(int which);
     // PlayRecord.cpp
     void armDetailLog();

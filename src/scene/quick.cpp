@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "App.h"
 #include "plugins/frames.h"
@@ -83,7 +84,7 @@ class QuickScene final : public engine::Scene {
         track_ = std::make_shared<Track>();
         h.sendStartCommand = [&app = app_] { sendStartCommand(app); };
         emptySliderHooks();
-        app_.play.createPlayUI("quick", view);
+        app_.play.createPlayUI(std::exchange(s.bridgeQuickStart, false) ? "bridge" : "quick", view);
         emptySliderHooks();
 
         // The track and its dot lie behind the readouts.

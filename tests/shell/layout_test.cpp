@@ -28,11 +28,13 @@
 #include "Script.h"
 #include "ShellRig.h"
 #include "ShellView.h"
+#include "bridge/TrainingBridge.h"
 #include "cloud/CloudServer.h"
 #include "console/DemoBridge.h"
 #include "engine/Clock.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
+#include "ftms/LocalGatt.h"
 #include "il18n/tables.h"
 #include "standin/InProcessHttp.h"
 
@@ -99,6 +101,8 @@ const Screen kScreens[] = {
     {"history, uploading", "storeLongest\n" HISTORY "\ntap searchImage\ntap UPLOAD_CHK_ALL\ntap uploadImage\nwait 10"},
     {"calendar", "linkAccount\nopen scene.calendar\nwait 1500"},
     {"workout page", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500"},
+    // A training app takes control and starts (its own quick start opens), then goes away.
+    {"training app", "bridgeStart\nwait 7000\nlongest\ncheck running\nbridgeGone\nwait 1500\ncheck lost app"},
     {"route screen", ROUTE_SCREEN "check chooser\nroute 3\nwait 300\ncheck route picked\ntap startBtn\nwait 4100\n"
                      "longest\ncheck at its end"},
     // A road kept as a favourite, then the list with it, in editing mode.
@@ -289,6 +293,19 @@ class LayoutRig {
                 storeLongest();
             } else if (line == "tapStoredChart") {
                 ok = runner->runLine("tap chart_" + engine::intText(storedId), n) && ok;
+            } else if (line == "bridgeStart") {
+                // Nothing to present on an unknown console: the menu stays.
+                bridge = std::make_unique<bridge::TrainingBridge>(app, gatt);
+                if (bridge->start(nullptr)) {
+                    gatt.setPeerName(1, "192.168.100.200");  // the widest address the screen names
+                    gatt.connect(1);
+                    gatt.subscribe(1, ftms::uuid::controlPoint);
+                    gatt.writeControl(1, "00");
+                    gatt.writeControl(1, "07");
+                }
+            } else if (line == "bridgeGone") {
+                gatt.disconnect(1);
+                bridge.reset();
             } else if (line == "wrongPort") {
                 picker.pickNetwork(QStringLiteral("127.0.0.1"), 0);
             } else if (!runner->runLine(withPrefix(line), n)) {
@@ -407,6 +424,8 @@ class LayoutRig {
     std::unique_ptr<VirtualAnimations> animations;
     std::ostringstream out;
     std::unique_ptr<ScriptRunner> runner;
+    ftms::LocalGatt gatt;
+    std::unique_ptr<bridge::TrainingBridge> bridge;
 };
 
 const char* deviceName(int demo) {

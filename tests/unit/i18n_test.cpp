@@ -51,6 +51,8 @@ const char* const kAddedKeys[] = {
     // texts the screens wrote in English once, and the order of a date's parts
     "okay", "pleaseWait", "connecting", "connectionBreak", "mins", "quitEditing", "cloudName", "bluetooth",
     "comingSoon", "userCaption", "endMark", "go", "dateFormat",
+    // the training-app bridge
+    "bridge", "bridgeLost", "bridgeInControl",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the
