@@ -271,7 +271,7 @@ void TrainingBridge::controlLost(ftms::CentralId, ftms::LostReason why) {
         app_.play.pauseAction();
     }
     const auto str = [&](const char* key) { return app_.strings.str(key).value_or(key); };
-    app_.stage.widgets().alert({.title = str("bridge"), .message = str("bridgeLost"), .buttons = {"OK"}});
+    app_.stage.widgets().alert({.title = str("bridge"), .message = str("bridgeLost"), .buttons = {str("ok")}});
 }
 
 void TrainingBridge::stepMapper() {

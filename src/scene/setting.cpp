@@ -304,7 +304,8 @@ void SettingScene::refreshBtnConnect() {
     auto& st = s_.state;
     if (auto* button = widgets().get<engine::Button>(kConnect)) {
         if (st.isConnected && st.isEndDeviceStatusQuery) {
-            button->setLabel(s_.strings.str(st.device).value_or(st.device));
+            // The tables name no console of unknown type; the picker's name for it serves.
+            button->setLabel(s_.strings.str(st.device).value_or(str("pickerUnknown")));
             button->setTheme(kActiveTheme);
         } else if (st.isConnected) {
             button->setLabel(str("connecting"));

@@ -147,7 +147,8 @@ const QStringList kSameInEveryLanguage{
     QStringLiteral("km"),     QStringLiteral("km/h"), QStringLiteral("mile"),      QStringLiteral("mph"),
     QStringLiteral("min"),    QStringLiteral("bpm"),  QStringLiteral("cal"),       QStringLiteral("ft.in"),
     QStringLiteral("lbs"),    QStringLiteral("BLE"),  QStringLiteral("Trelvo+"),   QStringLiteral("ver 2.0.4"),
-    QStringLiteral("User"),   QString::fromLatin1(kLongNickname)};
+    QStringLiteral("User"),   QString::fromLatin1(kLongNickname),
+    QStringLiteral("Castell Climb")};  // the favourite road's name, as the script types it
 // Table texts that stay English by agreement: program names kept in some languages, and the
 // safety key's English text in Spanish and Chinese.
 const QStringList kKeptSentences{QStringLiteral("pro_14"), QStringLiteral("trea_14"), QStringLiteral("safetykeylose")};
