@@ -40,13 +40,15 @@ void BridgeCommands::connect() {
     gatt_.connect(app1_);
     for (const auto& service : gatt_.services())
         for (const auto& c : service.characteristics)
-            if (c.props & (ftms::dircon::prop::Notify | ftms::dircon::prop::Indicate)) gatt_.subscribe(app1_, c.uuid);
+            if (c.props & (ftms::dircon::prop::Notify | ftms::dircon::prop::Indicate))
+                gatt_.subscribe(app1_, c.uuid);
     connected_ = true;
 }
 
 std::optional<std::string> BridgeCommands::run(std::string_view line, std::ostream& out) {
     const auto w = split(line);
-    const std::string usage = "usage: bridge write UUID HEX | read UUID | notes [UUID] | connect | disconnect";
+    const std::string usage =
+        "usage: bridge write UUID HEX | read UUID | notes [UUID] | connect | disconnect";
     if (w.empty()) return usage;
     const std::string& what = w[0];
     if (what == "disconnect") {
@@ -66,7 +68,8 @@ std::optional<std::string> BridgeCommands::run(std::string_view line, std::ostre
         const auto value = ftms::parseHex(w[2]);
         if (!value) return "not hex: " + w[2];
         if (const std::uint8_t att = gatt_.write(app1_, *uuid, *value); att != 0)
-            out << "bridge: " << ftms::uuidText(*uuid) << " " << w[2] << " refused, ATT " << ftms::hexText({att}) << "\n";
+            out << "bridge: " << ftms::uuidText(*uuid) << " " << w[2] << " refused, ATT "
+                << ftms::hexText({att}) << "\n";
         return std::nullopt;
     }
     if (what == "read" && w.size() == 2 && uuid) {
@@ -76,7 +79,8 @@ std::optional<std::string> BridgeCommands::run(std::string_view line, std::ostre
     }
     if (what == "notes" && w.size() <= 2) {
         if (uuid) {
-            for (const auto& v : gatt_.take(app1_, *uuid)) out << "bridge: " << ftms::uuidText(*uuid) << " " << v << "\n";
+            for (const auto& v : gatt_.take(app1_, *uuid))
+                out << "bridge: " << ftms::uuidText(*uuid) << " " << v << "\n";
         } else {
             for (const auto& s : gatt_.takeAll(app1_))
                 out << "bridge: " << ftms::uuidText(s.characteristic) << " " << s.value << "\n";

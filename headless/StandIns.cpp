@@ -20,7 +20,8 @@ std::string folderFor(const std::string& dataDir, bool& temporary) {
 }  // namespace
 
 StandIns::StandIns(std::string dataDir, const engine::Clock& clock, sim::CloudServer::LogFn log)
-    : dir_(folderFor(dataDir, temporary_)), cloud_((fs::path(dir_) / "cloud").string(), clock, std::move(log)) {}
+    : dir_(folderFor(dataDir, temporary_)),
+      cloud_((fs::path(dir_) / "cloud").string(), clock, std::move(log)) {}
 
 StandIns::~StandIns() {
     cloud_.stop();

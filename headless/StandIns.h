@@ -9,7 +9,6 @@
 #include <string>
 
 #include "cloud/CloudServer.h"
-#include "maps/MapsServer.h"
 #include "config.h"
 #include "maps/MapsServer.h"
 #include "standin/InProcessHttp.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "App.h"
-#include "ExportCommand.h"
 #include "BridgeCommands.h"
+#include "ExportCommand.h"
 #include "Script.h"
 #include "StandIns.h"
 #include "console/DemoBridge.h"
@@ -27,10 +27,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "QtHttp.h"
-#include "QtLoop.h"
 #include "DirConServer.h"
 #include "QtGattServer.h"
+#include "QtHttp.h"
+#include "QtLoop.h"
 #include "TcpConsoleLink.h"
 #endif
 
@@ -48,7 +48,7 @@ struct Options {
     bool standIns = false;
     bool help = false;
     ExportCommand exportCommand;  // which is set: export and leave
-    std::string bridge;  // "", "dircon:PORT" or "ble": serve the training-app bridge (real time)
+    std::string bridge;           // "", "dircon:PORT" or "ble": serve the training-app bridge (real time)
 };
 
 const char* kUsage =
@@ -93,23 +93,24 @@ std::optional<Options> parse(int argc, char** argv) {
             return true;
         };
         std::string screen;
-        if (a == "--console" ? value(o.console)
-            : a == "--data" ? value(o.data)
-            : a == "--config" ? value(o.config)
-            : a == "--time" ? value(o.time)
+        if (a == "--console"       ? value(o.console)
+            : a == "--data"        ? value(o.data)
+            : a == "--config"      ? value(o.config)
+            : a == "--time"        ? value(o.time)
             : a == "--environment" ? value(o.platform.environment)
-            : a == "--locale" ? value(o.platform.locale)
-            : a == "--model" ? value(o.platform.model)
-            : a == "--epoch" ? value(o.epoch)
-            : a == "--export" ? value(o.exportCommand.which)
-            : a == "--format" ? value(o.exportCommand.format)
-            : a == "--out" ? value(o.exportCommand.out)
-            : a == "--bridge" ? value(o.bridge)
-                             : false) {
+            : a == "--locale"      ? value(o.platform.locale)
+            : a == "--model"       ? value(o.platform.model)
+            : a == "--epoch"       ? value(o.epoch)
+            : a == "--export"      ? value(o.exportCommand.which)
+            : a == "--format"      ? value(o.exportCommand.format)
+            : a == "--out"         ? value(o.exportCommand.out)
+            : a == "--bridge"      ? value(o.bridge)
+                                   : false) {
             continue;
         }
         if (a == "--screen" && value(screen)) {
-            if (std::sscanf(screen.c_str(), "%dx%d", &o.platform.pixelWidth, &o.platform.pixelHeight) != 2) return {};
+            if (std::sscanf(screen.c_str(), "%dx%d", &o.platform.pixelWidth, &o.platform.pixelHeight) != 2)
+                return {};
         } else if (a == "--verbose") {
             o.verbose = true;
         } else if (a == "--stand-ins") {
@@ -155,13 +156,15 @@ void printRouteMap() {
     int i = 1;
     for (const auto& r : route::demoRoutes()) {
         const auto data = route::parseRoute(route::routeJson(r.points));
-        std::cout << "  " << i++ << " " << r.name << " (" << engine::numText(data ? data->lengthKm : 0) << " km)\n";
+        std::cout << "  " << i++ << " " << r.name << " (" << engine::numText(data ? data->lengthKm : 0)
+                  << " km)\n";
     }
 }
 
 // Runs the script against an App on the given loop and bridge.
-int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine::Clock& clock, engine::Http* http,
-           engine::NativeBridge& bridge, ScriptRunner::Driver driver, const std::function<void()>& connectAtStart) {
+int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine::Clock& clock,
+           engine::Http* http, engine::NativeBridge& bridge, ScriptRunner::Driver driver,
+           const std::function<void()>& connectAtStart) {
     engine::Log log;
     if (o.verbose) log.setSink([](std::string_view line) { std::cerr << line << "\n"; });
     engine::RecordingPlatform platform(o.platform);
@@ -204,7 +207,9 @@ int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine
             if (served->running()) return;
             std::string why;
             if (served->start(&why)) {
-                if (dircon) std::cout << "bridge: listening on " << choice->host << ":" << dircon->port() << std::endl;
+                if (dircon)
+                    std::cout << "bridge: listening on " << choice->host << ":" << dircon->port()
+                              << std::endl;
                 if (ble) std::cout << "bridge: advertising over Bluetooth" << std::endl;
                 return;
             }
@@ -217,7 +222,9 @@ int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine
 #endif
     BridgeCommands bridgeCommands(app);
     if (o.time == "virtual")
-        driver.bridge = [&](std::string_view line, std::ostream& out) { return bridgeCommands.run(line, out); };
+        driver.bridge = [&](std::string_view line, std::ostream& out) {
+            return bridgeCommands.run(line, out);
+        };
     ScriptRunner runner(app, &renderer, std::move(driver), std::cout);
     bool ok = true;
     if (o.script.empty()) {
@@ -268,15 +275,17 @@ int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, e
         .pickRoute = [&bridge](const std::string& json) { bridge.pickRoute(json); },
         .console =
             [&bridge](std::string_view line) {
-                return sim::applyFault(line, bridge.console(), bridge.streamFaults(), [&bridge] { bridge.drop(); });
+                return sim::applyFault(line, bridge.console(), bridge.streamFaults(),
+                                       [&bridge] { bridge.drop(); });
             },
     };
     bridge.onShowMap = printRouteMap;
     if (standIns) {
         driver.mapsSeen = [standIns] {
             const auto& m = standIns->maps();
-            return "map stand-in: elevation " + engine::intText(static_cast<long long>(m.count("elevation"))) +
-                   ", staticmap " + engine::intText(static_cast<long long>(m.count("staticmap"))) + ", streetview " +
+            return "map stand-in: elevation " +
+                   engine::intText(static_cast<long long>(m.count("elevation"))) + ", staticmap " +
+                   engine::intText(static_cast<long long>(m.count("staticmap"))) + ", streetview " +
                    engine::intText(static_cast<long long>(m.count("streetview")));
         };
     }
@@ -308,13 +317,14 @@ int main(int argc, char** argv) {
     if (!config) return 2;
 
     if (!options->bridge.empty() && options->bridge != "ble" && !dirconChoice(options->bridge)) {
-        std::cerr << "trelvo-headless: expected --bridge dircon:[HOST:]PORT or --bridge ble, got '" << options->bridge
-                  << "'\n";
+        std::cerr << "trelvo-headless: expected --bridge dircon:[HOST:]PORT or --bridge ble, got '"
+                  << options->bridge << "'\n";
         return 2;
     }
     if (!options->bridge.empty() && options->time != "real") {
-        std::cerr << "trelvo-headless: --bridge serves on real time (--time real); on virtual time the script's\n"
-                     "  bridge commands act as the training app\n";
+        std::cerr
+            << "trelvo-headless: --bridge serves on real time (--time real); on virtual time the script's\n"
+               "  bridge commands act as the training app\n";
         return 2;
     }
     if (options->time == "virtual") {
@@ -391,9 +401,8 @@ int main(int argc, char** argv) {
             .pickRoute = [&link](const std::string& json) { link.pickRoute(json); },
             .missingWhy = "faults are typed into the console program's own input",
         };
-        return runApp(*options, *config, loop, clock, &http, link, driver, [&] {
-            link.open(QString::fromStdString(host), static_cast<quint16>(port));
-        });
+        return runApp(*options, *config, loop, clock, &http, link, driver,
+                      [&] { link.open(QString::fromStdString(host), static_cast<quint16>(port)); });
     }
     return runWithDemo(*options, *config, loop, clock, &http, standIns ? &*standIns : nullptr, wait);
 #else

@@ -12,7 +12,8 @@ DirConServer::~DirConServer() {
     stop();
 }
 
-bool DirConServer::start(const std::vector<ftms::ServiceDef>& services, const ftms::Advertisement& ad, std::string* why) {
+bool DirConServer::start(const std::vector<ftms::ServiceDef>& services, const ftms::Advertisement& ad,
+                         std::string* why) {
     stop();
     services_ = services;
     if (!server_.listen(address_, wantedPort_)) {
@@ -40,8 +41,12 @@ MdnsPublisher::Record dirconRecord(const ftms::Advertisement& ad, quint16 port) 
         const auto byte = static_cast<std::uint8_t>(h >> (8 * i));
         mac += "-" + ftms::hexText({byte});
     }
-    return {ad.name, ftms::dircon::kServiceType, port,
-            {{"serial-number", serial}, {"mac-address", mac}, {"ble-service-uuids", ftms::dircon::serviceList(ad.services)}}};
+    return {ad.name,
+            ftms::dircon::kServiceType,
+            port,
+            {{"serial-number", serial},
+             {"mac-address", mac},
+             {"ble-service-uuids", ftms::dircon::serviceList(ad.services)}}};
 }
 
 void DirConServer::stop() {
@@ -55,9 +60,10 @@ void DirConServer::accept() {
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
         const ftms::CentralId id = nextId_++;
-        auto session = std::make_unique<ftms::DirConSession>(id, services_, handlers_, [socket](const ftms::Bytes& b) {
-            socket->write(reinterpret_cast<const char*>(b.data()), static_cast<qint64>(b.size()));
-        });
+        auto session =
+            std::make_unique<ftms::DirConSession>(id, services_, handlers_, [socket](const ftms::Bytes& b) {
+                socket->write(reinterpret_cast<const char*>(b.data()), static_cast<qint64>(b.size()));
+            });
         clients_[id] = Client{socket, std::move(session)};
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, id] {
             const auto it = clients_.find(id);
@@ -84,7 +90,8 @@ void DirConServer::drop(ftms::CentralId id) {
 }
 
 void DirConServer::send(ftms::CentralId to, std::uint16_t characteristic, const ftms::Bytes& value) {
-    if (const auto it = clients_.find(to); it != clients_.end()) it->second.session->send(characteristic, value);
+    if (const auto it = clients_.find(to); it != clients_.end())
+        it->second.session->send(characteristic, value);
 }
 
 std::string DirConServer::peerName(ftms::CentralId c) const {

@@ -26,7 +26,8 @@ class DirConServer final : public ftms::GattServer {
     ~DirConServer() override;
 
     void setHandlers(ftms::GattHandlers handlers) override { handlers_ = std::move(handlers); }
-    bool start(const std::vector<ftms::ServiceDef>& services, const ftms::Advertisement& ad, std::string* why) override;
+    bool start(const std::vector<ftms::ServiceDef>& services, const ftms::Advertisement& ad,
+               std::string* why) override;
     void stop() override;
     void send(ftms::CentralId to, std::uint16_t characteristic, const ftms::Bytes& value) override;
     std::string peerName(ftms::CentralId c) const override;

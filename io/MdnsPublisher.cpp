@@ -35,9 +35,9 @@ struct MdnsPublisher::Avahi {
         if (!group) return report({}, avahi_strerror(avahi_client_errno(client)));
         AvahiStringList* txt = nullptr;
         for (const auto& [k, v] : record.txt) txt = avahi_string_list_add_pair(txt, k.c_str(), v.c_str());
-        const int err = avahi_entry_group_add_service_strlst(group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0),
-                                                             name.c_str(), record.type.c_str(), nullptr, nullptr,
-                                                             record.port, txt);
+        const int err = avahi_entry_group_add_service_strlst(
+            group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0), name.c_str(),
+            record.type.c_str(), nullptr, nullptr, record.port, txt);
         avahi_string_list_free(txt);
         if (err == AVAHI_ERR_COLLISION) return rename();
         if (err < 0) return report({}, avahi_strerror(err));
@@ -70,7 +70,9 @@ struct MdnsPublisher::Avahi {
 
 MdnsPublisher::MdnsPublisher() = default;
 
-MdnsPublisher::~MdnsPublisher() { withdraw(); }
+MdnsPublisher::~MdnsPublisher() {
+    withdraw();
+}
 
 bool MdnsPublisher::publish(const Record& record, std::string* why) {
     withdraw();
@@ -87,7 +89,8 @@ bool MdnsPublisher::publish(const Record& record, std::string* why) {
     }
     int err = 0;
     avahi_threaded_poll_lock(a->poll);
-    a->client = avahi_client_new(avahi_threaded_poll_get(a->poll), AvahiClientFlags(0), &Avahi::clientChanged, a, &err);
+    a->client = avahi_client_new(avahi_threaded_poll_get(a->poll), AvahiClientFlags(0), &Avahi::clientChanged,
+                                 a, &err);
     avahi_threaded_poll_unlock(a->poll);
     if (!a->client) {
         if (why) *why = std::string("the mDNS responder cannot be reached: ") + avahi_strerror(err);

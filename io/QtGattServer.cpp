@@ -10,8 +10,12 @@
 
 namespace {
 
-QByteArray toQt(const ftms::Bytes& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())); }
-ftms::Bytes fromQt(const QByteArray& b) { return ftms::Bytes(b.begin(), b.end()); }
+QByteArray toQt(const ftms::Bytes& b) {
+    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+}
+ftms::Bytes fromQt(const QByteArray& b) {
+    return ftms::Bytes(b.begin(), b.end());
+}
 
 QLowEnergyCharacteristic::PropertyTypes qtProps(std::uint8_t p) {
     QLowEnergyCharacteristic::PropertyTypes out;
@@ -31,7 +35,8 @@ QtGattServer::~QtGattServer() {
     stop();
 }
 
-bool QtGattServer::start(const std::vector<ftms::ServiceDef>& services, const ftms::Advertisement& ad, std::string* why) {
+bool QtGattServer::start(const std::vector<ftms::ServiceDef>& services, const ftms::Advertisement& ad,
+                         std::string* why) {
     stop();
 #ifdef Q_OS_WIN
     if (why) *why = "not on this system";
@@ -55,8 +60,8 @@ bool QtGattServer::start(const std::vector<ftms::ServiceDef>& services, const ft
             if (c.props & ftms::dircon::prop::Read && handlers_.read)
                 if (const auto v = handlers_.read(kCentral, c.uuid)) cd.setValue(toQt(*v));
             if (c.props & (ftms::dircon::prop::Notify | ftms::dircon::prop::Indicate))
-                cd.addDescriptor(QLowEnergyDescriptorData(QBluetoothUuid::DescriptorType::ClientCharacteristicConfiguration,
-                                                          QByteArray(2, 0)));
+                cd.addDescriptor(QLowEnergyDescriptorData(
+                    QBluetoothUuid::DescriptorType::ClientCharacteristicConfiguration, QByteArray(2, 0)));
             data.addCharacteristic(cd);
         }
         QLowEnergyService* service = controller_->addService(data, controller_);
@@ -70,23 +75,25 @@ bool QtGattServer::start(const std::vector<ftms::ServiceDef>& services, const ft
                              if (!handlers_.write || !c.uuid().toUInt16()) return;
                              handlers_.write(kCentral, c.uuid().toUInt16(), fromQt(value));
                          });
-        QObject::connect(service, &QLowEnergyService::descriptorWritten, this,
-                         [this, service](const QLowEnergyDescriptor& d, const QByteArray& value) {
-                             if (d.uuid() != QBluetoothUuid(QBluetoothUuid::DescriptorType::ClientCharacteristicConfiguration))
-                                 return;
-                             if (!connected_) {
-                                 connected_ = true;
-                                 if (handlers_.connected) handlers_.connected(kCentral);
-                             }
-                             // Qt does not say whose descriptor it is: found by comparing.
-                             for (const auto& c : service->characteristics()) {
-                                 if (c.clientCharacteristicConfiguration() != d) continue;
-                                 bool ok = false;
-                                 const quint16 ch = c.uuid().toUInt16(&ok);
-                                 if (ok && handlers_.subscribe)
-                                     handlers_.subscribe(kCentral, ch, value.size() >= 1 && value[0] != 0);
-                             }
-                         });
+        QObject::connect(
+            service, &QLowEnergyService::descriptorWritten, this,
+            [this, service](const QLowEnergyDescriptor& d, const QByteArray& value) {
+                if (d.uuid() !=
+                    QBluetoothUuid(QBluetoothUuid::DescriptorType::ClientCharacteristicConfiguration))
+                    return;
+                if (!connected_) {
+                    connected_ = true;
+                    if (handlers_.connected) handlers_.connected(kCentral);
+                }
+                // Qt does not say whose descriptor it is: found by comparing.
+                for (const auto& c : service->characteristics()) {
+                    if (c.clientCharacteristicConfiguration() != d) continue;
+                    bool ok = false;
+                    const quint16 ch = c.uuid().toUInt16(&ok);
+                    if (ok && handlers_.subscribe)
+                        handlers_.subscribe(kCentral, ch, value.size() >= 1 && value[0] != 0);
+                }
+            });
         services_.push_back(service);
     }
     QObject::connect(controller_, &QLowEnergyController::connected, this, [this] {

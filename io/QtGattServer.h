@@ -20,7 +20,8 @@ class QtGattServer final : public QObject, public ftms::GattServer {
     ~QtGattServer() override;
 
     void setHandlers(ftms::GattHandlers handlers) override { handlers_ = std::move(handlers); }
-    bool start(const std::vector<ftms::ServiceDef>& services, const ftms::Advertisement& ad, std::string* why) override;
+    bool start(const std::vector<ftms::ServiceDef>& services, const ftms::Advertisement& ad,
+               std::string* why) override;
     void stop() override;
     void send(ftms::CentralId to, std::uint16_t characteristic, const ftms::Bytes& value) override;
     std::string peerName(ftms::CentralId c) const override;

@@ -244,7 +244,8 @@ void QtHttp::finished(engine::HttpId id) {
                 p.file = std::make_unique<QSaveFile>(QString::fromStdString(p.path));
                 if (!p.file->open(QIODevice::WriteOnly)) p.file.reset();
             }
-            if (!p.file || !p.file->commit()) result = engine::HttpReply{false, 0, {}, "cannot save the file"};
+            if (!p.file || !p.file->commit())
+                result = engine::HttpReply{false, 0, {}, "cannot save the file"};
         }
     }
     p.file.reset();  // one not committed is thrown away: the target stays as it was

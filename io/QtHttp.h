@@ -32,8 +32,8 @@ class QTimer;
 class QtHttp final : public engine::Http {
   public:
     struct Limits {
-        std::int64_t requestMs = 30'000;         // get and post; a download has its own limit
-        std::int64_t maxReplyBytes = 4 << 20;     // the service's replies are short texts
+        std::int64_t requestMs = 30'000;       // get and post; a download has its own limit
+        std::int64_t maxReplyBytes = 4 << 20;  // the service's replies are short texts
         std::int64_t maxDownloadBytes = 64 << 20;
         int maxRedirects = 5;
     };

@@ -2,7 +2,9 @@
 
 #include <QTimerEvent>
 
-QtLoop::QtLoop() { clock_.start(); }
+QtLoop::QtLoop() {
+    clock_.start();
+}
 
 QtLoop::~QtLoop() {
     for (const auto& [qtId, p] : byQtId_) timers_.killTimer(qtId);

@@ -8,7 +8,7 @@
 #include "engine/Loop.h"
 
 class QtLoop final : public engine::Loop {
-public:
+  public:
     QtLoop();
     ~QtLoop() override;
     engine::TimerId after(std::int64_t ms, std::function<void()> fn) override;
@@ -16,17 +16,17 @@ public:
     std::int64_t nowMs() const override { return clock_.elapsed(); }
     std::size_t pending() const { return byId_.size(); }
 
-private:
+  private:
     // Qt's own timers of one object: a running workout asks for a hundred delays a second, and a
     // QTimer each (an object, a connection, a deferred delete) costs several times as much.
     class Timers final : public QObject {
-    public:
+      public:
         explicit Timers(QtLoop& loop) : loop_(loop) {}
 
-    protected:
+      protected:
         void timerEvent(QTimerEvent* event) override;
 
-    private:
+      private:
         QtLoop& loop_;
     };
     struct Pending {

@@ -60,7 +60,8 @@ RfcommConsoleLink::RfcommConsoleLink(engine::Loop& loop, QBluetoothAddress addre
     : RfcommConsoleLink(loop, std::make_unique<QtSerialSocket>(std::move(address), std::move(name))) {}
 
 RfcommConsoleLink::RfcommConsoleLink(engine::Loop& loop, std::unique_ptr<SerialSocket> socket)
-    : socket_(std::move(socket)), splitter_(
+    : socket_(std::move(socket)),
+      splitter_(
           loop, [this](const std::string& frame) { deliverFrame(frame); }, engine::looksLikeAnswer) {
     socket_->setEvents({
         [this] {

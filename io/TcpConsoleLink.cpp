@@ -34,7 +34,9 @@ void TcpConsoleLink::open(const QString& host, quint16 port) {
     socket_.connectToHost(host, port);
 }
 
-void TcpConsoleLink::close() { socket_.disconnectFromHost(); }
+void TcpConsoleLink::close() {
+    socket_.disconnectFromHost();
+}
 
 void TcpConsoleLink::speakString(const std::string& frame) {
     const std::string bytes = engine::frameToBytes(frame);

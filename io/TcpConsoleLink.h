@@ -10,7 +10,7 @@
 #include "engine/NativeBridge.h"
 
 class TcpConsoleLink final : public engine::CallbackBridge {
-public:
+  public:
     explicit TcpConsoleLink(engine::Loop& loop);
     ~TcpConsoleLink() override;
 
@@ -21,7 +21,7 @@ public:
 
     void speakString(const std::string& frame) override;
 
-private:
+  private:
     void lost();
 
     QTcpSocket socket_;

@@ -27,23 +27,25 @@ std::span<const ScriptRunner::Info> ScriptRunner::builtins() {
         {"drag", "NAME VALUE", "moves a drag-to-change control to VALUE and lets go", 3, &R::drag},
         {"pickday", "NAME YYYY-MM-DD", "picks a day in a month-calendar picker", 3, &R::pickday},
         {"type", "NAME TEXT", "types TEXT into a text field and submits it", 3, &R::type},
-        {"press", "NAME|alert BUTTON", "presses a window's or the shown alert's button (caption or number)", 3,
-         &R::press},
+        {"press", "NAME|alert BUTTON", "presses a window's or the shown alert's button (caption or number)",
+         3, &R::press},
         {"key", "down|up NAME", "a hardware key event", 3, &R::key},
         {"event", "start|exit|suspend|resume|backPrevScene", "an application event", 2, &R::event},
         {"devices", "", "the consoles in the device list", 1, &R::devices},
         {"pick", "N", "picks console N of the device list", 2, &R::pick},
-        {"route", "N|FILE", "picks demo route N, or a route file (directions JSON or GPX), on the route map", 2,
-         &R::route},
+        {"route", "N|FILE", "picks demo route N, or a route file (directions JSON or GPX), on the route map",
+         2, &R::route},
         {"maps", "", "what the map stand-in was asked", 1, &R::maps},
-        {"console", "FAULT", "a fault at the demo console (key-out, key-in, pause, resume, drop, silent N, ...)", 2,
-         &R::console},
+        {"console", "FAULT",
+         "a fault at the demo console (key-out, key-in, pause, resume, drop, silent N, ...)", 2, &R::console},
         {"bridge", "write UUID HEX|read UUID|notes [UUID]|connect|disconnect",
          "a training app's request to the bridge, in-process (virtual time)", 2, &R::bridge},
-        {"login", "USER PASSWORD", "the cloud login; its outcome is printed during a later wait", 3, &R::login},
+        {"login", "USER PASSWORD", "the cloud login; its outcome is printed during a later wait", 3,
+         &R::login},
         {"history", "", "the current user's stored workouts and whether each was uploaded", 1, &R::history},
         {"screenshot", "FILE", "saves what the window shows", 2, &R::screenshot},
-        {"timed", "COMMAND", "runs COMMAND, then prints the time until the window's next frame", 2, &R::timed},
+        {"timed", "COMMAND", "runs COMMAND, then prints the time until the window's next frame", 2,
+         &R::timed},
         {"memory", "", "the process's resident memory and heap in use", 1, &R::memory},
         {"help", "", "this list", 1, &R::help},
     };
@@ -106,7 +108,8 @@ bool ScriptRunner::usage(int n, std::string_view name) {
 }
 
 bool ScriptRunner::notHere(int n, const std::string& what) {
-    return fail(n, "not on this link: " + what + (driver_.missingWhy.empty() ? "" : " (" + driver_.missingWhy + ")"));
+    return fail(
+        n, "not on this link: " + what + (driver_.missingWhy.empty() ? "" : " (" + driver_.missingWhy + ")"));
 }
 
 bool ScriptRunner::runLine(std::string_view line, int n) {

@@ -16,13 +16,13 @@
 class App;
 
 class ScriptRunner {
-public:
+  public:
     struct Driver {
         std::function<void(std::int64_t ms)> wait;  // lets time pass: virtual or real
         std::function<bool(int index)> pick;        // picks a console from the device list (1-based)
         std::function<std::vector<std::string>()> deviceList;
-        std::function<void(const std::string& json)> pickRoute;  // a route picked on the native map
-        std::function<std::string()> mapsSeen;                   // what the map stand-in was asked
+        std::function<void(const std::string& json)> pickRoute;   // a route picked on the native map
+        std::function<std::string()> mapsSeen;                    // what the map stand-in was asked
         std::function<bool(const std::string& file)> screenshot;  // saves what the window shows
         // A fault at the console simulator ("console ..."); an error text, or absent when done.
         std::function<std::optional<std::string>(std::string_view line)> console;
@@ -66,14 +66,15 @@ public:
     // An error line for lineNumber; always false, so a handler can return it.
     bool fail(int lineNumber, const std::string& why);
 
-private:
+  private:
     struct Info {
         std::string_view name, usage, help;
         std::size_t words;
         bool (ScriptRunner::*run)(const Words&, int);
     };
     static std::span<const Info> builtins();
-    static void printLine(std::ostream& out, std::string_view name, std::string_view usage, std::string_view help);
+    static void printLine(std::ostream& out, std::string_view name, std::string_view usage,
+                          std::string_view help);
 
     // The built-in commands, one handler each (in ScriptCommands.cpp).
     bool wait(const Words& w, int n);

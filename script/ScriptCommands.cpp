@@ -62,10 +62,11 @@ std::optional<std::pair<long, long>> processMemory() {
 }
 
 bool phaseOf(std::string_view name, engine::Phase& phase) {
-    static const std::pair<std::string_view, engine::Phase> phases[] = {{"began", engine::Phase::Began},
-                                                                        {"moved", engine::Phase::Moved},
-                                                                        {"ended", engine::Phase::Ended},
-                                                                        {"cancelled", engine::Phase::Cancelled}};
+    static const std::pair<std::string_view, engine::Phase> phases[] = {
+        {"began", engine::Phase::Began},
+        {"moved", engine::Phase::Moved},
+        {"ended", engine::Phase::Ended},
+        {"cancelled", engine::Phase::Cancelled}};
     for (const auto& [n, p] : phases) {
         if (n == name) {
             phase = p;
@@ -107,7 +108,8 @@ bool ScriptRunner::timed(const Words& w, int n) {
     const auto t0 = std::chrono::steady_clock::now();
     if (!runLine(w[1], n)) return false;
     if (!driver_.nextFrame()) return fail(n, "no frame came");
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
     out_ << "timed: " << us.count() / 1000 << "." << us.count() / 100 % 10 << " ms\n";
     return true;
 }
@@ -136,7 +138,8 @@ bool ScriptRunner::tap(const Words& w, int n) {
 bool ScriptRunner::touch(const Words& w, int n) {
     double x = 0, y = 0;
     engine::Phase phase{};
-    if (w.size() != 4 || !number(w[1], x) || !number(w[2], y) || !phaseOf(w[3], phase)) return usage(n, "touch");
+    if (w.size() != 4 || !number(w[1], x) || !number(w[2], y) || !phaseOf(w[3], phase))
+        return usage(n, "touch");
     app_.stage.touch(x, y, phase);
     return true;
 }
@@ -182,12 +185,14 @@ bool ScriptRunner::drag(const Words& w, int n) {
 bool ScriptRunner::pickday(const Words& w, int n) {
     int y = 0, m = 0, d = 0;
     const auto parts = w.size() == 3 ? w[2] : "";
-    const bool ok = parts.size() == 10 && parts[4] == '-' && parts[7] == '-' && number(parts.substr(0, 4), y) &&
-                    number(parts.substr(5, 2), m) && number(parts.substr(8, 2), d);
+    const bool ok = parts.size() == 10 && parts[4] == '-' && parts[7] == '-' &&
+                    number(parts.substr(0, 4), y) && number(parts.substr(5, 2), m) &&
+                    number(parts.substr(8, 2), d);
     if (!ok) return usage(n, "pickday");
     auto& widgets = app_.stage.widgets();
     auto* p = widgets.get<engine::DatePicker>(w[1]);
-    return (p && widgets.page(w[1], (y - p->pageYear()) * 12 + m - p->pageMonth()) && widgets.pickDay(w[1], d)) ||
+    return (p && widgets.page(w[1], (y - p->pageYear()) * 12 + m - p->pageMonth()) &&
+            widgets.pickDay(w[1], d)) ||
            fail(n, "no date picker '" + w[1] + "' showing " + parts);
 }
 
@@ -266,12 +271,12 @@ bool ScriptRunner::login(const Words& w, int n) {
 bool ScriptRunner::history(const Words&, int) {
     // Newest first, without their dates, one a line.
     const auto user = app_.db.getCurrentUser();
-    const auto rows =
-        app_.db.searchHistory(user ? user->id : app_.state.user.id, "0000-01-01 00:00:00", "9999-12-31 23:59:59");
+    const auto rows = app_.db.searchHistory(user ? user->id : app_.state.user.id, "0000-01-01 00:00:00",
+                                            "9999-12-31 23:59:59");
     if (rows.empty()) out_ << "(no workouts stored)\n";
     for (const auto& r : rows)
-        out_ << r.programeName << " time=" << r.time << " distance=" << r.distance << " calories=" << r.calories
-             << " speed=" << r.speed << " heart=" << r.heart
+        out_ << r.programeName << " time=" << r.time << " distance=" << r.distance
+             << " calories=" << r.calories << " speed=" << r.speed << " heart=" << r.heart
              << " detail lines=" << std::count(r.detail.begin(), r.detail.end(), '\n')
              << (r.isUploaded ? " uploaded" : " not uploaded") << "\n";
     return true;

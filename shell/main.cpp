@@ -21,12 +21,12 @@
 #include "ConsoleLinks.h"
 #include "DemoLink.h"
 #include "DevicePicker.h"
+#include "FolderDialog.h"
 #include "Lifecycle.h"
 #include "LogFile.h"
 #include "Options.h"
 #include "QtHttp.h"
 #include "QtLoop.h"
-#include "FolderDialog.h"
 #include "RoutePicker.h"
 #include "Settings.h"
 #include "ShellPlatform.h"
@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
     links.trace = sink;
     QtHttp http;
     FolderDialog folders;
-    App app(AppEnv{loop, clock, log, platform, links, dataDir.toStdString(), settings.app, &http, {}, &folders});
+    App app(
+        AppEnv{loop, clock, log, platform, links, dataDir.toStdString(), settings.app, &http, {}, &folders});
 
     DevicePicker picker({loop, links, settings.bleServices, [&app] { return app.state.setting.isBLE != 0; },
                          [&app](std::string_view key) { return app.strings.str(key); }});

@@ -17,13 +17,13 @@
 #include "engine/Platform.h"
 #include "engine/Stage.h"
 #include "hooks.h"
+#include "plugins/PlayDelegate.h"
+#include "plugins/UIBase.h"
 #include "plugins/bluetooth.h"
 #include "plugins/cloud.h"
 #include "plugins/database.h"
 #include "plugins/i18n.h"
-#include "plugins/PlayDelegate.h"
 #include "plugins/polling.h"
-#include "plugins/UIBase.h"
 #include "state.h"
 
 // What the platform hands the core.
@@ -41,7 +41,7 @@ struct AppEnv {
 };
 
 class App {
-public:
+  public:
     explicit App(AppEnv env);
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -80,11 +80,11 @@ public:
     Bluetooth bluetooth;
     Polling polling;
     UIBase ui;
-    PlayDelegate play;  // the workout screen
+    PlayDelegate play;                // the workout screen
     engine::OfflineHttp offlineHttp;  // serves when the platform gives no HTTP client
     Cloud cloud;
 
-private:
+  private:
     void setStartValues();
     void registerCallbacks();
     void showDisconnectedWindow();

@@ -1,7 +1,6 @@
 #include "config.h"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "plugins/tools.h"

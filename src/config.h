@@ -6,9 +6,9 @@
 #include <string_view>
 
 struct DisplayConfig {
-    double width = 512;   // content area in landscape: width is the long side
+    double width = 512;  // content area in landscape: width is the long side
     double height = 320;
-    double scale = 1;     // physical pixels per content unit after letterbox scaling
+    double scale = 1;         // physical pixels per content unit after letterbox scaling
     std::string imageSuffix;  // "", "@2x" or "@4x"
 };
 
@@ -23,7 +23,7 @@ std::string imageVariant(std::string_view path, std::string_view suffix);
 // Settings read from trelvo.json (the same keys for the app and the headless runner).
 struct AppConfig {
     std::string site = "http://127.0.0.1:8780/";  // cloud service base URL, ends with "/"
-    std::string mapKey;                              // map-service API key
+    std::string mapKey;                           // map-service API key
     std::string mapsBase = "https://maps.googleapis.com";
 
     // Absent with a reason in *error when the text is not a JSON object of these keys.

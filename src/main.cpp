@@ -1,7 +1,6 @@
 // The start-up sequence and the process-wide key and application event handlers.
 
 #include "App.h"
-
 #include "engine/Assets.h"
 #include "engine/Widgets.h"
 #include "scene/scenes.h"
@@ -18,7 +17,8 @@ App::App(AppEnv env)
                                 [this](std::int64_t delayMs) { polling.startSent(delayMs); }}),
       polling(Polling::Deps{state, hooks, env.loop, env.log, bluetooth, [this] { play.countForStart(); },
                             [this] { play.startRefused(); },
-                            [this](SetPoint p) { return play.shownSetPoint(p); }, [this] { play.heartMotion(); }}),
+                            [this](SetPoint p) { return play.shownSetPoint(p); },
+                            [this] { play.heartMotion(); }}),
       ui(UIBase::Deps{state, stage, composer, env.loop, env.bridge, db}),
       play(*this),
       offlineHttp(env.loop),
@@ -129,7 +129,9 @@ void App::bindEntryPoints(engine::NativeBridge& bridge) {
     bridge.setReadMapDataRef([this] { readMapData(); });
 }
 
-void App::readMapData() { callHook(hooks.setMapData, env_.bridge.readMapData()); }
+void App::readMapData() {
+    callHook(hooks.setMapData, env_.bridge.readMapData());
+}
 
 bool App::keyEvent(std::string_view phase, std::string_view key) {
     if (!keyHandlerInstalled_) return false;

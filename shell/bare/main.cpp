@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
             continue;
         }
         const QStringList wh = a.split('x');
-        if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) size = QSize(wh[0].toInt(), wh[1].toInt());
+        if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
+            size = QSize(wh[0].toInt(), wh[1].toInt());
     }
     QQuickView view;
     view.setColor(Qt::black);

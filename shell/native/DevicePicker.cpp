@@ -33,7 +33,10 @@ const std::pair<const char*, const char*> kEnglish[] = {
 
 // The string key of the type a demo console reports.
 const char* deviceKey(const std::string& type) {
-    return type == "11" ? "DEV_Treadmill" : type == "22" ? "DEV_Bike" : type == "44" ? "DEV_Elliptical" : "pickerUnknown";
+    return type == "11"   ? "DEV_Treadmill"
+           : type == "22" ? "DEV_Bike"
+           : type == "44" ? "DEV_Elliptical"
+                          : "pickerUnknown";
 }
 
 }  // namespace
@@ -61,8 +64,7 @@ DevicePicker::~DevicePicker() {
 QStringList DevicePicker::entries() const {
     QStringList out;
     for (const auto& demo : sim::demoConsoles())
-        out << text(QStringLiteral("pickerDemo"))
-                   .arg(text(QLatin1String(deviceKey(demo.config.deviceType))));
+        out << text(QStringLiteral("pickerDemo")).arg(text(QLatin1String(deviceKey(demo.config.deviceType))));
     for (const auto& info : devices_) out << deviceText(info);
     out << networkEntry();
     return out;

@@ -18,7 +18,8 @@ QStringList RoutePicker::entries() const {
     QStringList out;
     for (const auto& r : route::demoRoutes()) {
         const auto data = route::parseRoute(route::routeJson(r.points));
-        out << QString::fromStdString(std::string(r.name) + " (" + engine::numText(data ? data->lengthKm : 0) + " km)");
+        out << QString::fromStdString(std::string(r.name) + " (" +
+                                      engine::numText(data ? data->lengthKm : 0) + " km)");
     }
     return out;
 }

@@ -187,7 +187,8 @@ void QuickRenderer::nodeMoved(engine::NodeId id, const engine::Motion& m, std::i
     auto* item = qobject_cast<NodeItem*>(e.item.data());
     if (!item) return;
     const std::int64_t begin = std::max(nowMs, m.firstMs - m.everyMs);
-    item->glide(m.prop == engine::Prop::X, m.from, m.to(), int(begin - nowMs), int(std::max<std::int64_t>(m.lastMs() - begin, 0)));
+    item->glide(m.prop == engine::Prop::X, m.from, m.to(), int(begin - nowMs),
+                int(std::max<std::int64_t>(m.lastMs() - begin, 0)));
 }
 
 void QuickRenderer::forget(engine::NodeId id) {

@@ -109,8 +109,10 @@ ShellView::ShellView(engine::Stage& stage, Options options) : stage_(stage) {
                      {"contentH", stage.height()},
                      {"ui", QVariant::fromValue(static_cast<QObject*>(ui_.get()))}};
     if (options.picker) init.insert(QStringLiteral("picker"), QVariant::fromValue(options.picker));
-    if (options.routePicker) init.insert(QStringLiteral("routePicker"), QVariant::fromValue(options.routePicker));
-    if (options.folderDialog) init.insert(QStringLiteral("folderDialog"), QVariant::fromValue(options.folderDialog));
+    if (options.routePicker)
+        init.insert(QStringLiteral("routePicker"), QVariant::fromValue(options.routePicker));
+    if (options.folderDialog)
+        init.insert(QStringLiteral("folderDialog"), QVariant::fromValue(options.folderDialog));
     init.insert(QStringLiteral("markerSize"), options.touchMarkerSize);
     init.insert(QStringLiteral("markerColor"), options.touchMarkerColor);
     engine_->setInitialProperties(init);
@@ -171,8 +173,9 @@ void ShellView::useLanguage(std::string_view table) {
     useLanguageFont(table);
     engine_->rootContext()->setContextProperty(QStringLiteral("languageFont"), languageFontFamily(table));
     // The days of the week and the first day of a week in the date pickers.
-    const QString locale = table.size() > 8 ? QString::fromUtf8(table.substr(8).data(), qsizetype(table.size() - 8))
-                                            : QStringLiteral("en_US");
+    const QString locale = table.size() > 8
+                               ? QString::fromUtf8(table.substr(8).data(), qsizetype(table.size() - 8))
+                               : QStringLiteral("en_US");
     engine_->rootContext()->setContextProperty(QStringLiteral("languageLocale"), locale);
     const bool mirrored = isRightToLeft(table);
     engine_->rootContext()->setContextProperty(QStringLiteral("layoutMirrored"), mirrored);

@@ -37,8 +37,8 @@ class ShellView {
         // no marker when the size is 0.
         double touchMarkerSize = 0;
         QColor touchMarkerColor;
-        std::string language;  // the string table in use: its language picks the texts' face
-        QObject* routePicker = nullptr;  // the route map, when there is one
+        std::string language;             // the string table in use: its language picks the texts' face
+        QObject* routePicker = nullptr;   // the route map, when there is one
         QObject* folderDialog = nullptr;  // the folder dialog of the exports, when there is one
     };
     ShellView(engine::Stage& stage, Options options);

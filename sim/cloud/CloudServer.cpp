@@ -26,7 +26,9 @@ bool validId(std::string_view id) {
 }
 
 // Runs inside the app's process too (in-process stand-in), where the locale may write a comma.
-std::string text(double n) { return engine::numText(n); }
+std::string text(double n) {
+    return engine::numText(n);
+}
 
 // A field of the reply line must not carry the separator.
 std::string noCommas(std::string s) {
@@ -156,8 +158,8 @@ std::optional<std::string> CloudServer::load() {
             const double d = ok ? v.get<double>() : 0;
             if (!ok || !(d >= lo && d <= hi)) {
                 if (why.empty())
-                    why = "\"" + std::string(key) + "\" must be a " + (whole ? "whole " : "") + "number from " +
-                          std::to_string(static_cast<long long>(lo)) + " to " +
+                    why = "\"" + std::string(key) + "\" must be a " + (whole ? "whole " : "") +
+                          "number from " + std::to_string(static_cast<long long>(lo)) + " to " +
                           std::to_string(static_cast<long long>(hi));
                 return std::nullopt;
             }
@@ -238,10 +240,13 @@ const CloudAccount* CloudServer::account(std::string_view id) const {
 std::optional<int> CloudServer::start(int port, LoopbackLimits limits) {
     // A detail log is a few hundred kilobytes at most; a bigger body is refused before it is read.
     limits.maxBodyBytes = kMaxBodyBytes;
-    return server_.listen(port, [this](const StandInRequest& request) { return handle(request); }, limits);
+    return server_.listen(
+        port, [this](const StandInRequest& request) { return handle(request); }, limits);
 }
 
-void CloudServer::stop() { server_.stop(); }
+void CloudServer::stop() {
+    server_.stop();
+}
 
 const CloudServer::Route CloudServer::kRoutes[] = {
     {"GET", "/login.asp", &CloudServer::onLogin},           {"POST", "/ovyuser.asp", &CloudServer::onProfile},
@@ -292,7 +297,8 @@ StandInReply CloudServer::onUpload(const StandInRequest& req) {
     if (!id || !account(*id)) return {404, "unknown account"};
     const auto parts = multipartParts(req.header("Content-Type"), req.body);
     const auto file = parts.find(std::string(kUploadField));
-    if (file == parts.end() || file->second.filename != kUploadFile) return {400, "no USER.TXT in field AIRfile"};
+    if (file == parts.end() || file->second.filename != kUploadFile)
+        return {400, "no USER.TXT in field AIRfile"};
     std::lock_guard lock(uploadMutex_);
     const fs::path folder = uploadFolder(*id);
     std::error_code ec;

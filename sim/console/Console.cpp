@@ -433,7 +433,8 @@ void Console::steerHeartRate() {
         const SpeedRange r = speedLimits();
         speedSetPoint_ = heartProgram_->steer(pulse, speedSetPoint_, r.min, r.max, 0.1, 0.5);
     } else if (config_.kind() == DeviceKind::Treadmill) {
-        incline_ = static_cast<int>(heartProgram_->steer(pulse, incline_, config_.minIncline, config_.maxIncline, 1, 2));
+        incline_ = static_cast<int>(
+            heartProgram_->steer(pulse, incline_, config_.minIncline, config_.maxIncline, 1, 2));
     } else if (config_.maxResistance > 0) {
         resistance_ = static_cast<int>(
             heartProgram_->steer(pulse, resistance_, config_.minResistance, config_.maxResistance, 1, 2));

@@ -15,7 +15,11 @@ const std::vector<DemoConsole>& demoConsoles() {
 DemoBridge::DemoBridge(engine::Loop& loop, ConsoleConfig config)
     : loop_(loop),
       splitter_(
-          loop, [this](const std::string& frame) { if (up_) deliverFrame(frame); }, engine::looksLikeAnswer) {
+          loop,
+          [this](const std::string& frame) {
+              if (up_) deliverFrame(frame);
+          },
+          engine::looksLikeAnswer) {
     makeConsole(std::move(config));
 }
 

@@ -48,7 +48,6 @@ class DemoBridge final : public engine::CallbackBridge {
     // Called when the app asks for the device picker; the shell's picker hooks in here.
     std::function<void()> onShowDeviceList;
 
-
   private:
     void makeConsole(ConsoleConfig config);
     void later(std::int64_t ms, std::function<void()> fn);

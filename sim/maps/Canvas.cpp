@@ -104,7 +104,8 @@ void Canvas::fillPolygon(const std::vector<std::pair<double, double>>& points, R
         for (std::size_t i = 0; i < points.size(); ++i) {
             const auto [ax, ay] = points[i];
             const auto [bx, by] = points[(i + 1) % points.size()];
-            if ((ay <= sy && by > sy) || (by <= sy && ay > sy)) xs.push_back(ax + (sy - ay) / (by - ay) * (bx - ax));
+            if ((ay <= sy && by > sy) || (by <= sy && ay > sy))
+                xs.push_back(ax + (sy - ay) / (by - ay) * (bx - ax));
         }
         std::sort(xs.begin(), xs.end());
         for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {

@@ -4,7 +4,9 @@ namespace sim {
 
 MapsServer::MapsServer() = default;
 
-MapsServer::~MapsServer() { stop(); }
+MapsServer::~MapsServer() {
+    stop();
+}
 
 std::optional<int> MapsServer::start(int port) {
     return server_.listen(
@@ -17,6 +19,8 @@ std::optional<int> MapsServer::start(int port) {
         {}, [](const StandInRequest& request) { return MapsService::workOf(request.target); });
 }
 
-void MapsServer::stop() { server_.stop(); }
+void MapsServer::stop() {
+    server_.stop();
+}
 
 }  // namespace sim

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <numbers>
 #include <optional>
-
-#include <nlohmann/json.hpp>
 
 #include "cloud/CloudServer.h"
 #include "maps/Canvas.h"
@@ -23,7 +22,9 @@ constexpr int kMaxSide = 640;  // the largest picture side the services accept, 
 // with a long, thick path costs a bounded time, not minutes. The app's own paths need a fraction.
 constexpr std::size_t kPathWorkPerPixel = 16;
 
-MapsReply bad(std::string why) { return {400, "text/plain", std::move(why) + "\n"}; }
+MapsReply bad(std::string why) {
+    return {400, "text/plain", std::move(why) + "\n"};
+}
 
 std::optional<double> number(std::string_view s) {
     double v = 0;
@@ -58,7 +59,9 @@ std::vector<std::string_view> pieces(std::string_view s, char sep) {
     }
 }
 
-std::optional<std::string> param(std::string_view query, std::string_view name) { return formValue(query, name); }
+std::optional<std::string> param(std::string_view query, std::string_view name) {
+    return formValue(query, name);
+}
 
 // "WxH" within the services' limits.
 bool size(std::string_view query, int& w, int& h) {
@@ -104,7 +107,8 @@ struct Projection {
 };
 
 std::uint32_t hash(long long x, long long y) {
-    auto h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4FULL;
+    auto h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^
+             static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4FULL;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ULL;
     h ^= h >> 32;
@@ -127,7 +131,8 @@ Rgb groundColour(double lat, double lng, double worldX, double worldY, double me
     const double e = MapsService::elevation(lat, lng);
     const double dx = MapsService::elevation(lat, lng + 0.0005) - e;
     const double t = (e - 250) / 400;
-    Rgb c = t < 0.5 ? mix({96, 128, 70}, {48, 88, 52}, t * 2) : mix({48, 88, 52}, {128, 116, 100}, (t - 0.5) * 2);
+    Rgb c =
+        t < 0.5 ? mix({96, 128, 70}, {48, 88, 52}, t * 2) : mix({48, 88, 52}, {128, 116, 100}, (t - 0.5) * 2);
     const auto cell = hash(static_cast<long long>(worldX * metresPerPixel / 60),
                            static_cast<long long>(worldY * metresPerPixel / 60));
     c = shade(c, 0.88 + (cell % 25) / 100.0);
@@ -140,7 +145,8 @@ Rgb pathColour(std::string_view name) {
     if (name.size() == 8 && name.substr(0, 2) == "0x") {
         unsigned v = 0;
         std::from_chars(name.data() + 2, name.data() + 8, v, 16);
-        return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+        return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                static_cast<std::uint8_t>(v)};
     }
     return {230, 40, 40};
 }
@@ -272,7 +278,8 @@ MapsReply MapsService::elevationReply(std::string_view query) {
     std::vector<route::Location> at;
     if (pathText) {
         const auto samples = whole(param(query, "samples").value_or(""));
-        if (points.size() < 2 || !samples || *samples < 2 || *samples > 512) return bad("bad path or samples");
+        if (points.size() < 2 || !samples || *samples < 2 || *samples > 512)
+            return bad("bad path or samples");
         // Evenly along the path by distance on the ground, across the antimeridian the short way.
         std::vector<double> lengths;
         double total = 0;
@@ -335,7 +342,9 @@ MapsReply MapsService::staticMap(std::string_view query) {
         if (!param(query, "zoom")) {
             for (zoom = 18; zoom > 1; --zoom) {
                 const Projection pr{zoom};
-                if (pr.worldX(east) - pr.worldX(west) < w * 0.85 && pr.worldY(south) - pr.worldY(north) < h * 0.85) break;
+                if (pr.worldX(east) - pr.worldX(west) < w * 0.85 &&
+                    pr.worldY(south) - pr.worldY(north) < h * 0.85)
+                    break;
             }
         }
     }
@@ -350,7 +359,8 @@ MapsReply MapsService::staticMap(std::string_view query) {
     for (int y = 0; y < ph; y += kBlock) {
         for (int x = 0; x < pw; x += kBlock) {
             const double wx = left + x + kBlock / 2.0, wy = top + y + kBlock / 2.0;
-            canvas.fillRect(x, y, kBlock, kBlock, groundColour(pr.lat(wy), pr.lng(wx), wx, wy, metresPerPixel));
+            canvas.fillRect(x, y, kBlock, kBlock,
+                            groundColour(pr.lat(wy), pr.lng(wx), wx, wy, metresPerPixel));
         }
     }
     if (path) {
@@ -363,8 +373,8 @@ MapsReply MapsService::staticMap(std::string_view query) {
             for (std::size_t i = 0; i + 1 < path->points.size() && work < budget; ++i) {
                 const auto a = path->points[i], b = path->points[i + 1];
                 work += canvas.line(pr.worldX(a.lng) + shift - left, pr.worldY(a.lat) - top,
-                                    pr.worldX(b.lng) + shift - left, pr.worldY(b.lat) - top, path->weight * scale,
-                                    path->colour);
+                                    pr.worldX(b.lng) + shift - left, pr.worldY(b.lat) - top,
+                                    path->weight * scale, path->colour);
             }
         }
     }
@@ -408,7 +418,10 @@ MapsReply MapsService::streetView(std::string_view query) {
     }
     // The road ahead, vanishing at the horizon, with its centre line.
     const double vx = pw / 2.0;
-    canvas.fillPolygon({{vx - pw * 0.01, horizon}, {vx + pw * 0.01, horizon}, {pw * 0.85, double(ph)}, {pw * 0.15, double(ph)}},
+    canvas.fillPolygon({{vx - pw * 0.01, horizon},
+                        {vx + pw * 0.01, horizon},
+                        {pw * 0.85, double(ph)},
+                        {pw * 0.15, double(ph)}},
                        {96, 96, 100});
     for (int i = 0; i < 8; ++i) {
         const double t0 = std::pow((i + 0.2) / 8, 2), t1 = std::pow((i + 0.6) / 8, 2);
@@ -420,8 +433,10 @@ MapsReply MapsService::streetView(std::string_view query) {
     const double r = pw * 0.05, ccx = pw * 0.72, ccy = ph * 0.8;
     canvas.fillCircle(ccx, ccy, r, {30, 34, 40});
     const double a = -heading * kPi / 180;
-    canvas.line(ccx, ccy, ccx + std::sin(a) * r * 0.85, ccy - std::cos(a) * r * 0.85, std::max(2.0, r * 0.18), {230, 50, 40});
-    canvas.line(ccx, ccy, ccx - std::sin(a) * r * 0.85, ccy + std::cos(a) * r * 0.85, std::max(2.0, r * 0.18), {230, 230, 230});
+    canvas.line(ccx, ccy, ccx + std::sin(a) * r * 0.85, ccy - std::cos(a) * r * 0.85, std::max(2.0, r * 0.18),
+                {230, 50, 40});
+    canvas.line(ccx, ccy, ccx - std::sin(a) * r * 0.85, ccy + std::cos(a) * r * 0.85, std::max(2.0, r * 0.18),
+                {230, 230, 230});
     return {200, "image/png", canvas.png()};
 }
 

@@ -44,8 +44,8 @@ engine::HttpId InProcessHttp::post(const std::string& url, const engine::Headers
     return send({"POST", {}, headers, body}, url, nullptr, -1, std::move(done));
 }
 
-engine::HttpId InProcessHttp::download(const std::string& url, const std::string& path, std::int64_t timeoutMs,
-                                       engine::HttpDone done) {
+engine::HttpId InProcessHttp::download(const std::string& url, const std::string& path,
+                                       std::int64_t timeoutMs, engine::HttpDone done) {
     return send({"GET", {}, {}, {}}, url, &path, timeoutMs, std::move(done));
 }
 
@@ -62,11 +62,12 @@ engine::HttpId InProcessHttp::send(StandInRequest request, std::string url, cons
     const bool timesOut = timeoutMs >= 0 && latencyMs_ > timeoutMs;
     const std::int64_t after = timesOut ? timeoutMs : latencyMs_;
     // The stand-in sees the request when its reply is due, as a server on the far side would.
-    const engine::TimerId timer =
-        loop_.after(after, [this, id, timesOut, request = std::move(request), url = std::move(url),
-                            path = path ? std::optional<std::string>(*path) : std::nullopt, done = std::move(done)] {
+    const engine::TimerId timer = loop_.after(
+        after, [this, id, timesOut, request = std::move(request), url = std::move(url),
+                path = path ? std::optional<std::string>(*path) : std::nullopt, done = std::move(done)] {
             pending_.erase(id);
-            engine::HttpReply reply = timesOut ? engine::HttpReply{false, 0, {}, "timed out"} : answer(url, request);
+            engine::HttpReply reply =
+                timesOut ? engine::HttpReply{false, 0, {}, "timed out"} : answer(url, request);
             if (reply.ok && path && reply.status / 100 == 2 && !saveFile(*path, reply.body))
                 reply = engine::HttpReply{false, 0, {}, "cannot save the file"};
             if (done) done(reply);
@@ -78,7 +79,8 @@ engine::HttpId InProcessHttp::send(StandInRequest request, std::string url, cons
 engine::HttpReply InProcessHttp::answer(const std::string& url, const StandInRequest& request) const {
     const Service* best = nullptr;
     for (const Service& s : services_)
-        if (url.compare(0, s.base.size(), s.base) == 0 && (!best || s.base.size() > best->base.size())) best = &s;
+        if (url.compare(0, s.base.size(), s.base) == 0 && (!best || s.base.size() > best->base.size()))
+            best = &s;
     if (!best) return {false, 0, {}, "host not found"};
     StandInRequest r = request;
     r.target = url.substr(best->base.size());

@@ -17,7 +17,8 @@ namespace sim {
 
 class InProcessHttp final : public engine::Http {
   public:
-    explicit InProcessHttp(engine::Loop& loop, std::int64_t latencyMs = 20) : loop_(loop), latencyMs_(latencyMs) {}
+    explicit InProcessHttp(engine::Loop& loop, std::int64_t latencyMs = 20)
+        : loop_(loop), latencyMs_(latencyMs) {}
     ~InProcessHttp() override;  // pending requests end without completing
 
     // Requests whose URL begins with base ("http://127.0.0.1/stand-in/cloud/") go to handler, which
@@ -37,8 +38,8 @@ class InProcessHttp final : public engine::Http {
     std::size_t pending() const { return pending_.size(); }
 
   private:
-    engine::HttpId send(StandInRequest request, std::string url, const std::string* path, std::int64_t timeoutMs,
-                        engine::HttpDone done);
+    engine::HttpId send(StandInRequest request, std::string url, const std::string* path,
+                        std::int64_t timeoutMs, engine::HttpDone done);
     engine::HttpReply answer(const std::string& url, const StandInRequest& request) const;
 
     struct Service {

@@ -76,7 +76,8 @@ std::map<std::string, FormPart> multipartParts(std::string_view contentType, std
             line = end + 2;
         }
         if (!name.empty() && !parts.count(name))
-            parts.emplace(name, FormPart{filename, std::string(body.substr(contentStart, next - contentStart))});
+            parts.emplace(name,
+                          FormPart{filename, std::string(body.substr(contentStart, next - contentStart))});
         at = next + 2;
     }
     return parts;

@@ -18,7 +18,7 @@ struct StandInRequest {
     std::string body;
 
     std::string path() const { return target.substr(0, target.find('?')); }
-    std::string_view query() const;  // raw, without "?"
+    std::string_view query() const;                   // raw, without "?"
     std::string header(std::string_view name) const;  // name case ignored; "" when absent
 };
 

@@ -18,7 +18,8 @@ std::optional<double> InclineMapper::step() {
 
     window_.push_back(target);
     while (static_cast<int>(window_.size()) > std::max(1, settings_.smoothingSeconds)) window_.pop_front();
-    const double smooth = std::accumulate(window_.begin(), window_.end(), 0.0) / static_cast<double>(window_.size());
+    const double smooth =
+        std::accumulate(window_.begin(), window_.end(), 0.0) / static_cast<double>(window_.size());
 
     if (!out_) out_ = smooth;
     const double limit = settings_.maxChangePerSecond;

@@ -29,7 +29,9 @@ double PowerModel::correction(int level) const {
     return level - below->first <= above->first - level ? below->second : above->second;
 }
 
-double PowerModel::watts(int level, double rpm) const { return guess(level) * correction(level) * rpm; }
+double PowerModel::watts(int level, double rpm) const {
+    return guess(level) * correction(level) * rpm;
+}
 
 int PowerModel::levelFor(double targetWatts, double rpm) const {
     const double at = std::max(rpm, kMinRpm);

@@ -11,7 +11,8 @@ namespace bridge {
 
 class PowerModel {
   public:
-    PowerModel(int minLevel, int maxLevel) : min_(minLevel), max_(maxLevel < minLevel ? minLevel : maxLevel) {}
+    PowerModel(int minLevel, int maxLevel)
+        : min_(minLevel), max_(maxLevel < minLevel ? minLevel : maxLevel) {}
 
     // Watts at a level and cadence, as the model thinks now.
     double watts(int level, double rpm) const;

@@ -19,7 +19,9 @@ constexpr std::int64_t kTickMs = 1000;
 constexpr double kKmPerMile = 1.609344;
 constexpr int kStartTries = 40;  // a quarter second apart: the screen's entry lock and transition
 
-double roundTo(double v, double step) { return std::round(v / step) * step; }
+double roundTo(double v, double step) {
+    return std::round(v / step) * step;
+}
 
 }  // namespace
 
@@ -29,10 +31,14 @@ TrainingBridge::TrainingBridge(App& app, ftms::GattServer& server, BridgeSetting
       settings_(std::move(settings)),
       control_(0, {[this](ftms::CentralId c, const Request& r) { return apply(c, r); },
                    [this](ftms::CentralId c, ftms::LostReason why) { controlLost(c, why); },
-                   [this](ftms::CentralId to, std::uint16_t ch, const ftms::Bytes& v) { server_.send(to, ch, v); }}),
+                   [this](ftms::CentralId to, std::uint16_t ch, const ftms::Bytes& v) {
+                       server_.send(to, ch, v);
+                   }}),
       mapper_(settings_.mapper) {}
 
-TrainingBridge::~TrainingBridge() { stop(); }
+TrainingBridge::~TrainingBridge() {
+    stop();
+}
 
 bool TrainingBridge::start(std::string* why) {
     stop();
@@ -106,35 +112,40 @@ void TrainingBridge::stop() {
     lastHeard_.clear();
 }
 
-void TrainingBridge::heard(ftms::CentralId c) { lastHeard_[c] = app_.loop().nowMs(); }
+void TrainingBridge::heard(ftms::CentralId c) {
+    lastHeard_[c] = app_.loop().nowMs();
+}
 
 ControlServer::Outcome TrainingBridge::apply(ftms::CentralId, const Request& r) {
     auto& s = app_.state;
     switch (r.op) {
-    case Op::RequestControl:
-        if (!s.isConnected || !s.isEndDeviceStatusQuery) return {Result::NotPermitted, {}, {}};
-        return {};
-    case Op::Reset: endModes(); return {};
-    case Op::StartOrResume:
-        if (userPaused_) return {Result::NotPermitted, {}, {}};  // the user's pause is the user's to end
-        startWorkout();
-        return {};
-    case Op::StopOrPause:
-        if (s.isStart && !s.isPause && !s.isEnd && app_.play.built()) {
-            pausedByBridge_ = true;
-            app_.play.pauseAction();
+        case Op::RequestControl:
+            if (!s.isConnected || !s.isEndDeviceStatusQuery) return {Result::NotPermitted, {}, {}};
+            return {};
+        case Op::Reset:
+            endModes();
+            return {};
+        case Op::StartOrResume:
+            if (userPaused_) return {Result::NotPermitted, {}, {}};  // the user's pause is the user's to end
+            startWorkout();
+            return {};
+        case Op::StopOrPause:
+            if (s.isStart && !s.isPause && !s.isEnd && app_.play.built()) {
+                pausedByBridge_ = true;
+                app_.play.pauseAction();
+            }
+            return {};
+        case Op::IndoorBikeSimulation: {
+            if (!app_.play.built()) return {Result::Failed, {}, {}};
+            const auto& sim = std::get<ftms::Simulation>(r.param);
+            targetWatts_.reset();
+            if (!mapper_.active()) mapper_.reset(s.cmdIncline);
+            mapper_.setGrade(sim.gradePct);
+            if (app_.loop().nowMs() - lastMapperStep_ >= kTickMs) stepMapper();
+            return {};
         }
-        return {};
-    case Op::IndoorBikeSimulation: {
-        if (!app_.play.built()) return {Result::Failed, {}, {}};
-        const auto& sim = std::get<ftms::Simulation>(r.param);
-        targetWatts_.reset();
-        if (!mapper_.active()) mapper_.reset(s.cmdIncline);
-        mapper_.setGrade(sim.gradePct);
-        if (app_.loop().nowMs() - lastMapperStep_ >= kTickMs) stepMapper();
-        return {};
-    }
-    default: return setTarget(r);
+        default:
+            return setTarget(r);
     }
 }
 
@@ -145,38 +156,41 @@ ControlServer::Outcome TrainingBridge::setTarget(const Request& r) {
     const bool metric = s.setting.isMetric == 1;
     const auto& caps = settings_.caps;
     switch (r.op) {
-    case Op::TargetSpeed: {
-        const double top = std::min(s.maxSpeed, caps.topSpeed.value_or(s.maxSpeed));
-        const double wanted = metric ? *v : *v / kKmPerMile;
-        const auto set = setSlider("SLIDER_SPEED", std::clamp(roundTo(wanted, 0.01), s.minSpeed, top));
-        if (!set) return {Result::Failed, {}, {}};
-        return {Result::Success, Request{r.op, metric ? *set : *set * kKmPerMile}, {}};
-    }
-    case Op::TargetInclination: {
-        endModes();
-        const double lo = std::max(s.minIncline, caps.bottomIncline.value_or(s.minIncline));
-        const double hi = std::min(s.maxIncline, caps.topIncline.value_or(s.maxIncline));
-        const auto set = setSlider("SLIDER_INCLINE", std::clamp(std::round(*v), lo, hi));
-        if (!set) return {Result::Failed, {}, {}};
-        return {Result::Success, Request{r.op, *set}, {}};
-    }
-    case Op::TargetResistance: {
-        endModes();
-        // The bike keeps its level on the incline channel.
-        const bool bike = presentation_->kind == ftms::MachineKind::IndoorBike;
-        const double lo = bike ? s.minIncline : s.minResistance, hi = bike ? s.maxIncline : s.maxResistance;
-        const auto set = setSlider(bike ? "SLIDER_INCLINE" : "SLIDER_RESISTANCE", std::clamp(std::round(*v), lo, hi));
-        if (!set) return {Result::Failed, {}, {}};
-        return {Result::Success, Request{r.op, *set}, {}};
-    }
-    case Op::TargetPower: {
-        if (!power_ || !presentation_->power) return {Result::NotSupported, {}, {}};
-        endModes();
-        targetWatts_ = std::clamp(*v, presentation_->power->min, presentation_->power->max);
-        stepPower();
-        return {Result::Success, Request{r.op, *targetWatts_}, {}};
-    }
-    default: return {Result::NotSupported, {}, {}};
+        case Op::TargetSpeed: {
+            const double top = std::min(s.maxSpeed, caps.topSpeed.value_or(s.maxSpeed));
+            const double wanted = metric ? *v : *v / kKmPerMile;
+            const auto set = setSlider("SLIDER_SPEED", std::clamp(roundTo(wanted, 0.01), s.minSpeed, top));
+            if (!set) return {Result::Failed, {}, {}};
+            return {Result::Success, Request{r.op, metric ? *set : *set * kKmPerMile}, {}};
+        }
+        case Op::TargetInclination: {
+            endModes();
+            const double lo = std::max(s.minIncline, caps.bottomIncline.value_or(s.minIncline));
+            const double hi = std::min(s.maxIncline, caps.topIncline.value_or(s.maxIncline));
+            const auto set = setSlider("SLIDER_INCLINE", std::clamp(std::round(*v), lo, hi));
+            if (!set) return {Result::Failed, {}, {}};
+            return {Result::Success, Request{r.op, *set}, {}};
+        }
+        case Op::TargetResistance: {
+            endModes();
+            // The bike keeps its level on the incline channel.
+            const bool bike = presentation_->kind == ftms::MachineKind::IndoorBike;
+            const double lo = bike ? s.minIncline : s.minResistance,
+                         hi = bike ? s.maxIncline : s.maxResistance;
+            const auto set =
+                setSlider(bike ? "SLIDER_INCLINE" : "SLIDER_RESISTANCE", std::clamp(std::round(*v), lo, hi));
+            if (!set) return {Result::Failed, {}, {}};
+            return {Result::Success, Request{r.op, *set}, {}};
+        }
+        case Op::TargetPower: {
+            if (!power_ || !presentation_->power) return {Result::NotSupported, {}, {}};
+            endModes();
+            targetWatts_ = std::clamp(*v, presentation_->power->min, presentation_->power->max);
+            stepPower();
+            return {Result::Success, Request{r.op, *targetWatts_}, {}};
+        }
+        default:
+            return {Result::NotSupported, {}, {}};
     }
 }
 
@@ -194,8 +208,8 @@ void TrainingBridge::stepPower() {
     // A reading right after a change may still be of the level before.
     if (s.watt && level == steadyLevel_) power_->learn(level, rpm, *s.watt);
     steadyLevel_ = level;
-    setSlider("SLIDER_INCLINE", std::clamp(static_cast<double>(power_->levelFor(*targetWatts_, rpm)), s.minIncline,
-                                           s.maxIncline));
+    setSlider("SLIDER_INCLINE", std::clamp(static_cast<double>(power_->levelFor(*targetWatts_, rpm)),
+                                           s.minIncline, s.maxIncline));
 }
 
 std::optional<double> TrainingBridge::setSlider(const char* name, double value) {
@@ -249,7 +263,8 @@ void TrainingBridge::showController() {
         // Under the navigation bar, at the right, where the readouts' labels leave a line free.
         auto& nav = *app_.play.ui.navGroup;
         const double barHeight = app_.play.ui.pauseBtn ? 2 * app_.play.ui.pauseBtn->y() : 38;
-        line = &nav.addText({.text = text, .size = 10, .align = engine::Align::Right, .room = s.screenW * 0.7});
+        line =
+            &nav.addText({.text = text, .size = 10, .align = engine::Align::Right, .room = s.screenW * 0.7});
         line->setName("bridgeInControl");
         line->setAnchor(1, 0.5);
         line->setPosition(s.screenW - 8, barHeight + 6);
@@ -261,7 +276,8 @@ void TrainingBridge::showController() {
 void TrainingBridge::controlLost(ftms::CentralId, ftms::LostReason why) {
     endModes();
     showController();
-    const bool gone = why == ftms::LostReason::Disconnected || (why == ftms::LostReason::Revoked && revokingSilent_);
+    const bool gone =
+        why == ftms::LostReason::Disconnected || (why == ftms::LostReason::Revoked && revokingSilent_);
     if (!gone) return;
     app_.log().write(why == ftms::LostReason::Disconnected ? "bridge: the controller disconnected"
                                                            : "bridge: the controller went silent");
@@ -271,7 +287,8 @@ void TrainingBridge::controlLost(ftms::CentralId, ftms::LostReason why) {
         app_.play.pauseAction();
     }
     const auto str = [&](const char* key) { return app_.strings.str(key).value_or(key); };
-    app_.stage.widgets().alert({.title = str("bridge"), .message = str("bridgeLost"), .buttons = {str("ok")}});
+    app_.stage.widgets().alert(
+        {.title = str("bridge"), .message = str("bridgeLost"), .buttons = {str("ok")}});
 }
 
 void TrainingBridge::stepMapper() {
@@ -298,15 +315,18 @@ void TrainingBridge::tick() {
     if (s.isPause && !pausedByBridge_ && !userPaused_) {
         userPaused_ = true;
         if (control_.controller()) {
-            const bool key = app_.play.built() && app_.play.ui.safetykeyGroup && app_.play.ui.safetykeyGroup->visible();
-            control_.announce(key ? ftms::Status{ftms::StatusCode::StoppedBySafetyKey, {}, std::nullopt}
-                                  : ftms::Status{ftms::StatusCode::StoppedByUser, ftms::StopKind::Pause, std::nullopt});
+            const bool key =
+                app_.play.built() && app_.play.ui.safetykeyGroup && app_.play.ui.safetykeyGroup->visible();
+            control_.announce(
+                key ? ftms::Status{ftms::StatusCode::StoppedBySafetyKey, {}, std::nullopt}
+                    : ftms::Status{ftms::StatusCode::StoppedByUser, ftms::StopKind::Pause, std::nullopt});
             control_.revoke();
         }
     }
     if (s.isCanLoopAskBT && !s.isPause) userPaused_ = pausedByBridge_ = false;  // running again
 
-    if (control_.controller() && app_.loop().nowMs() - lastHeard_[*control_.controller()] >= settings_.silenceMs) {
+    if (control_.controller() &&
+        app_.loop().nowMs() - lastHeard_[*control_.controller()] >= settings_.silenceMs) {
         revokingSilent_ = true;
         control_.revoke();
         revokingSilent_ = false;
@@ -332,7 +352,8 @@ void TrainingBridge::notify() {
             server_.send(c, ftms::uuid::powerMeasurement, value);
     }
     if (s.heart && *s.heart > 0) {
-        const auto value = ftms::encodeHeartRate({static_cast<int>(*s.heart), ftms::SensorContact::NotSupported, {}, {}});
+        const auto value =
+            ftms::encodeHeartRate({static_cast<int>(*s.heart), ftms::SensorContact::NotSupported, {}, {}});
         for (ftms::CentralId c : control_.subscribers(ftms::uuid::heartRateMeasurement))
             server_.send(c, ftms::uuid::heartRateMeasurement, value);
     }

@@ -14,8 +14,8 @@ struct Column {
 
 }  // namespace
 
-std::vector<Vec2> plotSeries(std::span<const double> xs, std::span<const double> values, Range times, Range vr,
-                             double width, double height, double pixelsPerUnit) {
+std::vector<Vec2> plotSeries(std::span<const double> xs, std::span<const double> values, Range times,
+                             Range vr, double width, double height, double pixelsPerUnit) {
     std::vector<Vec2> out;
     const std::size_t n = std::min(xs.size(), values.size());
     const double tSpan = times.high - times.low, vSpan = vr.high - vr.low;
@@ -92,7 +92,8 @@ std::vector<double> axisTicks(Range range, std::size_t maxTicks) {
         }
     }
     const double first = std::ceil(range.low / step - 1e-9);
-    for (double k = first; k * step <= range.high + step * 1e-9; k += 1) ticks.push_back(k == 0 ? 0.0 : k * step);
+    for (double k = first; k * step <= range.high + step * 1e-9; k += 1)
+        ticks.push_back(k == 0 ? 0.0 : k * step);
     return ticks;
 }
 

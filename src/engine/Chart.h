@@ -19,8 +19,8 @@ struct Range {
 // xs rising; a NaN value is a gap (a reading the console did not give) and breaks the line.
 // Values outside `values` are clamped to the box's edges. pixelsPerUnit > 1 thins to finer columns
 // (a 2x screen).
-std::vector<Vec2> plotSeries(std::span<const double> xs, std::span<const double> values, Range times, Range values_,
-                             double width, double height, double pixelsPerUnit = 1);
+std::vector<Vec2> plotSeries(std::span<const double> xs, std::span<const double> values, Range times,
+                             Range values_, double width, double height, double pixelsPerUnit = 1);
 
 // The lowest and highest non-NaN value, or absent when there is none.
 std::optional<Range> valueRange(std::span<const double> values);

@@ -65,9 +65,13 @@ CivilTime Clock::localNow() const {
     return civilFromEpoch(now, utcOffsetSeconds(now));
 }
 
-std::int64_t LoopClock::epochSeconds() const { return start_ + loop_.nowMs() / 1000; }
+std::int64_t LoopClock::epochSeconds() const {
+    return start_ + loop_.nowMs() / 1000;
+}
 
-std::int64_t SystemClock::epochSeconds() const { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t SystemClock::epochSeconds() const {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
 
 std::int32_t SystemClock::utcOffsetSeconds(std::int64_t epochSeconds) const {
     const auto t = static_cast<std::time_t>(epochSeconds);

@@ -22,7 +22,7 @@ std::int64_t epochFromCivil(const CivilTime& t);
 std::string formatDateTime(const CivilTime& t);
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual std::int64_t epochSeconds() const = 0;
     // Offset of the local zone from UTC at the given moment.
@@ -35,13 +35,13 @@ public:
 // A clock pinned to a start moment that follows the loop's time: a 40-minute workout in virtual
 // time is also 40 minutes of wall-clock time.
 class LoopClock final : public Clock {
-public:
+  public:
     LoopClock(const Loop& loop, std::int64_t startEpochSeconds, std::int32_t offsetSeconds)
         : loop_(loop), start_(startEpochSeconds), offset_(offsetSeconds) {}
     std::int64_t epochSeconds() const override;
     std::int32_t utcOffsetSeconds(std::int64_t) const override { return offset_; }
 
-private:
+  private:
     const Loop& loop_;
     std::int64_t start_;
     std::int32_t offset_;
@@ -49,7 +49,7 @@ private:
 
 // The machine's clock and time zone.
 class SystemClock final : public Clock {
-public:
+  public:
     std::int64_t epochSeconds() const override;
     std::int32_t utcOffsetSeconds(std::int64_t epochSeconds) const override;
 };

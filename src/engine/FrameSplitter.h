@@ -14,7 +14,7 @@
 namespace engine {
 
 class FrameSplitter {
-public:
+  public:
     static constexpr std::int64_t kSilenceMs = 500;
     using FrameFn = std::function<void(const std::string& hexFrame)>;
     // Whether five raw bytes can be a frame; none: every window is taken.
@@ -32,7 +32,7 @@ public:
     // Bytes skipped to find a frame again, since the start.
     std::size_t skipped() const { return skipped_; }
 
-private:
+  private:
     std::size_t alignment(std::string_view held) const;
 
     Loop& loop_;

@@ -17,7 +17,8 @@ HttpId OfflineHttp::fail(HttpDone done) {
 }
 
 void OfflineHttp::cancel(HttpId id) {
-    const auto it = std::find_if(pending_.begin(), pending_.end(), [id](const auto& p) { return p.first == id; });
+    const auto it =
+        std::find_if(pending_.begin(), pending_.end(), [id](const auto& p) { return p.first == id; });
     if (it == pending_.end()) return;
     loop_.cancel(it->second);
     pending_.erase(it);

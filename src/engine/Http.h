@@ -22,15 +22,15 @@ struct HttpReply {
     // false: no whole answer (no network, refused, timed out, cut short, undecodable, redirected too
     // often or somewhere it may not go)
     bool ok = false;
-    int status = 0;      // the HTTP status when ok
+    int status = 0;  // the HTTP status when ok
     std::string body;
-    std::string error;   // a short reason when not ok; never holds the request's URL
+    std::string error;  // a short reason when not ok; never holds the request's URL
 };
 
 using HttpDone = std::function<void(const HttpReply&)>;
 
 class Http {
-public:
+  public:
     virtual ~Http() = default;
     virtual HttpId get(const std::string& url, const Headers& headers, HttpDone done,
                        Redirects redirects = Redirects::AnyWebHost) = 0;
@@ -46,7 +46,7 @@ public:
 
 // What stands in when the platform gives no network: every request fails.
 class OfflineHttp final : public Http {
-public:
+  public:
     explicit OfflineHttp(Loop& loop) : loop_(loop) {}
     HttpId get(const std::string&, const Headers&, HttpDone done,
                Redirects = Redirects::AnyWebHost) override {
@@ -61,7 +61,7 @@ public:
     }
     void cancel(HttpId id) override;
 
-private:
+  private:
     HttpId fail(HttpDone done);
     Loop& loop_;
     HttpId next_ = 1;

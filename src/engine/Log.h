@@ -11,7 +11,7 @@
 namespace engine {
 
 class Log {
-public:
+  public:
     using Sink = std::function<void(std::string_view)>;
 
     static constexpr std::size_t kKeep = 20000;
@@ -29,7 +29,7 @@ public:
     bool contains(std::string_view line) const;
     void clear();
 
-private:
+  private:
     std::size_t keep_;
     std::deque<std::string> lines_;
     std::size_t unread_ = 0;

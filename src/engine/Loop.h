@@ -12,7 +12,7 @@ namespace engine {
 using TimerId = std::uint64_t;
 
 class Loop {
-public:
+  public:
     virtual ~Loop() = default;
     // Runs fn once, ms milliseconds from now (0: as soon as the current event has been handled).
     virtual TimerId after(std::int64_t ms, std::function<void()> fn) = 0;
@@ -24,7 +24,7 @@ public:
 // Deterministic loop for tests and the headless runner: timers run by due time, ties in the order
 // they were scheduled, and time only moves when told to.
 class VirtualLoop final : public Loop {
-public:
+  public:
     TimerId after(std::int64_t ms, std::function<void()> fn) override;
     void cancel(TimerId id) override;
     std::int64_t nowMs() const override { return now_; }
@@ -36,7 +36,7 @@ public:
     bool runUntilIdle(std::size_t maxEvents = 1'000'000);
     std::size_t pending() const { return timers_.size(); }
 
-private:
+  private:
     using Key = std::pair<std::int64_t, TimerId>;  // due time, then scheduling order
     bool runNext(std::int64_t limit);
 

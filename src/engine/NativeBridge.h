@@ -8,7 +8,7 @@
 namespace engine {
 
 class NativeBridge {
-public:
+  public:
     using FrameCallback = std::function<void(const std::string& frame)>;
     using Callback = std::function<void()>;
 
@@ -33,7 +33,7 @@ public:
 // The common half of every bridge: keeps the four callbacks and hands events to them. Transports
 // (Bluetooth, TCP, the demo consoles) derive from it and call deliver*() from the event loop.
 class CallbackBridge : public NativeBridge {
-public:
+  public:
     void setReadStringRef(FrameCallback readMessage) override { readMessage_ = std::move(readMessage); }
     void setIsConnectingRef(Callback connecting) override { connecting_ = std::move(connecting); }
     void setIsDisConnectingRef(Callback disconnecting) override { disconnecting_ = std::move(disconnecting); }
@@ -54,13 +54,21 @@ public:
     }
     std::function<void()> onShowMap;
 
-protected:
-    void deliverFrame(const std::string& frame) { if (readMessage_) readMessage_(frame); }
-    void deliverConnecting() { if (connecting_) connecting_(); }
-    void deliverDisconnecting() { if (disconnecting_) disconnecting_(); }
-    void deliverReadMapData() { if (readMapData_) readMapData_(); }
+  protected:
+    void deliverFrame(const std::string& frame) {
+        if (readMessage_) readMessage_(frame);
+    }
+    void deliverConnecting() {
+        if (connecting_) connecting_();
+    }
+    void deliverDisconnecting() {
+        if (disconnecting_) disconnecting_();
+    }
+    void deliverReadMapData() {
+        if (readMapData_) readMapData_();
+    }
 
-private:
+  private:
     FrameCallback readMessage_;
     Callback connecting_, disconnecting_, readMapData_;
     std::string mapData_;
@@ -68,7 +76,7 @@ private:
 
 // A bridge that carries nothing: what stands in for the native layer in the development simulator.
 class NullBridge final : public NativeBridge {
-public:
+  public:
     void speakString(const std::string&) override {}
     void showDeviceList() override {}
     void hideDeviceList() override {}

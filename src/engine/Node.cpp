@@ -31,11 +31,11 @@ const char* kindName(NodeKind kind) {
 }
 
 const char* propName(Prop prop) {
-    static const char* const names[] = {
-        "name",    "x",         "y",    "anchorX", "anchorY",  "scaleX", "scaleY", "rotation", "alpha",
-        "visible", "greyscale", "fill", "width",   "height",   "radius", "text",   "font",     "fontSize",
-        "bold",    "align",     "path", "sheet",   "sequence", "frame",  "playing", "room",
-        "points",  "lineWidth", "area"};
+    static const char* const names[] = {"name",    "x",        "y",      "anchorX",   "anchorY",   "scaleX",
+                                        "scaleY",  "rotation", "alpha",  "visible",   "greyscale", "fill",
+                                        "width",   "height",   "radius", "text",      "font",      "fontSize",
+                                        "bold",    "align",    "path",   "sheet",     "sequence",  "frame",
+                                        "playing", "room",     "points", "lineWidth", "area"};
     static_assert(std::size(names) == static_cast<std::size_t>(Prop::Area) + 1);
     return names[static_cast<std::size_t>(prop)];
 }

@@ -115,10 +115,10 @@ struct NodeState {
     std::string sheet, sequence;  // sprites
     double frame = 1;             // sprites, 1-based
     bool playing = false;
-    double room = 0;  // texts: the widest they may be drawn (0: only the screen limits them)
-    PointList points;         // polylines
-    double lineWidth = 1;     // polylines
-    bool area = false;        // polylines: filled down to the box's bottom instead of stroked
+    double room = 0;               // texts: the widest they may be drawn (0: only the screen limits them)
+    PointList points;              // polylines
+    double lineWidth = 1;          // polylines
+    bool area = false;             // polylines: filled down to the box's bottom instead of stroked
     std::optional<Motion> motion;  // while set, its property's field holds the value it started from
 
     PropValue get(Prop prop) const;
@@ -339,7 +339,9 @@ class Polyline final : public Node {
     void setPoints(std::vector<Vec2> points);
     void setLineWidth(double width);
     void setArea(bool area);
-    std::span<const Vec2> points() const { return s_.points ? std::span<const Vec2>(*s_.points) : std::span<const Vec2>(); }
+    std::span<const Vec2> points() const {
+        return s_.points ? std::span<const Vec2>(*s_.points) : std::span<const Vec2>();
+    }
 
   private:
     friend class Group;

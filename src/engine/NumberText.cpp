@@ -62,6 +62,8 @@ std::optional<double> parsePlainDecimal(std::string_view text) {
     return v && std::isfinite(*v) ? v : std::nullopt;
 }
 
-std::optional<long long> parseInt(std::string_view text, int base) { return parseWhole<long long>(text, base); }
+std::optional<long long> parseInt(std::string_view text, int base) {
+    return parseWhole<long long>(text, base);
+}
 
 }  // namespace engine

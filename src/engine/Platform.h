@@ -6,15 +6,15 @@
 namespace engine {
 
 struct PlatformInfo {
-    std::string model = "Desktop";     // device model text, e.g. "iPhone", "iPad", "Pixel 7"
-    int pixelWidth = 1920;              // physical screen size in pixels, either orientation
+    std::string model = "Desktop";  // device model text, e.g. "iPhone", "iPad", "Pixel 7"
+    int pixelWidth = 1920;          // physical screen size in pixels, either orientation
     int pixelHeight = 1080;
     std::string environment = "device";  // "simulator" for the development simulator
     std::string locale = "en_US";
 };
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
     virtual const PlatformInfo& info() const = 0;
     virtual void hideStatusBar() = 0;
@@ -23,7 +23,7 @@ public:
 
 // A platform that only records the switches (tests, the headless runner).
 class RecordingPlatform final : public Platform {
-public:
+  public:
     explicit RecordingPlatform(PlatformInfo info = {}) : info_(std::move(info)) {}
     const PlatformInfo& info() const override { return info_; }
     void hideStatusBar() override { statusBarHidden = true; }
@@ -32,7 +32,7 @@ public:
     bool statusBarHidden = false;
     bool idleTimer = true;
 
-private:
+  private:
     PlatformInfo info_;
 };
 

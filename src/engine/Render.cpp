@@ -223,7 +223,8 @@ void MemoryRenderer::dumpNode(std::string& out, NodeId id, int depth) const {
     switch (s.kind) {
         case NodeKind::Image:
             // A downloaded picture lies outside the assets: its name is what tells it apart.
-            line += ' ' + (s.path.empty() || s.path[0] != '/' ? s.path : s.path.substr(s.path.rfind('/') + 1));
+            line +=
+                ' ' + (s.path.empty() || s.path[0] != '/' ? s.path : s.path.substr(s.path.rfind('/') + 1));
             break;
         case NodeKind::Text:
         case NodeKind::LedText:
@@ -241,8 +242,9 @@ void MemoryRenderer::dumpNode(std::string& out, NodeId id, int depth) const {
             break;
         case NodeKind::Polyline:
             // The line's reach, not its points: a golden would otherwise hold every chart.
-            line += ' ' + dumpNumber(s.width) + 'x' + dumpNumber(s.height) + " points=" +
-                    dumpNumber(s.points ? static_cast<double>(s.points->size()) : 0) + (s.area ? " area" : "");
+            line += ' ' + dumpNumber(s.width) + 'x' + dumpNumber(s.height) +
+                    " points=" + dumpNumber(s.points ? static_cast<double>(s.points->size()) : 0) +
+                    (s.area ? " area" : "");
             break;
         case NodeKind::Group:
             break;

@@ -153,8 +153,7 @@ void Slider::describe(WidgetState& out) const {
     out.props["value"] = value_;
     out.props["ticks"] = spec_.tickEvery;
     out.props["bubble"] = spec_.bubble;
-    if (spec_.bubble)
-        out.props["bubbleText"] = spec_.bubbleText ? spec_.bubbleText(value_) : numText(value_);
+    if (spec_.bubble) out.props["bubbleText"] = spec_.bubbleText ? spec_.bubbleText(value_) : numText(value_);
 }
 
 // --- Checkbox ---------------------------------------------------------------------------------

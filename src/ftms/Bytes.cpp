@@ -11,24 +11,38 @@ constexpr Uuid128 kBase = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                            0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFB};
 constexpr char kHex[] = "0123456789ABCDEF";
 
-std::string hexByte(std::uint8_t b) { return {kHex[b >> 4], kHex[b & 15]}; }
+std::string hexByte(std::uint8_t b) {
+    return {kHex[b >> 4], kHex[b & 15]};
+}
 }  // namespace
 
 void put(Writer& w, Int t, double raw) {
     switch (t) {
-    case Int::U8: w.u8(raw); break;
-    case Int::U16: w.u16(raw); break;
-    case Int::S16: w.s16(raw); break;
-    case Int::U24: w.u24(raw); break;
+        case Int::U8:
+            w.u8(raw);
+            break;
+        case Int::U16:
+            w.u16(raw);
+            break;
+        case Int::S16:
+            w.s16(raw);
+            break;
+        case Int::U24:
+            w.u24(raw);
+            break;
     }
 }
 
 double get(Reader& r, Int t) {
     switch (t) {
-    case Int::U8: return r.u8();
-    case Int::U16: return r.u16();
-    case Int::S16: return r.s16();
-    case Int::U24: break;
+        case Int::U8:
+            return r.u8();
+        case Int::U16:
+            return r.u16();
+        case Int::S16:
+            return r.s16();
+        case Int::U24:
+            break;
     }
     return r.u24();
 }
@@ -70,7 +84,8 @@ std::optional<std::uint16_t> parseUuid16(std::string_view text) {
 }
 
 std::string uuidText(std::uint16_t uuid16) {
-    return "0x" + hexByte(static_cast<std::uint8_t>(uuid16 >> 8)) + hexByte(static_cast<std::uint8_t>(uuid16));
+    return "0x" + hexByte(static_cast<std::uint8_t>(uuid16 >> 8)) +
+           hexByte(static_cast<std::uint8_t>(uuid16));
 }
 
 std::string uuid128Text(const Uuid128& uuid) {

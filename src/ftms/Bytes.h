@@ -29,15 +29,17 @@ std::string uuidText(std::uint16_t uuid16);
 // "00002AD9-0000-1000-8000-00805F9B34FB".
 std::string uuid128Text(const Uuid128& uuid);
 
-std::string hexText(const Bytes& bytes);                  // "802D01": upper case, no spaces
-std::optional<Bytes> parseHex(std::string_view text);     // either case; spaces ignored
+std::string hexText(const Bytes& bytes);               // "802D01": upper case, no spaces
+std::optional<Bytes> parseHex(std::string_view text);  // either case; spaces ignored
 
 class Writer;
 class Reader;
 
 // The integer kinds the characteristics' fields are made of.
 enum class Int { U8, U16, S16, U24 };
-constexpr int size(Int t) { return t == Int::U8 ? 1 : t == Int::U24 ? 3 : 2; }
+constexpr int size(Int t) {
+    return t == Int::U8 ? 1 : t == Int::U24 ? 3 : 2;
+}
 void put(Writer& w, Int t, double raw);
 double get(Reader& r, Int t);
 
@@ -108,7 +110,8 @@ constexpr std::uint16_t feature = 0x2ACC, treadmillData = 0x2ACD, crossTrainerDa
                         indoorBikeData = 0x2AD2, trainingStatus = 0x2AD3, speedRange = 0x2AD4,
                         inclinationRange = 0x2AD5, resistanceRange = 0x2AD6, heartRateRange = 0x2AD7,
                         powerRange = 0x2AD8, controlPoint = 0x2AD9, machineStatus = 0x2ADA;
-constexpr std::uint16_t heartRateMeasurement = 0x2A37, bodySensorLocation = 0x2A38, heartRateControlPoint = 0x2A39;
+constexpr std::uint16_t heartRateMeasurement = 0x2A37, bodySensorLocation = 0x2A38,
+                        heartRateControlPoint = 0x2A39;
 constexpr std::uint16_t powerMeasurement = 0x2A63, powerVector = 0x2A64, powerFeature = 0x2A65,
                         sensorLocation = 0x2A5D, powerControlPoint = 0x2A66;
 constexpr std::uint16_t manufacturerName = 0x2A29, modelNumber = 0x2A24, serialNumber = 0x2A25,

@@ -51,11 +51,16 @@ std::optional<TrainingStatus> decodeTrainingStatus(const Bytes& value) {
 
 std::uint16_t rangeUuid(RangeKind kind) {
     switch (kind) {
-    case RangeKind::Speed: return uuid::speedRange;
-    case RangeKind::Inclination: return uuid::inclinationRange;
-    case RangeKind::Resistance: return uuid::resistanceRange;
-    case RangeKind::HeartRate: return uuid::heartRateRange;
-    case RangeKind::Power: break;
+        case RangeKind::Speed:
+            return uuid::speedRange;
+        case RangeKind::Inclination:
+            return uuid::inclinationRange;
+        case RangeKind::Resistance:
+            return uuid::resistanceRange;
+        case RangeKind::HeartRate:
+            return uuid::heartRateRange;
+        case RangeKind::Power:
+            break;
     }
     return uuid::powerRange;
 }
@@ -63,19 +68,19 @@ std::uint16_t rangeUuid(RangeKind kind) {
 Bytes encodeRange(RangeKind kind, const Range& r) {
     Writer w;
     switch (kind) {
-    case RangeKind::Speed:
-        w.u16(r.min, .01), w.u16(r.max, .01), w.u16(r.step, .01);
-        break;
-    case RangeKind::Inclination:
-    case RangeKind::Resistance:
-        w.s16(r.min, .1), w.s16(r.max, .1), w.u16(r.step, .1);
-        break;
-    case RangeKind::HeartRate:
-        w.u8(r.min), w.u8(r.max), w.u8(r.step);
-        break;
-    case RangeKind::Power:
-        w.s16(r.min), w.s16(r.max), w.u16(r.step);
-        break;
+        case RangeKind::Speed:
+            w.u16(r.min, .01), w.u16(r.max, .01), w.u16(r.step, .01);
+            break;
+        case RangeKind::Inclination:
+        case RangeKind::Resistance:
+            w.s16(r.min, .1), w.s16(r.max, .1), w.u16(r.step, .1);
+            break;
+        case RangeKind::HeartRate:
+            w.u8(r.min), w.u8(r.max), w.u8(r.step);
+            break;
+        case RangeKind::Power:
+            w.s16(r.min), w.s16(r.max), w.u16(r.step);
+            break;
     }
     return w.take();
 }
@@ -84,26 +89,26 @@ std::optional<Range> decodeRange(RangeKind kind, const Bytes& value) {
     Reader r(value);
     Range out;
     switch (kind) {
-    case RangeKind::Speed:
-        out = {r.u16() * .01, r.u16() * .01, r.u16() * .01};
-        break;
-    case RangeKind::Resistance:
-        if (value.size() == 3) {
-            out = {double(r.u8()), double(r.u8()), double(r.u8())};
+        case RangeKind::Speed:
+            out = {r.u16() * .01, r.u16() * .01, r.u16() * .01};
             break;
-        }
-        [[fallthrough]];
-    case RangeKind::Inclination:
-        out.min = r.s16() * .1;
-        out.max = r.s16() * .1;
-        out.step = r.u16() * .1;
-        break;
-    case RangeKind::HeartRate:
-        out.min = r.u8(), out.max = r.u8(), out.step = r.u8();
-        break;
-    case RangeKind::Power:
-        out.min = r.s16(), out.max = r.s16(), out.step = r.u16();
-        break;
+        case RangeKind::Resistance:
+            if (value.size() == 3) {
+                out = {double(r.u8()), double(r.u8()), double(r.u8())};
+                break;
+            }
+            [[fallthrough]];
+        case RangeKind::Inclination:
+            out.min = r.s16() * .1;
+            out.max = r.s16() * .1;
+            out.step = r.u16() * .1;
+            break;
+        case RangeKind::HeartRate:
+            out.min = r.u8(), out.max = r.u8(), out.step = r.u8();
+            break;
+        case RangeKind::Power:
+            out.min = r.s16(), out.max = r.s16(), out.step = r.u16();
+            break;
     }
     return ifExact(r, out);
 }
@@ -167,7 +172,8 @@ Bytes encodePower(const PowerMeasurement& m) {
     if (m.extremeForceN) w.s16(m.extremeForceN->first), w.s16(m.extremeForceN->second);
     if (m.extremeTorqueNm) w.s16(m.extremeTorqueNm->first * 32), w.s16(m.extremeTorqueNm->second * 32);
     if (m.extremeAnglesDeg)
-        w.u24(static_cast<double>((m.extremeAnglesDeg->first & 0xFFF) | (m.extremeAnglesDeg->second & 0xFFF) << 12));
+        w.u24(static_cast<double>((m.extremeAnglesDeg->first & 0xFFF) | (m.extremeAnglesDeg->second & 0xFFF)
+                                                                            << 12));
     if (m.topDeadSpotDeg) w.u16(*m.topDeadSpotDeg);
     if (m.bottomDeadSpotDeg) w.u16(*m.bottomDeadSpotDeg);
     if (m.accumulatedEnergyKj) w.u16(*m.accumulatedEnergyKj);
@@ -211,7 +217,8 @@ std::optional<PowerMeasurement> decodePower(const Bytes& value) {
     return ifExact(r, m);
 }
 
-std::optional<double> crankCadenceRpm(const PowerMeasurement::Revs& before, const PowerMeasurement::Revs& after) {
+std::optional<double> crankCadenceRpm(const PowerMeasurement::Revs& before,
+                                      const PowerMeasurement::Revs& after) {
     const auto revs = static_cast<std::uint16_t>(after.count - before.count);
     const auto ticks = static_cast<std::uint16_t>(after.lastEvent - before.lastEvent);
     if (ticks == 0) return std::nullopt;
@@ -230,14 +237,18 @@ std::optional<std::uint32_t> decodeU32(const Bytes& value) {
     return ifExact(r, v);
 }
 
-Bytes encodeU8(std::uint8_t v) { return {v}; }
+Bytes encodeU8(std::uint8_t v) {
+    return {v};
+}
 
 std::optional<std::uint8_t> decodeU8(const Bytes& value) {
     if (value.size() != 1) return std::nullopt;
     return value[0];
 }
 
-Bytes encodeText(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes encodeText(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 std::string decodeText(const Bytes& value) {
     std::string s(value.begin(), value.end());

@@ -15,19 +15,44 @@ namespace ftms {
 // Fitness Machine Feature: what the machine measures and which targets it takes.
 namespace feature {
 enum : std::uint32_t {
-    AverageSpeed = 1u << 0, Cadence = 1u << 1, TotalDistance = 1u << 2, Inclination = 1u << 3,
-    ElevationGain = 1u << 4, Pace = 1u << 5, StepCount = 1u << 6, ResistanceLevel = 1u << 7,
-    StrideCount = 1u << 8, ExpendedEnergy = 1u << 9, HeartRate = 1u << 10, Met = 1u << 11,
-    ElapsedTime = 1u << 12, RemainingTime = 1u << 13, PowerMeasurement = 1u << 14,
-    ForceOnBelt = 1u << 15, UserDataRetention = 1u << 16,
+    AverageSpeed = 1u << 0,
+    Cadence = 1u << 1,
+    TotalDistance = 1u << 2,
+    Inclination = 1u << 3,
+    ElevationGain = 1u << 4,
+    Pace = 1u << 5,
+    StepCount = 1u << 6,
+    ResistanceLevel = 1u << 7,
+    StrideCount = 1u << 8,
+    ExpendedEnergy = 1u << 9,
+    HeartRate = 1u << 10,
+    Met = 1u << 11,
+    ElapsedTime = 1u << 12,
+    RemainingTime = 1u << 13,
+    PowerMeasurement = 1u << 14,
+    ForceOnBelt = 1u << 15,
+    UserDataRetention = 1u << 16,
 };
 }
 namespace target {
 enum : std::uint32_t {
-    Speed = 1u << 0, Inclination = 1u << 1, Resistance = 1u << 2, Power = 1u << 3, HeartRate = 1u << 4,
-    ExpendedEnergy = 1u << 5, Steps = 1u << 6, Strides = 1u << 7, Distance = 1u << 8, TrainingTime = 1u << 9,
-    TwoHrZones = 1u << 10, ThreeHrZones = 1u << 11, FiveHrZones = 1u << 12, Simulation = 1u << 13,
-    WheelCircumference = 1u << 14, SpinDown = 1u << 15, Cadence = 1u << 16,
+    Speed = 1u << 0,
+    Inclination = 1u << 1,
+    Resistance = 1u << 2,
+    Power = 1u << 3,
+    HeartRate = 1u << 4,
+    ExpendedEnergy = 1u << 5,
+    Steps = 1u << 6,
+    Strides = 1u << 7,
+    Distance = 1u << 8,
+    TrainingTime = 1u << 9,
+    TwoHrZones = 1u << 10,
+    ThreeHrZones = 1u << 11,
+    FiveHrZones = 1u << 12,
+    Simulation = 1u << 13,
+    WheelCircumference = 1u << 14,
+    SpinDown = 1u << 15,
+    Cadence = 1u << 16,
 };
 }
 
@@ -40,9 +65,22 @@ Bytes encodeFeatures(const Features& f);
 std::optional<Features> decodeFeatures(const Bytes& value);
 
 enum class TrainingState : std::uint8_t {
-    Other, Idle, WarmingUp, LowIntensityInterval, HighIntensityInterval, RecoveryInterval, Isometric,
-    HeartRateControl, FitnessTest, SpeedTooLow, SpeedTooHigh, CoolDown, WattControl, ManualMode,
-    PreWorkout, PostWorkout,
+    Other,
+    Idle,
+    WarmingUp,
+    LowIntensityInterval,
+    HighIntensityInterval,
+    RecoveryInterval,
+    Isometric,
+    HeartRateControl,
+    FitnessTest,
+    SpeedTooLow,
+    SpeedTooHigh,
+    CoolDown,
+    WattControl,
+    ManualMode,
+    PreWorkout,
+    PostWorkout,
 };
 struct TrainingStatus {
     std::uint8_t status = 0;  // a TrainingState, or a value of a newer definition
@@ -99,13 +137,20 @@ struct PowerMeasurement {
 Bytes encodePower(const PowerMeasurement& m);
 std::optional<PowerMeasurement> decodePower(const Bytes& value);
 // Cadence between two crank events, with the counters' wrap-around.
-std::optional<double> crankCadenceRpm(const PowerMeasurement::Revs& before, const PowerMeasurement::Revs& after);
+std::optional<double> crankCadenceRpm(const PowerMeasurement::Revs& before,
+                                      const PowerMeasurement::Revs& after);
 
 namespace powerFeature {
 enum : std::uint32_t {
-    PedalBalance = 1u << 0, AccumulatedTorque = 1u << 1, WheelRevolutions = 1u << 2,
-    CrankRevolutions = 1u << 3, ExtremeMagnitudes = 1u << 4, ExtremeAngles = 1u << 5, DeadSpots = 1u << 6,
-    AccumulatedEnergy = 1u << 7, OffsetIndicator = 1u << 8,
+    PedalBalance = 1u << 0,
+    AccumulatedTorque = 1u << 1,
+    WheelRevolutions = 1u << 2,
+    CrankRevolutions = 1u << 3,
+    ExtremeMagnitudes = 1u << 4,
+    ExtremeAngles = 1u << 5,
+    DeadSpots = 1u << 6,
+    AccumulatedEnergy = 1u << 7,
+    OffsetIndicator = 1u << 8,
 };
 }
 Bytes encodeU32(std::uint32_t v);

@@ -27,27 +27,45 @@ std::set<CentralId> ControlServer::subscribers(std::uint16_t characteristic) con
 bool ControlServer::offered(Op op) const {
     auto bit = [&](std::uint32_t b) { return (targets_ & b) != 0; };
     switch (op) {
-    case Op::RequestControl:
-    case Op::Reset:
-    case Op::StartOrResume:
-    case Op::StopOrPause: return true;
-    case Op::TargetSpeed: return bit(target::Speed);
-    case Op::TargetInclination: return bit(target::Inclination);
-    case Op::TargetResistance: return bit(target::Resistance);
-    case Op::TargetPower: return bit(target::Power);
-    case Op::TargetHeartRate: return bit(target::HeartRate);
-    case Op::TargetEnergy: return bit(target::ExpendedEnergy);
-    case Op::TargetSteps: return bit(target::Steps);
-    case Op::TargetStrides: return bit(target::Strides);
-    case Op::TargetDistance: return bit(target::Distance);
-    case Op::TargetTrainingTime: return bit(target::TrainingTime);
-    case Op::TargetTime2Zones: return bit(target::TwoHrZones);
-    case Op::TargetTime3Zones: return bit(target::ThreeHrZones);
-    case Op::TargetTime5Zones: return bit(target::FiveHrZones);
-    case Op::IndoorBikeSimulation: return bit(target::Simulation);
-    case Op::WheelCircumference: return bit(target::WheelCircumference);
-    case Op::SpinDown: return bit(target::SpinDown);
-    case Op::TargetCadence: return bit(target::Cadence);
+        case Op::RequestControl:
+        case Op::Reset:
+        case Op::StartOrResume:
+        case Op::StopOrPause:
+            return true;
+        case Op::TargetSpeed:
+            return bit(target::Speed);
+        case Op::TargetInclination:
+            return bit(target::Inclination);
+        case Op::TargetResistance:
+            return bit(target::Resistance);
+        case Op::TargetPower:
+            return bit(target::Power);
+        case Op::TargetHeartRate:
+            return bit(target::HeartRate);
+        case Op::TargetEnergy:
+            return bit(target::ExpendedEnergy);
+        case Op::TargetSteps:
+            return bit(target::Steps);
+        case Op::TargetStrides:
+            return bit(target::Strides);
+        case Op::TargetDistance:
+            return bit(target::Distance);
+        case Op::TargetTrainingTime:
+            return bit(target::TrainingTime);
+        case Op::TargetTime2Zones:
+            return bit(target::TwoHrZones);
+        case Op::TargetTime3Zones:
+            return bit(target::ThreeHrZones);
+        case Op::TargetTime5Zones:
+            return bit(target::FiveHrZones);
+        case Op::IndoorBikeSimulation:
+            return bit(target::Simulation);
+        case Op::WheelCircumference:
+            return bit(target::WheelCircumference);
+        case Op::SpinDown:
+            return bit(target::SpinDown);
+        case Op::TargetCadence:
+            return bit(target::Cadence);
     }
     return false;
 }
@@ -62,7 +80,8 @@ std::uint8_t ControlServer::write(CentralId from, const Bytes& value) {
     };
 
     const Parsed parsed = parseRequest(value);
-    if (parsed.refusal == Result::NotSupported || !offered(static_cast<Op>(opByte))) return reply(Result::NotSupported);
+    if (parsed.refusal == Result::NotSupported || !offered(static_cast<Op>(opByte)))
+        return reply(Result::NotSupported);
     const bool isRequest = static_cast<Op>(opByte) == Op::RequestControl;
     if (isRequest ? owner_ && *owner_ != from : owner_ != from) return reply(Result::NotPermitted);
     if (!parsed.request) return reply(Result::InvalidParameter);

@@ -4,7 +4,8 @@ namespace ftms::dircon {
 
 Bytes encode(const Message& m) {
     const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(m.data.size(), 0xFFFF));
-    Bytes out{kVersion, m.type, m.seq, m.code, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
+    Bytes out{
+        kVersion, m.type, m.seq, m.code, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
     out.insert(out.end(), m.data.begin(), m.data.begin() + n);
     return out;
 }
@@ -22,7 +23,8 @@ std::optional<Message> Reader::next() {
     }
     const std::size_t n = std::size_t{buf_[4]} << 8 | buf_[5];
     if (buf_.size() < kHeaderSize + n) return std::nullopt;
-    Message m{buf_[1], buf_[2], buf_[3], Bytes(buf_.begin() + kHeaderSize, buf_.begin() + static_cast<std::ptrdiff_t>(kHeaderSize + n))};
+    Message m{buf_[1], buf_[2], buf_[3],
+              Bytes(buf_.begin() + kHeaderSize, buf_.begin() + static_cast<std::ptrdiff_t>(kHeaderSize + n))};
     buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(kHeaderSize + n));
     return m;
 }
@@ -41,7 +43,9 @@ std::optional<std::uint16_t> uuidAt(const Bytes& data, std::size_t at) {
 }
 }  // namespace
 
-std::optional<std::uint16_t> leadingUuid(const Bytes& data) { return uuidAt(data, 0); }
+std::optional<std::uint16_t> leadingUuid(const Bytes& data) {
+    return uuidAt(data, 0);
+}
 
 Bytes servicesData(const std::vector<std::uint16_t>& services) {
     Bytes out;
@@ -91,7 +95,9 @@ std::optional<UuidValue> parseUuidValue(const Bytes& data) {
     return UuidValue{*u, Bytes(data.begin() + 16, data.end())};
 }
 
-Bytes enableData(std::uint16_t uuid16, bool on) { return uuidValueData(uuid16, {static_cast<std::uint8_t>(on)}); }
+Bytes enableData(std::uint16_t uuid16, bool on) {
+    return uuidValueData(uuid16, {static_cast<std::uint8_t>(on)});
+}
 
 std::optional<std::pair<std::uint16_t, bool>> parseEnable(const Bytes& data) {
     const auto u = uuidAt(data, 0);

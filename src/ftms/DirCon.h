@@ -18,13 +18,22 @@ constexpr std::uint8_t kVersion = 1;
 constexpr std::size_t kHeaderSize = 6;
 
 enum class Type : std::uint8_t {
-    DiscoverServices = 0x01, DiscoverCharacteristics = 0x02, Read = 0x03, Write = 0x04,
-    EnableNotifications = 0x05, Notification = 0x06,
+    DiscoverServices = 0x01,
+    DiscoverCharacteristics = 0x02,
+    Read = 0x03,
+    Write = 0x04,
+    EnableNotifications = 0x05,
+    Notification = 0x06,
 };
 
 enum class Code : std::uint8_t {
-    Success = 0, InvalidType = 1, GenericError = 2, ServiceNotFound = 3, CharacteristicNotFound = 4,
-    NotSupported = 5, WriteFailed = 6,
+    Success = 0,
+    InvalidType = 1,
+    GenericError = 2,
+    ServiceNotFound = 3,
+    CharacteristicNotFound = 4,
+    NotSupported = 5,
+    WriteFailed = 6,
 };
 
 // Properties as the discovery lists them.

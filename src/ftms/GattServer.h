@@ -52,7 +52,8 @@ class GattServer {
     virtual ~GattServer() = default;
     virtual void setHandlers(GattHandlers handlers) = 0;
     // Serves and advertises; false with a reason when the transport cannot.
-    virtual bool start(const std::vector<ServiceDef>& services, const Advertisement& ad, std::string* why) = 0;
+    virtual bool start(const std::vector<ServiceDef>& services, const Advertisement& ad,
+                       std::string* why) = 0;
     virtual void stop() = 0;
     // A notification, or an indication where the characteristic indicates, to one central.
     virtual void send(CentralId to, std::uint16_t characteristic, const Bytes& value) = 0;

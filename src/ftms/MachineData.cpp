@@ -25,57 +25,60 @@ struct Layout {
 const Layout& layout(MachineKind kind) {
     using F = Field;
     using T = Int;
-    static const Layout treadmill{2,
-                                  {{0, {{F::InstSpeed, T::U16, .01}}},
-                                   {1, {{F::AvgSpeed, T::U16, .01}}},
-                                   {2, {{F::TotalDistance, T::U24, 1}}},
-                                   {3, {{F::Incline, T::S16, .1}, {F::RampAngle, T::S16, .1}}},
-                                   {4, {{F::PosElevationGain, T::U16, .1}, {F::NegElevationGain, T::U16, .1}}},
-                                   {5, {{F::InstPace, T::U16, 1}}},
-                                   {6, {{F::AvgPace, T::U16, 1}}},
-                                   {7, {{F::TotalEnergy, T::U16, 1}, {F::EnergyPerHour, T::U16, 1},
-                                        {F::EnergyPerMinute, T::U8, 1}}},
-                                   {8, {{F::HeartRate, T::U8, 1}}},
-                                   {9, {{F::Met, T::U8, .1}}},
-                                   {10, {{F::ElapsedTime, T::U16, 1}}},
-                                   {11, {{F::RemainingTime, T::U16, 1}}},
-                                   {12, {{F::ForceOnBelt, T::S16, 1}, {F::PowerOutput, T::S16, 1}}}}};
-    static const Layout bike{2,
-                             {{0, {{F::InstSpeed, T::U16, .01}}},
-                              {1, {{F::AvgSpeed, T::U16, .01}}},
-                              {2, {{F::InstCadence, T::U16, .5}}},
-                              {3, {{F::AvgCadence, T::U16, .5}}},
-                              {4, {{F::TotalDistance, T::U24, 1}}},
-                              {5, {{F::Resistance, T::S16, 1}}},
-                              {6, {{F::InstPower, T::S16, 1}}},
-                              {7, {{F::AvgPower, T::S16, 1}}},
-                              {8, {{F::TotalEnergy, T::U16, 1}, {F::EnergyPerHour, T::U16, 1},
-                                   {F::EnergyPerMinute, T::U8, 1}}},
-                              {9, {{F::HeartRate, T::U8, 1}}},
-                              {10, {{F::Met, T::U8, .1}}},
-                              {11, {{F::ElapsedTime, T::U16, 1}}},
-                              {12, {{F::RemainingTime, T::U16, 1}}}}};
-    static const Layout cross{3,
-                              {{0, {{F::InstSpeed, T::U16, .01}}},
-                               {1, {{F::AvgSpeed, T::U16, .01}}},
-                               {2, {{F::TotalDistance, T::U24, 1}}},
-                               {3, {{F::StepRate, T::U16, 1}, {F::AvgStepRate, T::U16, 1}}},
-                               {4, {{F::StrideCount, T::U16, .1}}},
-                               {5, {{F::PosElevationGain, T::U16, 1}, {F::NegElevationGain, T::U16, 1}}},
-                               {6, {{F::Incline, T::S16, .1}, {F::RampAngle, T::S16, .1}}},
-                               {7, {{F::Resistance, T::S16, .1}}},
-                               {8, {{F::InstPower, T::S16, 1}}},
-                               {9, {{F::AvgPower, T::S16, 1}}},
-                               {10, {{F::TotalEnergy, T::U16, 1}, {F::EnergyPerHour, T::U16, 1},
-                                     {F::EnergyPerMinute, T::U8, 1}}},
-                               {11, {{F::HeartRate, T::U8, 1}}},
-                               {12, {{F::Met, T::U8, .1}}},
-                               {13, {{F::ElapsedTime, T::U16, 1}}},
-                               {14, {{F::RemainingTime, T::U16, 1}}}}};
+    static const Layout treadmill{
+        2,
+        {{0, {{F::InstSpeed, T::U16, .01}}},
+         {1, {{F::AvgSpeed, T::U16, .01}}},
+         {2, {{F::TotalDistance, T::U24, 1}}},
+         {3, {{F::Incline, T::S16, .1}, {F::RampAngle, T::S16, .1}}},
+         {4, {{F::PosElevationGain, T::U16, .1}, {F::NegElevationGain, T::U16, .1}}},
+         {5, {{F::InstPace, T::U16, 1}}},
+         {6, {{F::AvgPace, T::U16, 1}}},
+         {7, {{F::TotalEnergy, T::U16, 1}, {F::EnergyPerHour, T::U16, 1}, {F::EnergyPerMinute, T::U8, 1}}},
+         {8, {{F::HeartRate, T::U8, 1}}},
+         {9, {{F::Met, T::U8, .1}}},
+         {10, {{F::ElapsedTime, T::U16, 1}}},
+         {11, {{F::RemainingTime, T::U16, 1}}},
+         {12, {{F::ForceOnBelt, T::S16, 1}, {F::PowerOutput, T::S16, 1}}}}};
+    static const Layout bike{
+        2,
+        {{0, {{F::InstSpeed, T::U16, .01}}},
+         {1, {{F::AvgSpeed, T::U16, .01}}},
+         {2, {{F::InstCadence, T::U16, .5}}},
+         {3, {{F::AvgCadence, T::U16, .5}}},
+         {4, {{F::TotalDistance, T::U24, 1}}},
+         {5, {{F::Resistance, T::S16, 1}}},
+         {6, {{F::InstPower, T::S16, 1}}},
+         {7, {{F::AvgPower, T::S16, 1}}},
+         {8, {{F::TotalEnergy, T::U16, 1}, {F::EnergyPerHour, T::U16, 1}, {F::EnergyPerMinute, T::U8, 1}}},
+         {9, {{F::HeartRate, T::U8, 1}}},
+         {10, {{F::Met, T::U8, .1}}},
+         {11, {{F::ElapsedTime, T::U16, 1}}},
+         {12, {{F::RemainingTime, T::U16, 1}}}}};
+    static const Layout cross{
+        3,
+        {{0, {{F::InstSpeed, T::U16, .01}}},
+         {1, {{F::AvgSpeed, T::U16, .01}}},
+         {2, {{F::TotalDistance, T::U24, 1}}},
+         {3, {{F::StepRate, T::U16, 1}, {F::AvgStepRate, T::U16, 1}}},
+         {4, {{F::StrideCount, T::U16, .1}}},
+         {5, {{F::PosElevationGain, T::U16, 1}, {F::NegElevationGain, T::U16, 1}}},
+         {6, {{F::Incline, T::S16, .1}, {F::RampAngle, T::S16, .1}}},
+         {7, {{F::Resistance, T::S16, .1}}},
+         {8, {{F::InstPower, T::S16, 1}}},
+         {9, {{F::AvgPower, T::S16, 1}}},
+         {10, {{F::TotalEnergy, T::U16, 1}, {F::EnergyPerHour, T::U16, 1}, {F::EnergyPerMinute, T::U8, 1}}},
+         {11, {{F::HeartRate, T::U8, 1}}},
+         {12, {{F::Met, T::U8, .1}}},
+         {13, {{F::ElapsedTime, T::U16, 1}}},
+         {14, {{F::RemainingTime, T::U16, 1}}}}};
     switch (kind) {
-    case MachineKind::Treadmill: return treadmill;
-    case MachineKind::IndoorBike: return bike;
-    case MachineKind::CrossTrainer: break;
+        case MachineKind::Treadmill:
+            return treadmill;
+        case MachineKind::IndoorBike:
+            return bike;
+        case MachineKind::CrossTrainer:
+            break;
     }
     return cross;
 }
@@ -107,9 +110,12 @@ Bytes part(const Layout& l, std::uint32_t flags, const Bytes& fields) {
 
 std::uint16_t dataUuid(MachineKind kind) {
     switch (kind) {
-    case MachineKind::Treadmill: return uuid::treadmillData;
-    case MachineKind::IndoorBike: return uuid::indoorBikeData;
-    case MachineKind::CrossTrainer: break;
+        case MachineKind::Treadmill:
+            return uuid::treadmillData;
+        case MachineKind::IndoorBike:
+            return uuid::indoorBikeData;
+        case MachineKind::CrossTrainer:
+            break;
     }
     return uuid::crossTrainerData;
 }
@@ -117,7 +123,8 @@ std::uint16_t dataUuid(MachineKind kind) {
 std::vector<Bytes> encodeData(MachineKind kind, const MachineData& data, std::size_t maxPayload) {
     const Layout& l = layout(kind);
     const std::uint32_t extra = kind == MachineKind::CrossTrainer && data.backward ? 1u << kBackwardBit : 0;
-    const std::size_t room = maxPayload > static_cast<std::size_t>(l.flagBytes) + 3 ? maxPayload - l.flagBytes : 3;
+    const std::size_t room =
+        maxPayload > static_cast<std::size_t>(l.flagBytes) + 3 ? maxPayload - l.flagBytes : 3;
 
     // Parts without the speed, packed in table order; the speed joins the last one.
     std::vector<std::pair<std::uint32_t, Bytes>> parts(1);

@@ -16,11 +16,32 @@ namespace ftms {
 enum class MachineKind { Treadmill, IndoorBike, CrossTrainer };
 
 enum class Field {
-    InstSpeed, AvgSpeed, TotalDistance, Incline, RampAngle, PosElevationGain, NegElevationGain,
-    InstPace, AvgPace,  // seconds per 500 m, whichever size the machine sent
-    TotalEnergy, EnergyPerHour, EnergyPerMinute, HeartRate, Met, ElapsedTime, RemainingTime,
-    ForceOnBelt, PowerOutput, InstCadence, AvgCadence, Resistance, InstPower, AvgPower,
-    StepRate, AvgStepRate, StrideCount,
+    InstSpeed,
+    AvgSpeed,
+    TotalDistance,
+    Incline,
+    RampAngle,
+    PosElevationGain,
+    NegElevationGain,
+    InstPace,
+    AvgPace,  // seconds per 500 m, whichever size the machine sent
+    TotalEnergy,
+    EnergyPerHour,
+    EnergyPerMinute,
+    HeartRate,
+    Met,
+    ElapsedTime,
+    RemainingTime,
+    ForceOnBelt,
+    PowerOutput,
+    InstCadence,
+    AvgCadence,
+    Resistance,
+    InstPower,
+    AvgPower,
+    StepRate,
+    AvgStepRate,
+    StrideCount,
     Count
 };
 

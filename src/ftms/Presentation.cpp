@@ -10,7 +10,9 @@ namespace {
 
 constexpr double kKmPerMile = 1.609344;
 
-double toKm(const AppState& s, double v) { return s.setting.isMetric == 1 ? v : v * kKmPerMile; }
+double toKm(const AppState& s, double v) {
+    return s.setting.isMetric == 1 ? v : v * kKmPerMile;
+}
 
 // The kinds the bridge can present, one row each.
 struct KindRow {
@@ -36,7 +38,8 @@ const KindRow kKinds[] = {
 
 }  // namespace
 
-std::optional<Presentation> present(const AppState& s, bool hasHeartRate, std::optional<double> bikeTopWatts) {
+std::optional<Presentation> present(const AppState& s, bool hasHeartRate,
+                                    std::optional<double> bikeTopWatts) {
     const KindRow* row = nullptr;
     for (const auto& k : kKinds)
         if (s.device == k.device) row = &k;
@@ -91,51 +94,53 @@ MachineData readings(const AppState& s, MachineKind kind) {
     if (s.heart && *s.heart > 0) d.set(Field::HeartRate, *s.heart);
     d.set(Field::ElapsedTime, s.time);
     switch (kind) {
-    case MachineKind::Treadmill:
-        d.set(Field::Incline, s.cmdIncline);
-        d.set(Field::RampAngle, 0);
-        break;
-    case MachineKind::IndoorBike:
-        d.set(Field::Resistance, s.cmdIncline);
-        if (s.rpm) d.set(Field::InstCadence, *s.rpm);
-        if (s.watt) d.set(Field::InstPower, *s.watt);
-        break;
-    case MachineKind::CrossTrainer:
-        d.set(Field::Incline, s.cmdIncline);
-        d.set(Field::RampAngle, 0);
-        d.set(Field::Resistance, s.cmdResistance);
-        if (s.rpm) {
-            d.set(Field::StepRate, *s.rpm);
-            d.set(Field::AvgStepRate, 0);
-        }
-        if (s.watt) d.set(Field::InstPower, *s.watt);
-        break;
+        case MachineKind::Treadmill:
+            d.set(Field::Incline, s.cmdIncline);
+            d.set(Field::RampAngle, 0);
+            break;
+        case MachineKind::IndoorBike:
+            d.set(Field::Resistance, s.cmdIncline);
+            if (s.rpm) d.set(Field::InstCadence, *s.rpm);
+            if (s.watt) d.set(Field::InstPower, *s.watt);
+            break;
+        case MachineKind::CrossTrainer:
+            d.set(Field::Incline, s.cmdIncline);
+            d.set(Field::RampAngle, 0);
+            d.set(Field::Resistance, s.cmdResistance);
+            if (s.rpm) {
+                d.set(Field::StepRate, *s.rpm);
+                d.set(Field::AvgStepRate, 0);
+            }
+            if (s.watt) d.set(Field::InstPower, *s.watt);
+            break;
     }
     return d;
 }
 
 std::optional<Bytes> readValue(const Presentation& p, std::uint16_t characteristic) {
     switch (characteristic) {
-    case uuid::feature: return encodeFeatures(p.features);
-    case uuid::speedRange:
-        if (p.speed) return encodeRange(RangeKind::Speed, *p.speed);
-        break;
-    case uuid::inclinationRange:
-        if (p.inclination) return encodeRange(RangeKind::Inclination, *p.inclination);
-        break;
-    case uuid::resistanceRange:
-        if (p.resistance) return encodeRange(RangeKind::Resistance, *p.resistance);
-        break;
-    case uuid::powerRange:
-        if (p.power) return encodeRange(RangeKind::Power, *p.power);
-        break;
-    case uuid::powerFeature:
-        if (p.kind == MachineKind::IndoorBike) return encodeU32(0);
-        break;
-    case uuid::sensorLocation:
-        if (p.kind == MachineKind::IndoorBike) return encodeU8(13);  // rear hub
-        break;
-    default: break;
+        case uuid::feature:
+            return encodeFeatures(p.features);
+        case uuid::speedRange:
+            if (p.speed) return encodeRange(RangeKind::Speed, *p.speed);
+            break;
+        case uuid::inclinationRange:
+            if (p.inclination) return encodeRange(RangeKind::Inclination, *p.inclination);
+            break;
+        case uuid::resistanceRange:
+            if (p.resistance) return encodeRange(RangeKind::Resistance, *p.resistance);
+            break;
+        case uuid::powerRange:
+            if (p.power) return encodeRange(RangeKind::Power, *p.power);
+            break;
+        case uuid::powerFeature:
+            if (p.kind == MachineKind::IndoorBike) return encodeU32(0);
+            break;
+        case uuid::sensorLocation:
+            if (p.kind == MachineKind::IndoorBike) return encodeU8(13);  // rear hub
+            break;
+        default:
+            break;
     }
     return std::nullopt;
 }

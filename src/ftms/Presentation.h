@@ -26,7 +26,8 @@ struct Presentation {
 
 // Absent for a console of unknown kind: nothing to present. A bike takes power targets when the
 // most watts it gives is known (`bikeTopWatts`).
-std::optional<Presentation> present(const AppState& s, bool hasHeartRate, std::optional<double> bikeTopWatts = {});
+std::optional<Presentation> present(const AppState& s, bool hasHeartRate,
+                                    std::optional<double> bikeTopWatts = {});
 // The latest readings in the standard's units. The bike keeps its level on the incline channel.
 MachineData readings(const AppState& s, MachineKind kind);
 // The value a fixed characteristic of the presentation reads as; absent for the others.

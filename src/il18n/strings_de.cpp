@@ -184,12 +184,18 @@ constexpr Entry kEntries[] = {
     // Route rides on real files: the route chooser's texts and the GPX refusals.
     {"showmaphint", "Strecke auf der Karte wählen"},
     {"editroads", "Bearbeiten"},
-    {"noroads", "Noch keine Lieblingsstrecken. Wählen Sie eine Strecke auf der Karte, benennen Sie sie und behalten Sie sie mit dem Stern."},
+    {"noroads",
+     "Noch keine Lieblingsstrecken. Wählen Sie eine Strecke auf der Karte, benennen Sie sie und behalten Sie "
+     "sie mit dem Stern."},
     {"roadname", "Name dieser Strecke"},
     {"routelength", "Strecke"},
-    {"gpxwaypointsonly", "Diese GPX-Datei enthält nur Wegpunkte, keine Spur oder Route zum Fahren. Wählen Sie eine andere Datei."},
-    {"gpxtoofewpoints", "Diese GPX-Datei hat keine Spur oder Route mit zwei oder mehr Punkten. Wählen Sie eine andere Datei."},
-    {"gpxtoolarge", "Diese GPX-Datei ist zu groß (höchstens 64 MB und 200.000 Punkte). Wählen Sie eine andere Datei."},
+    {"gpxwaypointsonly",
+     "Diese GPX-Datei enthält nur Wegpunkte, keine Spur oder Route zum Fahren. Wählen Sie eine andere "
+     "Datei."},
+    {"gpxtoofewpoints",
+     "Diese GPX-Datei hat keine Spur oder Route mit zwei oder mehr Punkten. Wählen Sie eine andere Datei."},
+    {"gpxtoolarge",
+     "Diese GPX-Datei ist zu groß (höchstens 64 MB und 200.000 Punkte). Wählen Sie eine andere Datei."},
     // Texts the screens wrote in English once; the date's order of day, month and year.
     {"okay", "OK"},
     {"pleaseWait", "Bitte warten..."},

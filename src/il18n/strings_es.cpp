@@ -183,12 +183,17 @@ constexpr Entry kEntries[] = {
     // Route rides on real files: the route chooser's texts and the GPX refusals.
     {"showmaphint", "Elija una ruta en el mapa"},
     {"editroads", "Editar"},
-    {"noroads", "Aún no hay carreteras favoritas. Elija una ruta en el mapa, póngale nombre y guárdela con la estrella."},
+    {"noroads",
+     "Aún no hay carreteras favoritas. Elija una ruta en el mapa, póngale nombre y guárdela con la "
+     "estrella."},
     {"roadname", "Nombre de esta carretera"},
     {"routelength", "Ruta"},
-    {"gpxwaypointsonly", "Este archivo GPX solo tiene puntos de paso, ninguna pista ni ruta que recorrer. Elija otro archivo."},
-    {"gpxtoofewpoints", "Este archivo GPX no tiene ninguna pista ni ruta de dos o más puntos. Elija otro archivo."},
-    {"gpxtoolarge", "Este archivo GPX es demasiado grande (como máximo 64 MB y 200.000 puntos). Elija otro archivo."},
+    {"gpxwaypointsonly",
+     "Este archivo GPX solo tiene puntos de paso, ninguna pista ni ruta que recorrer. Elija otro archivo."},
+    {"gpxtoofewpoints",
+     "Este archivo GPX no tiene ninguna pista ni ruta de dos o más puntos. Elija otro archivo."},
+    {"gpxtoolarge",
+     "Este archivo GPX es demasiado grande (como máximo 64 MB y 200.000 puntos). Elija otro archivo."},
     // Texts the screens wrote in English once; the date's order of day, month and year.
     {"okay", "Aceptar"},
     {"pleaseWait", "Espere..."},

@@ -188,12 +188,18 @@ constexpr Entry kEntries[] = {
     // Route rides on real files: the route chooser's texts and the GPX refusals.
     {"showmaphint", "Choisissez un parcours sur la carte"},
     {"editroads", "Modifier"},
-    {"noroads", "Pas encore de routes favorites. Choisissez un parcours sur la carte, nommez-le et gardez-le avec l’étoile."},
+    {"noroads",
+     "Pas encore de routes favorites. Choisissez un parcours sur la carte, nommez-le et gardez-le avec "
+     "l’étoile."},
     {"roadname", "Nom de cette route"},
     {"routelength", "Parcours"},
-    {"gpxwaypointsonly", "Ce fichier GPX ne contient que des points de passage, aucune trace ni route à parcourir. Choisissez un autre fichier."},
-    {"gpxtoofewpoints", "Ce fichier GPX n’a aucune trace ni route de deux points ou plus. Choisissez un autre fichier."},
-    {"gpxtoolarge", "Ce fichier GPX est trop volumineux (64 Mo et 200 000 points au plus). Choisissez un autre fichier."},
+    {"gpxwaypointsonly",
+     "Ce fichier GPX ne contient que des points de passage, aucune trace ni route à parcourir. Choisissez un "
+     "autre fichier."},
+    {"gpxtoofewpoints",
+     "Ce fichier GPX n’a aucune trace ni route de deux points ou plus. Choisissez un autre fichier."},
+    {"gpxtoolarge",
+     "Ce fichier GPX est trop volumineux (64 Mo et 200 000 points au plus). Choisissez un autre fichier."},
     // Texts the screens wrote in English once; the date's order of day, month and year.
     {"okay", "D'accord"},
     {"pleaseWait", "Patientez..."},

@@ -185,12 +185,16 @@ constexpr Entry kEntries[] = {
     // Route rides on real files: the route chooser's texts and the GPX refusals.
     {"showmaphint", "Scegli un percorso sulla mappa"},
     {"editroads", "Modifica"},
-    {"noroads", "Ancora nessuna strada preferita. Scegli un percorso sulla mappa, dagli un nome e salvalo con la stella."},
+    {"noroads",
+     "Ancora nessuna strada preferita. Scegli un percorso sulla mappa, dagli un nome e salvalo con la "
+     "stella."},
     {"roadname", "Nome di questa strada"},
     {"routelength", "Percorso"},
-    {"gpxwaypointsonly", "Questo file GPX contiene solo waypoint, nessuna traccia o percorso da seguire. Scegli un altro file."},
+    {"gpxwaypointsonly",
+     "Questo file GPX contiene solo waypoint, nessuna traccia o percorso da seguire. Scegli un altro file."},
     {"gpxtoofewpoints", "Questo file GPX non ha tracce o percorsi di due o più punti. Scegli un altro file."},
-    {"gpxtoolarge", "Questo file GPX è troppo grande (al massimo 64 MB e 200.000 punti). Scegli un altro file."},
+    {"gpxtoolarge",
+     "Questo file GPX è troppo grande (al massimo 64 MB e 200.000 punti). Scegli un altro file."},
     // Texts the screens wrote in English once; the date's order of day, month and year.
     {"okay", "Va bene"},
     {"pleaseWait", "Attendere..."},

@@ -186,8 +186,11 @@ constexpr Entry kEntries[] = {
     {"noroads", "お気に入りの道はまだありません。地図でルートを選び、名前を付けて星で保存してください。"},
     {"roadname", "この道の名前"},
     {"routelength", "ルート"},
-    {"gpxwaypointsonly", "このGPXファイルにはウェイポイントしかなく、走れるトラックやルートがありません。別のファイルを選んでください。"},
-    {"gpxtoofewpoints", "このGPXファイルには2点以上のトラックやルートがありません。別のファイルを選んでください。"},
+    {"gpxwaypointsonly",
+     "このGPXファイルにはウェイポイントしかなく、走れるトラックやルートがありません。別のファイルを選んでくだ"
+     "さい。"},
+    {"gpxtoofewpoints",
+     "このGPXファイルには2点以上のトラックやルートがありません。別のファイルを選んでください。"},
     {"gpxtoolarge", "このGPXファイルは大きすぎます（最大64 MB、200,000点）。別のファイルを選んでください。"},
     // Texts the screens wrote in English once; the date's order of day, month and year.
     {"okay", "OK"},

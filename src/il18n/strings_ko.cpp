@@ -182,7 +182,8 @@ constexpr Entry kEntries[] = {
     {"noroads", "아직 즐겨찾는 도로가 없습니다. 지도에서 경로를 고르고 이름을 붙여 별표로 저장하세요."},
     {"roadname", "이 도로의 이름"},
     {"routelength", "경로"},
-    {"gpxwaypointsonly", "이 GPX 파일에는 웨이포인트만 있고 달릴 트랙이나 경로가 없습니다. 다른 파일을 선택하세요."},
+    {"gpxwaypointsonly",
+     "이 GPX 파일에는 웨이포인트만 있고 달릴 트랙이나 경로가 없습니다. 다른 파일을 선택하세요."},
     {"gpxtoofewpoints", "이 GPX 파일에는 두 점 이상의 트랙이나 경로가 없습니다. 다른 파일을 선택하세요."},
     {"gpxtoolarge", "이 GPX 파일은 너무 큽니다(최대 64MB, 200,000개 지점). 다른 파일을 선택하세요."},
     // Texts the screens wrote in English once; the date's order of day, month and year.

@@ -183,12 +183,18 @@ constexpr Entry kEntries[] = {
     // Route rides on real files: the route chooser's texts and the GPX refusals.
     {"showmaphint", "Escolha um percurso no mapa"},
     {"editroads", "Editar"},
-    {"noroads", "Ainda não há estradas favoritas. Escolha um percurso no mapa, dê-lhe um nome e guarde-o com a estrela."},
+    {"noroads",
+     "Ainda não há estradas favoritas. Escolha um percurso no mapa, dê-lhe um nome e guarde-o com a "
+     "estrela."},
     {"roadname", "Nome desta estrada"},
     {"routelength", "Percurso"},
-    {"gpxwaypointsonly", "Este ficheiro GPX só tem pontos de passagem, nenhum trajeto ou percurso para seguir. Escolha outro ficheiro."},
-    {"gpxtoofewpoints", "Este ficheiro GPX não tem nenhum trajeto ou percurso de dois ou mais pontos. Escolha outro ficheiro."},
-    {"gpxtoolarge", "Este ficheiro GPX é demasiado grande (no máximo 64 MB e 200 000 pontos). Escolha outro ficheiro."},
+    {"gpxwaypointsonly",
+     "Este ficheiro GPX só tem pontos de passagem, nenhum trajeto ou percurso para seguir. Escolha outro "
+     "ficheiro."},
+    {"gpxtoofewpoints",
+     "Este ficheiro GPX não tem nenhum trajeto ou percurso de dois ou mais pontos. Escolha outro ficheiro."},
+    {"gpxtoolarge",
+     "Este ficheiro GPX é demasiado grande (no máximo 64 MB e 200 000 pontos). Escolha outro ficheiro."},
     // Texts the screens wrote in English once; the date's order of day, month and year.
     {"okay", "Está bem"},
     {"pleaseWait", "Aguarde..."},

@@ -20,7 +20,9 @@ constexpr Counter kCounters[] = {
     {"88", 10, 10},              // steps
 };
 
-bool isStatus(int v) { return v == 0x01 || v == 0x03 || v == 0x05 || v == 0x09 || v == 0x0A; }
+bool isStatus(int v) {
+    return v == 0x01 || v == 0x03 || v == 0x05 || v == 0x09 || v == 0x0A;
+}
 
 // The reading the answer carries under code's rule, absent when its bytes break the rule.
 std::optional<double> reading(std::string_view code, const ByteList& b) {
@@ -85,7 +87,8 @@ bool AnswerCheck::plausible(std::string_view code, const ByteList& bytes, const 
     if (code == "89") return std::fabs(*v - last->second.value) <= seconds + 3;
     for (const Counter& c : kCounters) {
         if (c.code != code) continue;
-        return *v >= last->second.value - c.slack && *v <= last->second.value + seconds * c.perSecond + c.slack;
+        return *v >= last->second.value - c.slack &&
+               *v <= last->second.value + seconds * c.perSecond + c.slack;
     }
     return true;
 }

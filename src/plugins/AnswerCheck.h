@@ -13,7 +13,7 @@
 #include "state.h"
 
 class AnswerCheck {
-public:
+  public:
     // A new workout: its counters start from zero, and nothing has been read yet.
     void reset(std::int64_t nowMs);
     // True when the answer's bytes (five of them) can answer code at nowMs; the reading is then
@@ -23,7 +23,7 @@ public:
 
     static constexpr int kRefusalsBeforeTaken = 2;
 
-private:
+  private:
     bool plausible(std::string_view code, const ByteList& bytes, const AppState& s, std::int64_t nowMs) const;
 
     struct Last {

@@ -9,7 +9,7 @@
 #include "engine/Loop.h"
 
 class AnswerWait {
-public:
+  public:
     static constexpr std::int64_t kWaitMs = 1000;
     static constexpr int kResends = 3;
 
@@ -41,7 +41,7 @@ public:
         timer_ = 0;
     }
 
-private:
+  private:
     void arm(std::int64_t ms) {
         timer_ = loop_.after(ms, [this] {
             timer_ = 0;

@@ -28,7 +28,8 @@ void PlayDelegate::buildSetPoints() {
     auto group = [&](const char* name, const char* labelKey, const std::string& start, double x,
                      engine::Text*& text) {
         auto& g = ui.mainGroup->addGroup(name);
-        auto& label = g.addText({.text = app_.strings.str(labelKey).value_or(labelKey), .size = 20, .room = room});
+        auto& label =
+            g.addText({.text = app_.strings.str(labelKey).value_or(labelKey), .size = 20, .room = room});
         label.setName(std::string(name) + "Label");
         label.setPosition(x, 122);
         text = &g.addText({.text = start, .font = kLcdFace, .size = 24, .room = room});
@@ -68,8 +69,10 @@ void PlayDelegate::buildSliders() {
     ui.otherSlidersGroup = &panel.addGroup("otherSlidersGroup");
     // Each slider says which set-point it moves, over its left end.
     auto name = [&](engine::Group& group, const char* key, double y) {
-        auto& t = group.addText(
-            {.text = app_.strings.str(key).value_or(key), .size = 15, .align = engine::Align::Left, .room = w * 0.7});
+        auto& t = group.addText({.text = app_.strings.str(key).value_or(key),
+                                 .size = 15,
+                                 .align = engine::Align::Left,
+                                 .room = w * 0.7});
         t.setName(std::string(group.name()) + "Label");
         t.setAnchor(0, 0.5);
         t.setPosition(w * 0.15, y - 22);
@@ -233,7 +236,8 @@ void PlayDelegate::glide(const HeartPoint& p) {
     engine::Node* node = app_.stage.node(p.id);
     if (!node) return;
     const std::int64_t now = app_.loop().nowMs();
-    const std::int64_t next = now < p.firstBeat ? p.firstBeat : p.firstBeat + ((now - p.firstBeat) / 10 + 1) * 10;
+    const std::int64_t next =
+        now < p.firstBeat ? p.firstBeat : p.firstBeat + ((now - p.firstBeat) / 10 + 1) * 10;
     const double room = node->x() - (chartLeft_ + 40);
     const auto steps = room < 0 ? std::int64_t{0} : static_cast<std::int64_t>(std::floor(room)) + 1;
     node->move({.prop = engine::Prop::X, .by = -1, .firstMs = next, .everyMs = 10, .steps = steps});
@@ -253,21 +257,22 @@ void PlayDelegate::armHeartRemoval() {
         if (!due || at < *due) due = at;
     }
     if (!due) return;
-    heartRemoval_ = app_.loop().after(std::max<std::int64_t>(*due - now, 0), [this, alive = std::weak_ptr<bool>(screen_)] {
-        const auto a = alive.lock();
-        if (!a || !*a) return;
-        heartRemoval_ = 0;
-        heartMotion();  // a pause no event told of is taken at this beat
-        if (heartStill_) return;
-        const std::int64_t t = app_.loop().nowMs();
-        std::erase_if(heartPoints_, [&](const HeartPoint& p) {
-            engine::Node* node = app_.stage.node(p.id);
-            if (!node) return true;
-            const engine::Motion* m = node->motion();
-            if (m && m->lastMs() > t) return false;
-            node->removeSelf();
-            return true;
-        });
-        armHeartRemoval();
-    });
+    heartRemoval_ = app_.loop().after(std::max<std::int64_t>(*due - now, 0),
+                                      [this, alive = std::weak_ptr<bool>(screen_)] {
+                                          const auto a = alive.lock();
+                                          if (!a || !*a) return;
+                                          heartRemoval_ = 0;
+                                          heartMotion();  // a pause no event told of is taken at this beat
+                                          if (heartStill_) return;
+                                          const std::int64_t t = app_.loop().nowMs();
+                                          std::erase_if(heartPoints_, [&](const HeartPoint& p) {
+                                              engine::Node* node = app_.stage.node(p.id);
+                                              if (!node) return true;
+                                              const engine::Motion* m = node->motion();
+                                              if (m && m->lastMs() > t) return false;
+                                              node->removeSelf();
+                                              return true;
+                                          });
+                                          armHeartRemoval();
+                                      });
 }

@@ -2,7 +2,6 @@
 
 #include "plugins/PlayDelegate.h"
 
-
 #include "App.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/LedFont.h"
-#include "export/Samples.h"
 #include "engine/Loop.h"
 #include "engine/Node.h"
+#include "export/Samples.h"
 #include "hooks.h"
 #include "plugins/polling.h"
 
@@ -27,9 +27,8 @@ class App;
 struct PlayUI {
     engine::Group *bgGroup = nullptr, *backdropGroup = nullptr, *heartChartGroup = nullptr,
                   *mainGroup = nullptr, *programBarsGroup = nullptr, *controllerGroup = nullptr,
-                  *heartButtonGroup = nullptr,
-                  *counterGroup = nullptr, *safetykeyGroup = nullptr, *pauseGroup = nullptr,
-                  *navGroup = nullptr;
+                  *heartButtonGroup = nullptr, *counterGroup = nullptr, *safetykeyGroup = nullptr,
+                  *pauseGroup = nullptr, *navGroup = nullptr;
     engine::Group *speedSlidersGroup = nullptr, *inclineSlidersGroup = nullptr,
                   *resisLevelSlidersGroup = nullptr, *otherSlidersGroup = nullptr;
     engine::Image* background = nullptr;

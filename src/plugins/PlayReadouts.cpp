@@ -73,8 +73,8 @@ constexpr const char* kWidestHeart = "000";
 constexpr const char* kWidestStep = "00000";
 constexpr const char* kWidestWatt = "000";
 constexpr const char* kWidestRpm = "000";
-constexpr double kGap = 8;       // between a readout (with its unit) and the next
-constexpr double kUnitGap = 4;   // between a readout and its unit
+constexpr double kGap = 8;      // between a readout (with its unit) and the next
+constexpr double kUnitGap = 4;  // between a readout and its unit
 constexpr double kUnitSize = 14;
 // The core has no font metrics: a short Latin unit takes about 0.7 of its size per letter; the
 // units are the system's own, the same in every language.
@@ -147,11 +147,13 @@ void PlayDelegate::buildReadouts() {
     for (std::size_t i = 0; i < std::size(row); ++i) {
         const auto& slot = row[i];
         // The label ends where the next slot's widest value would begin.
-        const double next = i + 1 < std::size(row) ? row[i + 1].right - ledWidth(toLedString(row[i + 1].widest))
-                                                    : right + kGap / 2;
+        const double next = i + 1 < std::size(row)
+                                ? row[i + 1].right - ledWidth(toLedString(row[i + 1].widest))
+                                : right + kGap / 2;
         made[i] = readout(slot.key, slot.start, slot.widest, slot.right, top, next - kGap);
         if (!slot.unit) continue;
-        auto* u = unit(slot.unitName, slot.unit, slot.right + kUnitGap, top + 6, next - kGap / 2 - slot.right - kUnitGap);
+        auto* u = unit(slot.unitName, slot.unit, slot.right + kUnitGap, top + 6,
+                       next - kGap / 2 - slot.right - kUnitGap);
         if (i + 1 == std::size(row)) {
             // "bpm" at the right edge of the screen.
             u->setAnchor(1, 0.5);
@@ -171,8 +173,9 @@ void PlayDelegate::buildReadouts() {
     auto* stepLabel = label("step", 64, bottom, engine::Align::Right);
     values.step = &ledFontString(main, toLedString("0"), 70, bottom, engine::Align::Left);
     values.step->setName("step");
-    const double wattRight =
-        d == "DEV_Unknow" ? 70 + ledWidth(toLedString(kWidestStep)) + kGap + ledWidth(toLedString(kWidestWatt)) : 110;
+    const double wattRight = d == "DEV_Unknow" ? 70 + ledWidth(toLedString(kWidestStep)) + kGap +
+                                                     ledWidth(toLedString(kWidestWatt))
+                                               : 110;
     const double rpmRight = wattRight + 100;
     values.watt = readout("watt", "0", kWidestWatt, wattRight, bottom,
                           rpmRight - ledWidth(toLedString(kWidestRpm)) - kGap);

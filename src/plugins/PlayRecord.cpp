@@ -22,7 +22,9 @@ std::string tenthsField(double v) {
     return (v < 10 ? "0" : "") + tools::numText(tenths);
 }
 
-std::string twoDigits(int v) { return engine::paddedInt(v, 2); }
+std::string twoDigits(int v) {
+    return engine::paddedInt(v, 2);
+}
 
 }  // namespace
 

@@ -42,7 +42,9 @@ void UIBase::backToMenuScene() {
     d_.state.canTouch = true;
 }
 
-void UIBase::hideOtherScene() { d_.composer.removeHidden(true); }
+void UIBase::hideOtherScene() {
+    d_.composer.removeHidden(true);
+}
 
 void UIBase::discardOthersWhenShown(engine::ScenePhase phase) {
     if (phase == engine::ScenePhase::Did) d_.loop.after(500, [this] { hideOtherScene(); });

@@ -15,7 +15,7 @@
 class Database;
 
 class UIBase {
-public:
+  public:
     static constexpr std::int64_t kSlideMs = 800;
 
     struct Deps {
@@ -67,7 +67,7 @@ public:
     bool landscapeOnly = true;
     static const std::vector<std::string>& themes();  // "theme_1" .. "theme_8"
 
-private:
+  private:
     Deps d_;
     std::string beforeReload_;
 };

@@ -135,9 +135,9 @@ void Bluetooth::readLimit(const ByteList& bytes) {
     if (!frames::hasBytes(bytes, 2)) return;
     const bool accepted = bytes[1] == "AA";
     // The bytes each answer is read from; a shorter answer is ignored like any unexpected one.
-    const std::size_t needed = q == "81" || q == "75" || (q == "74" && accepted) ? 3
+    const std::size_t needed = q == "81" || q == "75" || (q == "74" && accepted)   ? 3
                                : q == "71" || q == "76" || (q == "72" && accepted) ? 4
-                                                                                    : 2;
+                                                                                   : 2;
     if (!frames::hasBytes(bytes, needed)) return;
     if (q == "81") {
         s.setting.isMetric = bytes[2] == "AA" ? 1 : 2;

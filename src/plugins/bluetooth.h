@@ -16,7 +16,7 @@
 class Database;
 
 class Bluetooth {
-public:
+  public:
     struct Deps {
         AppState& state;
         Hooks& hooks;
@@ -41,7 +41,9 @@ public:
     void speak(std::string frame, std::int64_t delayMs = 0, bool again = false);
     // Builds the frame for code and makes code the pending query.
     std::string getFullCommand(std::string_view code);
-    void sendCommand(std::string_view code, std::int64_t delayMs = 0) { speak(getFullCommand(code), delayMs); }
+    void sendCommand(std::string_view code, std::int64_t delayMs = 0) {
+        speak(getFullCommand(code), delayMs);
+    }
 
     void connecting();
     void disconnecting();
@@ -57,7 +59,7 @@ public:
     void sendUserData();
     void resendUserAndSettingToDevice();
 
-private:
+  private:
     // Sends a handshake step and waits for its answer.
     void step(std::string frame, std::int64_t delayMs = 0);
     void readHandshake(std::string_view frame, const ByteList& bytes);
@@ -68,5 +70,5 @@ private:
     AnswerWait handshakeWait_;
     std::string awaited_;       // byte 1 of the answer to the handshake step out ("A1" for a query)
     std::string awaitedQuery_;  // the query a handshake "A1" answer answers
-    int unanswered_ = 0;  // frames sent on this link and not answered yet
+    int unanswered_ = 0;        // frames sent on this link and not answered yet
 };

@@ -1,15 +1,14 @@
 #include "plugins/database.h"
-#include "plugins/databaseRun.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <SQLiteCpp/VariadicBind.h>
-
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <utility>
 
 #include "engine/NumberText.h"
+#include "plugins/databaseRun.h"
 #include "plugins/unstored.h"
 
 namespace {
@@ -146,15 +145,14 @@ void Database::addNewUser() {
 
 void Database::addNewUserFromOVY(const std::string& nickname, int age, int sex, int mhigh, int mweight,
                                  int imhigh, int imweight, const std::string& ovyUserId) {
-    const bool inserted =
-        run("insert user",
-            "INSERT INTO user (nickname, age, sex, mhigh, mweight, imhigh, imweight, ovyUserId, ovyPassword) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            [&](SQLite::Statement& s) {
-                SQLite::bind(s, nickname, age, sex, mhigh, mweight, imhigh, imweight, ovyUserId,
-                             std::string());
-                s.exec();
-            });
+    const bool inserted = run(
+        "insert user",
+        "INSERT INTO user (nickname, age, sex, mhigh, mweight, imhigh, imweight, ovyUserId, ovyPassword) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        [&](SQLite::Statement& s) {
+            SQLite::bind(s, nickname, age, sex, mhigh, mweight, imhigh, imweight, ovyUserId, std::string());
+            s.exec();
+        });
     if (!inserted) return;
     // Ids only grow, so the greatest one is the row just inserted.
     if (auto id = newestUserId()) setCurrentUserId(*id);

@@ -81,7 +81,8 @@ const std::unordered_map<std::string, std::vector<std::string>>& ourLayout() {
         SQLite::Database mem(":memory:", kOpenFlags);
         for (const char* sql : kTables) mem.exec(sql);
         mem.exec(Database::kSamplesTable);
-        SQLite::Statement tables(mem, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+        SQLite::Statement tables(
+            mem, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
         while (tables.executeStep()) {
             const std::string name = tables.getColumn(0).getString();
             SQLite::Statement cols(mem, "SELECT name FROM pragma_table_info(?)");
@@ -241,7 +242,8 @@ void Database::takeUnstored() {
         if (!ec) fs::rename(tmp, unstoredPath_, ec);
         if (ec) log_.write("database: rewriting data.db.unstored failed: " + ec.message());
     }
-    if (stored > 0) log_.write("database: stored " + engine::intText(stored) + " workout(s) kept from before");
+    if (stored > 0)
+        log_.write("database: stored " + engine::intText(stored) + " workout(s) kept from before");
 }
 
 // The file is kept whole under another name; what was read of it and not stored starts a new one.
@@ -378,7 +380,8 @@ void Database::createTablesAndFirstRows() {
     }
     if (singleId("count custom programs", "SELECT count(*) FROM custom") == 0) {
         const std::pair<int, int> rows[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}};
-        for (const auto& [num, isMetric] : rows) insertCustom(num, isMetric, kZeroProfile, kZeroProfile, kZeroProfile);
+        for (const auto& [num, isMetric] : rows)
+            insertCustom(num, isMetric, kZeroProfile, kZeroProfile, kZeroProfile);
     }
     checkHasUser();
 }

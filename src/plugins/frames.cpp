@@ -30,23 +30,38 @@ bool isQueryCode(std::string_view code) {
         return v && *v > 70 && *v < 92;
     }
     static constexpr std::string_view others[] = {"8A", "8B", "8C", "B1", "B2", "B3"};
-    return std::any_of(std::begin(others), std::end(others), [&](std::string_view o) {
-        return o.size() == code.size() && tools::starts(code, o);
-    });
+    return std::any_of(std::begin(others), std::end(others),
+                       [&](std::string_view o) { return o.size() == code.size() && tools::starts(code, o); });
 }
 
 std::string fullFrame(std::string_view code) {
     return isQueryCode(code) ? "A1" + std::string(code) + "000000" : std::string(code) + "00000000";
 }
 
-std::string userWeight(double weight) { return "E4" + hexField(weight, 4) + "0001"; }
-std::string userAge(double age) { return "E6" + hexField(age, 2) + "000001"; }
-std::string unitSystem(bool metric) { return metric ? "E9AA000000" : "E9FF000000"; }
-std::string program(int number) { return "61" + hexField(number, 2) + "000001"; }
-std::string duration(double seconds) { return "62" + hexField(seconds, 4) + "0001"; }
-std::string heartZone(int upper, int lower) { return "65" + hexField(upper, 2) + hexField(lower, 2) + "0101"; }
-std::string profileKind(bool treadmillSpeed) { return treadmillSpeed ? "6602000001" : "6601000001"; }
-std::string level(int level) { return "67" + hexField(level, 2) + "000001"; }
+std::string userWeight(double weight) {
+    return "E4" + hexField(weight, 4) + "0001";
+}
+std::string userAge(double age) {
+    return "E6" + hexField(age, 2) + "000001";
+}
+std::string unitSystem(bool metric) {
+    return metric ? "E9AA000000" : "E9FF000000";
+}
+std::string program(int number) {
+    return "61" + hexField(number, 2) + "000001";
+}
+std::string duration(double seconds) {
+    return "62" + hexField(seconds, 4) + "0001";
+}
+std::string heartZone(int upper, int lower) {
+    return "65" + hexField(upper, 2) + hexField(lower, 2) + "0101";
+}
+std::string profileKind(bool treadmillSpeed) {
+    return treadmillSpeed ? "6602000001" : "6601000001";
+}
+std::string level(int level) {
+    return "67" + hexField(level, 2) + "000001";
+}
 
 std::string speedSetPoint(double speed) {
     const double hundredths = std::round(speed * 100);
@@ -59,8 +74,12 @@ std::string inclineSetPoint(double incline) {
     return "D2" + hexField(std::fabs(incline), 2) + (negative ? "01" : "00") + "0000";
 }
 
-std::string levelOnIncline(double level) { return "D2" + hexField(level, 2) + "000000"; }
-std::string resistanceSetPoint(double level) { return "D3" + hexField(level, 2) + "000000"; }
+std::string levelOnIncline(double level) {
+    return "D2" + hexField(level, 2) + "000000";
+}
+std::string resistanceSetPoint(double level) {
+    return "D3" + hexField(level, 2) + "000000";
+}
 
 std::optional<int> byteValue(const ByteList& bytes, std::size_t n) {
     if (n == 0 || bytes.size() < n) return std::nullopt;

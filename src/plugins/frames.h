@@ -16,12 +16,12 @@ bool isQueryCode(std::string_view code);
 std::string fullFrame(std::string_view code);
 
 // Command frames with payload.
-std::string userWeight(double weight);  // E4
-std::string userAge(double age);        // E6
-std::string unitSystem(bool metric);    // E9
-std::string program(int number);        // 61
-std::string duration(double seconds);   // 62
-std::string heartZone(int upper, int lower);  // 65
+std::string userWeight(double weight);         // E4
+std::string userAge(double age);               // E6
+std::string unitSystem(bool metric);           // E9
+std::string program(int number);               // 61
+std::string duration(double seconds);          // 62
+std::string heartZone(int upper, int lower);   // 65
 std::string profileKind(bool treadmillSpeed);  // 66
 std::string level(int level);                  // 67
 std::string speedSetPoint(double speed);       // D0

@@ -15,7 +15,7 @@ namespace {
 constexpr std::array<std::string_view, 8> kTreadmill = {"89", "82", "83", "85", "86", "87", "88", "91"};
 constexpr std::array<std::string_view, 9> kBike = {"89", "82", "83", "84", "85", "86", "87", "8A", "91"};
 constexpr std::array<std::string_view, 11> kElliptical = {"89", "82", "83", "84", "85", "86",
-                                                           "87", "88", "8A", "8C", "91"};
+                                                          "87", "88", "8A", "8C", "91"};
 
 struct Push {
     bool AppState::*synced;

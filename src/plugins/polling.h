@@ -19,7 +19,7 @@ class Bluetooth;
 enum class SetPoint { speed, incline, resistance };
 
 class Polling {
-public:
+  public:
     struct Deps {
         AppState& state;
         Hooks& hooks;
@@ -56,7 +56,7 @@ public:
     // frames were sent: longer than the console takes to answer.
     std::int64_t quietMs() const;
 
-private:
+  private:
     bool pushDueSetPoint();
     void dispatch(const std::string& code, const ByteList& bytes);
     // An accepted answer is read, and the chain moves on, once the frames that arrived with it are
@@ -86,15 +86,15 @@ private:
     AnswerCheck check_;
     std::optional<Held> held_;
     std::string lastRead_;  // the answer read last
-    int spares_ = 0;  // answers still due to a frame that went out more than once
+    int spares_ = 0;        // answers still due to a frame that went out more than once
     bool resyncing_ = false;
     std::int64_t firstSentMs_ = 0, lastSentMs_ = 0;  // of the chain's frame
     // How long the console takes to answer, from answers to frames sent once: on average, and last.
     double latencyMs_ = 50;
     std::optional<double> lastLatencyMs_;
     engine::TimerId settleTimer_ = 0, spareTimer_ = 0, quietTimer_ = 0;
-    std::string chainCode_;  // byte 1 of its answer
+    std::string chainCode_;        // byte 1 of its answer
     std::int64_t startDueMs_ = 0;  // when the start frame goes out
-    bool startWait_ = false;  // the frame out is a start frame, or the status query standing in for it
+    bool startWait_ = false;       // the frame out is a start frame, or the status query standing in for it
     engine::TimerId startTimer_ = 0;  // delayStart after an accepted start
 };

@@ -21,7 +21,7 @@ using Profile = Row;
 
 // Default minutes by program id, the same on every device type.
 constexpr std::array<int, kPrograms> programMinutes = {40, 20, 30, 40, 30, 30, 30, 30, 30,
-                                                        40, 30, 20, 40, 40, 20, 20, 30};
+                                                       40, 30, 20, 40, 40, 20, 20, 30};
 
 // Row p x 3 + L (treadmill tables) or p x 2 + L (the others), counted from 1.
 std::span<const Row> speedTable();              // mph, treadmill

@@ -7,7 +7,9 @@
 
 namespace tools {
 
-std::string numText(double n) { return engine::numText(n); }
+std::string numText(double n) {
+    return engine::numText(n);
+}
 
 std::string int2hex(double n) {
     static constexpr char digits[] = "0123456789ABCDEF";

@@ -125,7 +125,8 @@ WorkoutTotals totalsOf(const History& row, const WorkoutSeries* series) {
 std::array<HeartZone, 5> heartZones(int age) {
     const double top = 220.0 - age;
     std::array<HeartZone, 5> z{};
-    for (int i = 0; i < 5; ++i) z[static_cast<std::size_t>(i)] = {top * (50 + 10 * i) / 100, top * (60 + 10 * i) / 100};
+    for (int i = 0; i < 5; ++i)
+        z[static_cast<std::size_t>(i)] = {top * (50 + 10 * i) / 100, top * (60 + 10 * i) / 100};
     return z;
 }
 

@@ -16,8 +16,8 @@ struct WorkoutSeries {
     std::vector<double> t;
     std::vector<double> speed, distance, heart, calories, steps, watts;
     std::vector<double> incline, cadence;  // the per-second record only (incline or level)
-    bool metric = true;  // speed and distance in km/h and km, else mph and miles
-    char device = 'T';   // the detail line's type letter: T, B, E or S
+    bool metric = true;                    // speed and distance in km/h and km, else mph and miles
+    char device = 'T';                     // the detail line's type letter: T, B, E or S
     bool paused(std::size_t i) const { return i < pausedAt.size() && pausedAt[i]; }
     std::vector<bool> pausedAt;
 };

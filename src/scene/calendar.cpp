@@ -203,21 +203,23 @@ void CalendarScene::create(engine::Group& view) {
         alert("pleaselogin");
         return;
     }
-    s_.cloud.fetchWorkoutCalendar(
-        user->ovyUserId, [this, area = area_, &widgets = s_.stage.widgets(),
-                          &strings = s_.strings](const std::optional<std::string>& reply) {
-            // Without its area the screen is gone; the alert needs nothing of it.
-            if (!reply || !*area) {
-                widgets.alert({.title = strings.text("cloudName"),
-                               .message = strings.text("networkerror"),
-                               .buttons = {strings.text("ok")}});
-                return;
-            }
-            showReply(*reply);
-        });
+    s_.cloud.fetchWorkoutCalendar(user->ovyUserId,
+                                  [this, area = area_, &widgets = s_.stage.widgets(),
+                                   &strings = s_.strings](const std::optional<std::string>& reply) {
+                                      // Without its area the screen is gone; the alert needs nothing of it.
+                                      if (!reply || !*area) {
+                                          widgets.alert({.title = strings.text("cloudName"),
+                                                         .message = strings.text("networkerror"),
+                                                         .buttons = {strings.text("ok")}});
+                                          return;
+                                      }
+                                      showReply(*reply);
+                                  });
 }
 
-void CalendarScene::show(engine::ScenePhase phase) { s_.ui.discardOthersWhenShown(phase); }
+void CalendarScene::show(engine::ScenePhase phase) {
+    s_.ui.discardOthersWhenShown(phase);
+}
 
 void CalendarScene::destroy() {
     *area_ = nullptr;

@@ -31,7 +31,8 @@ struct Bars {
 std::vector<Bars> barsFor(const std::string& device, double h) {
     const custom::Band upper{h * 0.67, h * 0.36}, lower{h, h * 0.36}, single{h * 0.92, h * 0.6};
     if (device == "DEV_Treadmill")
-        return {{Channel::speed, "speedBar", "SLIDER_SPEED", upper}, {Channel::incline, "inclineBar", "SLIDER_INCLINE", lower}};
+        return {{Channel::speed, "speedBar", "SLIDER_SPEED", upper},
+                {Channel::incline, "inclineBar", "SLIDER_INCLINE", lower}};
     if (device == "DEV_Bike") return {{Channel::incline, "inclineBar", "SLIDER_INCLINE", single}};
     if (device == "DEV_Elliptical")
         return {{Channel::resistance, "resistanceBar", "SLIDER_RESISTANCE", upper},
@@ -59,7 +60,9 @@ struct Program {
     engine::Group* editor = nullptr;
 
     Profile& profile(Channel c) {
-        return c == Channel::speed ? speedProfile : c == Channel::incline ? inclineProfile : resistanceProfile;
+        return c == Channel::speed     ? speedProfile
+               : c == Channel::incline ? inclineProfile
+                                       : resistanceProfile;
     }
 };
 
@@ -214,7 +217,8 @@ class CustomProgram {
 
     void readTime(const ByteList& bytes) {
         if (!p_->alive) return;
-        const auto h = frames::byteValue(bytes, 3), m = frames::byteValue(bytes, 4), sec = frames::byteValue(bytes, 5);
+        const auto h = frames::byteValue(bytes, 3), m = frames::byteValue(bytes, 4),
+                   sec = frames::byteValue(bytes, 5);
         if (!h || !m || !sec) return;
         auto& s = app_.state;
         const int hours = *h + *m / 60, minutes = *m % 60;
@@ -249,8 +253,9 @@ class CustomProgram {
         const double hours = std::floor(remaining / 3600);
         const double minutes = std::floor(remaining / 60 - hours * 60);
         const double seconds = std::fmod(remaining, 60);
-        app_.play.setLedText(*app_.play.values.time,
-                             toLedString(getTwoWord(hours) + ":" + getTwoWord(minutes) + ":" + getTwoWord(seconds)));
+        app_.play.setLedText(
+            *app_.play.values.time,
+            toLedString(getTwoWord(hours) + ":" + getTwoWord(minutes) + ":" + getTwoWord(seconds)));
     }
 
     // Readings near a segment's end would undo the set-points the next segment is about to push.
@@ -359,8 +364,8 @@ class CustomProgramScene final : public engine::Scene {
             return;
         }
         const std::pair<const std::string*, Profile*> columns[] = {{&row->Inclines, &p.inclineProfile},
-                                                                    {&row->Speeds, &p.speedProfile},
-                                                                    {&row->Resistances, &p.resistanceProfile}};
+                                                                   {&row->Speeds, &p.speedProfile},
+                                                                   {&row->Resistances, &p.resistanceProfile}};
         bool broken = false;
         for (const auto& [text, profile] : columns) {
             const auto parsed = custom::parseProfile(*text);
@@ -369,7 +374,8 @@ class CustomProgramScene final : public engine::Scene {
         }
         if (broken)
             app_.log().write("user program " + engine::intText(p.num) + " for unit system " +
-                             engine::intText(p.isMetric) + " is not twenty numbers per column: read as zeros");
+                             engine::intText(p.isMetric) +
+                             " is not twenty numbers per column: read as zeros");
     }
 
     void openEditor(engine::Group& view, const std::shared_ptr<CustomProgram>& screen) {

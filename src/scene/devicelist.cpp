@@ -6,7 +6,7 @@
 namespace {
 
 class DeviceListScene final : public engine::Scene {
-public:
+  public:
     explicit DeviceListScene(App& app) : app_(app) {}
 
     void create(engine::Group& view) override {
@@ -26,10 +26,12 @@ public:
         app_.ui.enableTouchAfter(3000);
     }
 
-private:
+  private:
     App& app_;
 };
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeDeviceListScene(App& app) { return std::make_unique<DeviceListScene>(app); }
+std::unique_ptr<engine::Scene> makeDeviceListScene(App& app) {
+    return std::make_unique<DeviceListScene>(app);
+}

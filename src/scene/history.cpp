@@ -196,22 +196,27 @@ void HistoryScene::create(engine::Group& view) {
     datePicker(kStartPicker, cx - 84, true);
     datePicker(kEndPicker, cx + 84, false);
 
-    export_ = std::make_unique<HistoryExport>(HistoryExport::Deps{
-        widgets(), s_.db, s_.strings, s_.folderPicker, s_.exportFolder, [this] {
-            // A row counts as ticked in either of its boxes.
-            std::vector<std::int64_t> ids;
-            for (const std::int64_t id : listedIds_) {
-                const std::string suffix = "_" + engine::intText(id);
-                if (ticked("DEL_CHK" + suffix) || ticked("UPLOAD_CHK" + suffix)) ids.push_back(id);
-            }
-            return ids;
-        }});
+    export_ = std::make_unique<HistoryExport>(
+        HistoryExport::Deps{widgets(), s_.db, s_.strings, s_.folderPicker, s_.exportFolder, [this] {
+                                // A row counts as ticked in either of its boxes.
+                                std::vector<std::int64_t> ids;
+                                for (const std::int64_t id : listedIds_) {
+                                    const std::string suffix = "_" + engine::intText(id);
+                                    if (ticked("DEL_CHK" + suffix) || ticked("UPLOAD_CHK" + suffix))
+                                        ids.push_back(id);
+                                }
+                                return ids;
+                            }});
     export_->build(st.screenW * 0.985, st.screenH - 14);
 }
 
-void HistoryScene::show(engine::ScenePhase phase) { s_.ui.discardOthersWhenShown(phase); }
+void HistoryScene::show(engine::ScenePhase phase) {
+    s_.ui.discardOthersWhenShown(phase);
+}
 
-void HistoryScene::hide(engine::ScenePhase phase) { s_.ui.discardOthersWhenHidden(phase); }
+void HistoryScene::hide(engine::ScenePhase phase) {
+    s_.ui.discardOthersWhenHidden(phase);
+}
 
 void HistoryScene::destroy() {
     life_->alive = false;

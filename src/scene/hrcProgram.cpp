@@ -58,8 +58,8 @@ void readTime(App& app, const Program& p, const ByteList& b) {
     app.state.time = p.totalSeconds - remaining;
     auto& play = app.play;
     if (play.built() && play.values.time)
-        play.setLedText(*play.values.time,
-                        toLedString(getTwoWord(hours) + ":" + getTwoWord(minutes) + ":" + getTwoWord(seconds)));
+        play.setLedText(*play.values.time, toLedString(getTwoWord(hours) + ":" + getTwoWord(minutes) + ":" +
+                                                       getTwoWord(seconds)));
 }
 
 void sendStartCommand(App& app, const Program& p) {
@@ -91,8 +91,9 @@ void sendStartCommand(App& app, const Program& p) {
     bt.speak(frames::duration(p.totalSeconds), 1050);
     bt.speak(frames::userWeight(metric ? p.user.mweight : p.user.imweight), 1200);
     bt.speak(frames::userAge(p.user.age), 1350);
-    bt.speak(frames::heartZone(static_cast<int>(std::floor(band.upper)), static_cast<int>(std::floor(band.lower))),
-             1500);
+    bt.speak(
+        frames::heartZone(static_cast<int>(std::floor(band.upper)), static_cast<int>(std::floor(band.lower))),
+        1500);
     bt.speak(bt.getFullCommand("E1"), 1650);
     bt.speak(bt.getFullCommand(d == "DEV_Treadmill" ? "82" : "83"), 1800);
     if (d == "DEV_Treadmill") {
@@ -178,23 +179,24 @@ class HrcProgramScene final : public engine::Scene {
         } else {
             entry("resistance");
         }
-        app_.stage.widgets().iconBar({.name = "levelTypeBar",
-                                      .x = s.screenW * programPanel::kControlX,
-                                      .y = y,
-                                      .width = s.screenW * programPanel::kControlWidth * static_cast<double>(entries.size()) / 2,
-                                      .height = 30,
-                                      .entries = std::move(entries),
-                                      .selected = 1,
-                                      .host = app_.play.ui.pauseGroup,
-                                      .onPress = [&app = app_, program = program_](int index) {
-                                          auto& p = *program;
-                                          if (app.state.isStart) {
-                                              if (auto* bar = app.stage.widgets().get<engine::IconBar>("levelTypeBar"))
-                                                  bar->setSelected(p.levelType);
-                                              return;
-                                          }
-                                          p.levelType = index;
-                                      }});
+        app_.stage.widgets().iconBar(
+            {.name = "levelTypeBar",
+             .x = s.screenW * programPanel::kControlX,
+             .y = y,
+             .width = s.screenW * programPanel::kControlWidth * static_cast<double>(entries.size()) / 2,
+             .height = 30,
+             .entries = std::move(entries),
+             .selected = 1,
+             .host = app_.play.ui.pauseGroup,
+             .onPress = [&app = app_, program = program_](int index) {
+                 auto& p = *program;
+                 if (app.state.isStart) {
+                     if (auto* bar = app.stage.widgets().get<engine::IconBar>("levelTypeBar"))
+                         bar->setSelected(p.levelType);
+                     return;
+                 }
+                 p.levelType = index;
+             }});
     }
 
     void buildTargetRow(double y) {
@@ -218,7 +220,8 @@ class HrcProgramScene final : public engine::Scene {
                                      .host = app_.play.ui.pauseGroup,
                                      .onChange = [&app = app_, &target, program = program_](double v) {
                                          if (app.state.isStart) {
-                                             if (auto* sl = app.stage.widgets().get<engine::Slider>("SLIDER_THR"))
+                                             if (auto* sl =
+                                                     app.stage.widgets().get<engine::Slider>("SLIDER_THR"))
                                                  sl->setValue(program->targetHR);
                                              return;
                                          }

@@ -32,7 +32,8 @@ Services ServiceChoice::choose(App& app) {
     std::string base = c.mapsBase;
     while (!base.empty() && base.back() == '/') base.pop_back();
     if (!c.mapKey.empty()) return {http, base, c.mapKey, folder};
-    const bool loopback = tools::starts(base, "http://127.0.0.1:") || tools::starts(base, "http://127.0.0.1/") ||
+    const bool loopback = tools::starts(base, "http://127.0.0.1:") ||
+                          tools::starts(base, "http://127.0.0.1/") ||
                           tools::starts(base, "http://localhost:");
     if (!loopback) base = kStandIn;
     if (!told_) app.log().write("No mapKey configured: map requests go to the map stand-in at " + base);
@@ -70,7 +71,7 @@ struct Ride {
     route::PicturePath pictures;
     std::vector<int> profile;
     std::vector<double> heights;  // metres, one per step along the route
-    double step = 1;  // km between elevation samples; 1 until the reply is in
+    double step = 1;              // km between elevation samples; 1 until the reply is in
     std::string routeText;
     bool ended = false;
     bool street = false;  // the street-view switch's `show`
@@ -176,7 +177,8 @@ void MapsScene::create(engine::Group& view) {
 
     // The slider of the channel the route drives is out of the user's reach.
     const bool inclineChannel = s.device == "DEV_Treadmill" || s.device == "DEV_Bike";
-    if (auto* slider = app_.stage.widgets().get<engine::Slider>(inclineChannel ? "SLIDER_INCLINE" : "SLIDER_RESISTANCE"))
+    if (auto* slider =
+            app_.stage.widgets().get<engine::Slider>(inclineChannel ? "SLIDER_INCLINE" : "SLIDER_RESISTANCE"))
         slider->setPosition(slider->x(), s.screenH * 2);
     // Until the route says otherwise the level is the console's lowest, never a 0 it cannot take.
     setLevel(0);
@@ -244,28 +246,28 @@ void MapsScene::buildChooser() {
         star.setPosition(listLeft + (w / 2 - 90) / 2 + (i - 1) * 36, listTop - 20);
     }
 
-    auto& list = app_.stage.widgets().list(
-        {.name = kRoadsList,
-         .left = listLeft,
-         .top = listTop,
-         .width = w / 2,
-         .height = h * 0.68,
-         .fontSize = 16,
-         .scrollBar = true,
-         .finishLabel = app_.strings.text("quitEditing"),
-         .onChoose =
-             [this, ride = ride_](const engine::ListRow& row, int) {
-                 if (!ride->alive || !app_.state.canTouch) return;
-                 // Loading removes the list, so not from inside its own callback.
-                 app_.loop().after(0, [this, ride, json = row.desc.data] {
-                     if (ride->alive) loadRoute(json);
-                 });
-             },
-         .onDelete =
-             [this, ride = ride_](const engine::ListRow& row, int) {
-                 app_.db.deleteMapRoad(row.desc.id);
-                 if (ride->alive) showRoadCount();
-             }});
+    auto& list = app_.stage.widgets().list({.name = kRoadsList,
+                                            .left = listLeft,
+                                            .top = listTop,
+                                            .width = w / 2,
+                                            .height = h * 0.68,
+                                            .fontSize = 16,
+                                            .scrollBar = true,
+                                            .finishLabel = app_.strings.text("quitEditing"),
+                                            .onChoose =
+                                                [this, ride = ride_](const engine::ListRow& row, int) {
+                                                    if (!ride->alive || !app_.state.canTouch) return;
+                                                    // Loading removes the list, so not from inside its own
+                                                    // callback.
+                                                    app_.loop().after(0, [this, ride, json = row.desc.data] {
+                                                        if (ride->alive) loadRoute(json);
+                                                    });
+                                                },
+                                            .onDelete =
+                                                [this, ride = ride_](const engine::ListRow& row, int) {
+                                                    app_.db.deleteMapRoad(row.desc.id);
+                                                    if (ride->alive) showRoadCount();
+                                                }});
     for (const auto& road : app_.db.mapRoads())
         list.addRow({.text = road.name, .icon = "images/map/road.png", .id = road.id, .data = road.jsonData});
     // Nothing switched the list into editing mode: its button does, and ends it again.
@@ -301,7 +303,8 @@ void MapsScene::buildChooser() {
                                     .returnKey = "done",
                                     .centred = true});
     app_.stage.widgets().find(kRoadName)->setVisible(false);
-    r.nameLabel = &pause.addText({.text = text("roadname"), .size = 15, .align = engine::Align::Left, .room = w * 0.4});
+    r.nameLabel =
+        &pause.addText({.text = text("roadname"), .size = 15, .align = engine::Align::Left, .room = w * 0.4});
     r.nameLabel->setName("roadNameLabel");
     r.nameLabel->setAnchor(0, 0.5);
     r.nameLabel->setPosition(w * 0.45 - w * 0.2, h * 0.4 - 28);
@@ -363,21 +366,21 @@ void MapsScene::requestElevations() {
     auto& r = *ride_;
     if (r.elevation) services_.http.cancel(r.elevation);
     const auto& rt = r.route;
-    r.elevation = services_.http.get(
-        route::elevationUrl(services_.base, rt, services_.key), {}, [this, ride = ride_](const engine::HttpReply& reply) {
-            if (!ride->alive) return;
-            ride->elevation = 0;
-            if (!reply.ok) {
-                app_.log().write("Network error!");
-                return;
-            }
-            const auto heights = route::parseElevations(reply.body);
-            if (!heights || reply.status / 100 != 2) return;
-            ride->step = route::sampleStep(ride->route.lengthKm);
-            ride->profile = route::slopeProfile(*heights, ride->step);
-            ride->heights = *heights;
-            buildProfile();
-        });
+    r.elevation = services_.http.get(route::elevationUrl(services_.base, rt, services_.key), {},
+                                     [this, ride = ride_](const engine::HttpReply& reply) {
+                                         if (!ride->alive) return;
+                                         ride->elevation = 0;
+                                         if (!reply.ok) {
+                                             app_.log().write("Network error!");
+                                             return;
+                                         }
+                                         const auto heights = route::parseElevations(reply.body);
+                                         if (!heights || reply.status / 100 != 2) return;
+                                         ride->step = route::sampleStep(ride->route.lengthKm);
+                                         ride->profile = route::slopeProfile(*heights, ride->step);
+                                         ride->heights = *heights;
+                                         buildProfile();
+                                     });
 }
 
 // Small, at the right below the top readouts, where no console's readouts or set-points reach and
@@ -458,7 +461,8 @@ void MapsScene::showRouteLength() {
     label.setName("sumdistanceLabel");
     label.setAnchor(0, 0.5);
     label.setPosition(right - play.ledWidth(toLedString("000.00")), bottom - 26);
-    auto& unit = main.addText({.text = metric == 1 ? "km" : "mile", .size = 14, .align = engine::Align::Left, .room = 34});
+    auto& unit = main.addText(
+        {.text = metric == 1 ? "km" : "mile", .size = 14, .align = engine::Align::Left, .room = 34});
     unit.setName("sumdistanceUnit");
     unit.setAnchor(0, 0.5);
     unit.setPosition(right + 4, bottom + 6);
@@ -547,7 +551,8 @@ void MapsScene::readDistance(const ByteList& bytes) {
         const auto hundredths = static_cast<long long>(std::floor(ridden * 100 + 1e-6));
         const long long part = hundredths % 100;
         play.setLedText(*play.values.distance, toLedString(static_cast<double>(hundredths / 100)) + "." +
-                                                   (part < 10 ? "0" : "") + tools::numText(static_cast<double>(part)));
+                                                   (part < 10 ? "0" : "") +
+                                                   tools::numText(static_cast<double>(part)));
     }
     const std::string after = play.values.distance->text();
     const int metric = app_.state.setting.isMetric;
@@ -567,7 +572,8 @@ void MapsScene::readDistance(const ByteList& bytes) {
         play.setLedText(*play.values.distance, toLedString(route::shownLength(r.route.lengthKm, metric)));
         moveProfileDot();
         // The set-points mean nothing any more, and the end takes their place.
-        for (engine::Group* g : {play.values.cmdSpeedGroup, play.values.cmdInclineGroup, play.values.cmdResistanceGroup})
+        for (engine::Group* g :
+             {play.values.cmdSpeedGroup, play.values.cmdInclineGroup, play.values.cmdResistanceGroup})
             if (g) g->setVisible(false);
         play.stopGame();
         return;
@@ -589,7 +595,8 @@ void MapsScene::setLevel(int level) {
     (inclineChannel ? s.cmdIncline : s.cmdResistance) = v;
     if (engine::Text* t = inclineChannel ? play.values.cmdIncline : play.values.cmdResistance)
         t->setText(toLedString(v));
-    if (auto* slider = app_.stage.widgets().get<engine::Slider>(inclineChannel ? "SLIDER_INCLINE" : "SLIDER_RESISTANCE"))
+    if (auto* slider =
+            app_.stage.widgets().get<engine::Slider>(inclineChannel ? "SLIDER_INCLINE" : "SLIDER_RESISTANCE"))
         slider->setValue(v);
 }
 
@@ -639,10 +646,10 @@ void MapsScene::download(Layer layer, const std::string& url) {
     fs::create_directories(services_.folder, ec);
     // Named by the time as the pictures always were, made unique so overlapping downloads never share a file.
     r.lastStamp = std::max(app_.env().clock.epochSeconds() * 10000, r.lastStamp + 1);
-    const std::string file = (fs::path(services_.folder) /
-                              (tools::numText(static_cast<double>(r.lastStamp)) +
-                               (layer == Layer::map ? "mapTemp.jpg" : "streetTemp.jpg")))
-                                 .string();
+    const std::string file =
+        (fs::path(services_.folder) / (tools::numText(static_cast<double>(r.lastStamp)) +
+                                       (layer == Layer::map ? "mapTemp.jpg" : "streetTemp.jpg")))
+            .string();
     auto id = std::make_shared<engine::HttpId>(0);
     *id = services_.http.download(url, file, kDownloadMs,
                                   [this, ride = ride_, layer, file, id](const engine::HttpReply& reply) {
@@ -672,7 +679,8 @@ void MapsScene::showPicture(Layer layer, const std::string& file) {
 // Earlier pictures go; only the ride's own files are touched, and never one a layer still shows.
 void MapsScene::cleanPictures() {
     std::error_code ec;
-    for (auto it = fs::directory_iterator(services_.folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::directory_iterator(services_.folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
         const std::string name = it->path().filename().string();
         const std::string full = it->path().string();
         if (!maps::isPictureName(name) || full == ride_->shown[0] || full == ride_->shown[1]) continue;

@@ -68,7 +68,9 @@ class Scanner {
 std::optional<std::string_view> attribute(std::string_view attrs, std::string_view name) {
     std::size_t i = 0;
     while (i < attrs.size()) {
-        while (i < attrs.size() && (attrs[i] == ' ' || attrs[i] == '\t' || attrs[i] == '\r' || attrs[i] == '\n')) ++i;
+        while (i < attrs.size() &&
+               (attrs[i] == ' ' || attrs[i] == '\t' || attrs[i] == '\r' || attrs[i] == '\n'))
+            ++i;
         const auto eq = attrs.find('=', i);
         if (eq == std::string_view::npos) return std::nullopt;
         std::string_view key = attrs.substr(i, eq - i);
@@ -107,7 +109,8 @@ std::optional<std::vector<Location>> parseGpx(std::string_view gpx, std::string*
     };
     if (problem) *problem = GpxProblem::none;
     if (gpx.size() > kMaxGpxBytes)
-        return fail(GpxProblem::tooLarge, "the file is larger than " + engine::intText(kMaxGpxBytes >> 20) + " MB");
+        return fail(GpxProblem::tooLarge,
+                    "the file is larger than " + engine::intText(kMaxGpxBytes >> 20) + " MB");
     // A byte order mark is not part of the text.
     if (gpx.substr(0, 3) == "\xEF\xBB\xBF") gpx.remove_prefix(3);
     Scanner scan(gpx);
@@ -124,11 +127,13 @@ std::optional<std::vector<Location>> parseGpx(std::string_view gpx, std::string*
         if (!trackPoint && !routePoint) continue;
         auto& into = trackPoint ? track : routePoints;
         if (into.size() >= kMaxPoints)
-            return fail(GpxProblem::tooLarge, "the file has more than " + engine::intText(kMaxPoints) + " points");
+            return fail(GpxProblem::tooLarge,
+                        "the file has more than " + engine::intText(kMaxPoints) + " points");
         const auto lat = number(attribute(tag.attrs, "lat"));
         const auto lon = number(attribute(tag.attrs, "lon"));
         if (!lat || !lon || *lat < -90 || *lat > 90 || *lon < -180 || *lon > 180)
-            return fail(GpxProblem::badPoint, "point " + engine::intText(static_cast<long long>(into.size() + 1)) +
+            return fail(GpxProblem::badPoint, "point " +
+                                                  engine::intText(static_cast<long long>(into.size() + 1)) +
                                                   " has no valid lat and lon");
         into.push_back({*lat, *lon});
     }
@@ -136,21 +141,28 @@ std::optional<std::vector<Location>> parseGpx(std::string_view gpx, std::string*
     auto& points = track.empty() ? routePoints : track;
     if (points.empty() && waypoints > 0)
         return fail(GpxProblem::waypointsOnly, "the file has waypoints only, no track or route to ride");
-    if (points.size() < 2) return fail(GpxProblem::tooFewPoints, "the file has no track or route of two or more points");
+    if (points.size() < 2)
+        return fail(GpxProblem::tooFewPoints, "the file has no track or route of two or more points");
     // Points that jump about the globe make no road.
     double km = 0;
     for (const double segment : segmentLengths(points)) km += segment;
     if (km * 1000 > kMaxRouteMetres)
-        return fail(GpxProblem::tooLong, "the track is longer than " + engine::intText(static_cast<long long>(kMaxRouteMetres / 1000)) + " km");
+        return fail(GpxProblem::tooLong, "the track is longer than " +
+                                             engine::intText(static_cast<long long>(kMaxRouteMetres / 1000)) +
+                                             " km");
     return std::move(points);
 }
 
 const char* gpxProblemKey(GpxProblem problem) {
     switch (problem) {
-        case GpxProblem::waypointsOnly: return "gpxwaypointsonly";
-        case GpxProblem::tooFewPoints: return "gpxtoofewpoints";
-        case GpxProblem::tooLarge: return "gpxtoolarge";
-        default: return "gpxunreadable";
+        case GpxProblem::waypointsOnly:
+            return "gpxwaypointsonly";
+        case GpxProblem::tooFewPoints:
+            return "gpxtoofewpoints";
+        case GpxProblem::tooLarge:
+            return "gpxtoolarge";
+        default:
+            return "gpxunreadable";
     }
 }
 

@@ -45,14 +45,17 @@ bool crosses(const View& v, Pixel a, Pixel b) {
             continue;
         }
         const double r = q[i] / p[i];
-        if (p[i] < 0) t0 = std::max(t0, r);
-        else t1 = std::min(t1, r);
+        if (p[i] < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
         if (t0 > t1) return false;
     }
     return true;
 }
 
-std::string lineAt(const std::vector<Location>& points, double zoom, double tolerance, const std::optional<View>& view) {
+std::string lineAt(const std::vector<Location>& points, double zoom, double tolerance,
+                   const std::optional<View>& view) {
     return encodePolyline(simplified(points, zoom, tolerance, view));
 }
 
@@ -61,14 +64,16 @@ std::string lineAt(const std::vector<Location>& points, double zoom, double tole
 std::vector<Location> unwrapped(const std::vector<Location>& path) {
     std::vector<Location> out;
     out.reserve(path.size());
-    for (const auto& p : path) out.push_back(out.empty() ? p : Location{p.lat, out.back().lng + lngDelta(out.back().lng, p.lng)});
+    for (const auto& p : path)
+        out.push_back(out.empty() ? p : Location{p.lat, out.back().lng + lngDelta(out.back().lng, p.lng)});
     return out;
 }
 
 Pixel worldPixel(Location at, double zoom) {
     const double world = 256 * std::exp2(zoom);
     const double s = std::sin(std::clamp(at.lat, -85.0, 85.0) * std::numbers::pi / 180);
-    return {(at.lng + 180) / 360 * world, (0.5 - std::log((1 + s) / (1 - s)) / (4 * std::numbers::pi)) * world};
+    return {(at.lng + 180) / 360 * world,
+            (0.5 - std::log((1 + s) / (1 - s)) / (4 * std::numbers::pi)) * world};
 }
 
 std::vector<Location> simplified(const std::vector<Location>& path, double zoom, double tolerance,
@@ -153,8 +158,8 @@ std::string PicturePath::overviewUrl(std::string_view base, std::string_view key
     if (!given_.empty() && url.size() < kMaxUrl) return url;
     const std::size_t rest = route::overviewUrl(base, "", key).size();
     const std::size_t budget = kMaxUrl - 1 - std::min(kMaxUrl - 1, rest);
-    return route::overviewUrl(base, fittedLine(points_, fillingZoom(points_, kWidth, kHeight), std::nullopt, budget),
-                              key);
+    return route::overviewUrl(
+        base, fittedLine(points_, fillingZoom(points_, kWidth, kHeight), std::nullopt, budget), key);
 }
 
 Location PicturePath::at(RoadIndex at) const {

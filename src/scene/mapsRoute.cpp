@@ -1,14 +1,13 @@
 // Route data, elevation profile, progress and position along the path.
 
-#include "engine/NumberText.h"
 #include "scene/mapsRoute.h"
 
 #include <charconv>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <numbers>
 
-#include <nlohmann/json.hpp>
-
+#include "engine/NumberText.h"
 #include "plugins/tools.h"
 #include "scene/mapsPath.h"
 
@@ -18,7 +17,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;  // keeps the members in the order of the text
 
-double radians(double degrees) { return degrees * std::numbers::pi / 180; }
+double radians(double degrees) {
+    return degrees * std::numbers::pi / 180;
+}
 
 // The DOM parser, keeping the position and message of the first error instead of throwing.
 class Reader : public nlohmann::detail::json_sax_dom_parser<Json> {
@@ -65,11 +66,17 @@ std::optional<Location> location(const Json* j, const Names& names) {
     return Location{lat->get<double>(), lng->get<double>()};
 }
 
-bool onTheGlobe(Location at) { return std::abs(at.lat) <= 90 && std::abs(at.lng) <= 180; }
+bool onTheGlobe(Location at) {
+    return std::abs(at.lat) <= 90 && std::abs(at.lng) <= 180;
+}
 
-std::string text(Location at) { return tools::numText(at.lat) + "," + tools::numText(at.lng); }
+std::string text(Location at) {
+    return tools::numText(at.lat) + "," + tools::numText(at.lng);
+}
 
-std::string encoded(std::string_view s) { return tools::urlEncode(std::string(s)).value_or(""); }
+std::string encoded(std::string_view s) {
+    return tools::urlEncode(std::string(s)).value_or("");
+}
 
 }  // namespace
 
@@ -133,10 +140,14 @@ std::optional<Route> parseRoute(std::string_view json, std::string* error) {
     return r;
 }
 
-double round2(double v) { return std::floor(v * 100 + 0.5) / 100; }
+double round2(double v) {
+    return std::floor(v * 100 + 0.5) / 100;
+}
 
 // From metres the hundredths are exact (4235 m is 423.5 tens of metres), so the half rounds up.
-double roundedKm(double metres) { return std::floor(metres / 10 + 0.5) / 100; }
+double roundedKm(double metres) {
+    return std::floor(metres / 10 + 0.5) / 100;
+}
 
 double haversineKm(Location a, Location b) {
     const double dLat = radians(b.lat - a.lat), dLng = radians(b.lng - a.lng);
@@ -165,12 +176,15 @@ std::optional<std::vector<double>> parseElevations(std::string_view json) {
     return out;
 }
 
-double sampleStep(double lengthKm) { return lengthKm / kSamples; }
+double sampleStep(double lengthKm) {
+    return lengthKm / kSamples;
+}
 
 std::vector<int> slopeProfile(const std::vector<double>& elevations, double stepKm) {
     std::vector<int> out;
     for (std::size_t i = 0; i + 1 < elevations.size(); ++i) {
-        const double degrees = std::atan2(elevations[i + 1] - elevations[i], stepKm * 1000) * 180 / std::numbers::pi;
+        const double degrees =
+            std::atan2(elevations[i + 1] - elevations[i], stepKm * 1000) * 180 / std::numbers::pi;
         out.push_back(static_cast<int>(std::floor(degrees)));
     }
     return out;
@@ -183,7 +197,9 @@ int levelAt(const std::vector<int>& profile, double progressKm, double stepKm) {
     return profile[static_cast<std::size_t>(entry)];
 }
 
-double progressKm(double distance, int isMetric) { return isMetric == 1 ? distance : distance * kKmPerMile; }
+double progressKm(double distance, int isMetric) {
+    return isMetric == 1 ? distance : distance * kKmPerMile;
+}
 
 double shownLength(double lengthKm, int isMetric) {
     return isMetric == 1 ? lengthKm : round2(lengthKm / kKmPerMile);
@@ -207,11 +223,14 @@ Location pointAt(const std::vector<Location>& path, RoadIndex at) {
     const Location a = path[at.index], b = path[at.index + 1];
     double lng = a.lng + lngDelta(a.lng, b.lng) * at.fraction;
     // Back within -180..180 only where the path itself was: unwrapped paths stay unwrapped.
-    if (std::abs(a.lng) <= 180 && std::abs(b.lng) <= 180 && std::abs(lng) > 180) lng = std::remainder(lng, 360.0);
+    if (std::abs(a.lng) <= 180 && std::abs(b.lng) <= 180 && std::abs(lng) > 180)
+        lng = std::remainder(lng, 360.0);
     return {a.lat + (b.lat - a.lat) * at.fraction, lng};
 }
 
-double lngDelta(double from, double to) { return std::remainder(to - from, 360.0); }
+double lngDelta(double from, double to) {
+    return std::remainder(to - from, 360.0);
+}
 
 int heading(Location from, Location to, double fraction) {
     if (fraction == 0) return 0;
@@ -229,8 +248,9 @@ const char* riderSequence(int h) {
 namespace {
 
 std::string elevationRequest(std::string_view base, std::string_view path, std::string_view key) {
-    return std::string(base) + "/maps/api/elevation/json?path=" + encoded(path) + "&samples=" +
-           engine::intText(kSamples) + "&sensor=false" + (key.empty() ? "" : "&key=" + encoded(key));
+    return std::string(base) + "/maps/api/elevation/json?path=" + encoded(path) +
+           "&samples=" + engine::intText(kSamples) + "&sensor=false" +
+           (key.empty() ? "" : "&key=" + encoded(key));
 }
 
 }  // namespace
@@ -243,7 +263,8 @@ std::string elevationUrl(std::string_view base, const Route& r, std::string_view
     if (r.path.size() <= 2) return elevationUrl(base, r.start, r.end, key);
     // Heights need no pixel: the path is kept within about a metre (half a pixel at zoom 17).
     const std::size_t rest = elevationRequest(base, "enc:", key).size();
-    const std::string line = fittedLine(unwrapped(r.path), 17, std::nullopt, kMaxUrl - 1 - std::min(kMaxUrl - 1, rest));
+    const std::string line =
+        fittedLine(unwrapped(r.path), 17, std::nullopt, kMaxUrl - 1 - std::min(kMaxUrl - 1, rest));
     return elevationRequest(base, "enc:" + line, key);
 }
 
@@ -255,8 +276,8 @@ std::string overviewUrl(std::string_view base, std::string_view polyline, std::s
 
 std::string mapUrl(std::string_view base, Location at, std::string_view polyline, std::string_view key) {
     return std::string(base) + "/maps/api/staticmap?center=" + text(at) +
-           "&zoom=16&size=568x280&maptype=hybrid&scale=1&path=weight:3%7Ccolor:red%7Cenc:" + encoded(polyline) +
-           "&key=" + encoded(key);
+           "&zoom=16&size=568x280&maptype=hybrid&scale=1&path=weight:3%7Ccolor:red%7Cenc:" +
+           encoded(polyline) + "&key=" + encoded(key);
 }
 
 std::string streetUrl(std::string_view base, Location at, int h, std::string_view key) {
@@ -267,7 +288,8 @@ std::string streetUrl(std::string_view base, Location at, int h, std::string_vie
 std::string encodePolyline(const std::vector<Location>& points) {
     std::string out;
     auto put = [&out](long long v) {
-        unsigned long long u = v < 0 ? ~(static_cast<unsigned long long>(v) << 1) : static_cast<unsigned long long>(v) << 1;
+        unsigned long long u =
+            v < 0 ? ~(static_cast<unsigned long long>(v) << 1) : static_cast<unsigned long long>(v) << 1;
         while (u >= 0x20) {
             out += static_cast<char>((0x20 | (u & 0x1f)) + 63);
             u >>= 5;
@@ -326,8 +348,10 @@ std::string routeJson(const std::vector<Location>& points) {
     const auto whole = std::llround(metres);
     Json leg{{"start_location", loc(start)},
              {"end_location", loc(end)},
-             {"distance", {{"value", whole}, {"text", tools::numText(roundedKm(static_cast<double>(whole))) + " km"}}}};
-    Json r{{"legs", Json::array({leg})}, {"overview_path", path}, {"overview_polyline", encodePolyline(points)}};
+             {"distance",
+              {{"value", whole}, {"text", tools::numText(roundedKm(static_cast<double>(whole))) + " km"}}}};
+    Json r{
+        {"legs", Json::array({leg})}, {"overview_path", path}, {"overview_polyline", encodePolyline(points)}};
     return Json{{"routes", Json::array({r})}}.dump();
 }
 

@@ -37,8 +37,8 @@ struct Route {
 
 // Reads route data. Absent with the debug line to write in *error when the text is not JSON
 // ("Decode failed at ..."), lacks a member the ride needs, or holds what no route can (a location
-// off the globe, a negative or endless length, more than the bounds above). The two member names of a location are
-// those of the first leg's start_location, latitude first, in the order the text lists them.
+// off the globe, a negative or endless length, more than the bounds above). The two member names of a
+// location are those of the first leg's start_location, latitude first, in the order the text lists them.
 std::optional<Route> parseRoute(std::string_view json, std::string* error = nullptr);
 
 // Metres to kilometres with two decimals, halves up: 4235 gives 4.24.

@@ -23,11 +23,13 @@ double estimatedWidth(std::string_view text, double size) {
 
 const std::array<const char*, MenuScene::kItems>& MenuScene::itemNames() {
     static const std::array<const char*, kItems> names = {"program", "game",  "history", "calendar",
-                                                           "maps",    "quick", "setting"};
+                                                          "maps",    "quick", "setting"};
     return names;
 }
 
-MenuScene::~MenuScene() { *alive_ = false; }
+MenuScene::~MenuScene() {
+    *alive_ = false;
+}
 
 void MenuScene::later(std::int64_t ms, std::function<void()> fn) {
     app_.loop().after(ms, [alive = alive_, fn = std::move(fn)] {
@@ -51,10 +53,12 @@ void MenuScene::create(engine::Group& view) {
     logo.setPosition(8, 8);
     const auto user = app_.db.getCurrentUser();
     if (user && !user->ovyUserId.empty()) {
-        auto& nick = view.addText({.text = user->nickname, .size = 40, .bold = true, .align = engine::Align::Left});
+        auto& nick =
+            view.addText({.text = user->nickname, .size = 40, .bold = true, .align = engine::Align::Left});
         nick.setName("nickname");
         nick.setAnchor(0, 0.5);
-        nick.setPosition(16 + app_.stage.imageSize("images/ovy.png").width, 8 + app_.stage.imageSize("images/ovy.png").height / 2);
+        nick.setPosition(16 + app_.stage.imageSize("images/ovy.png").width,
+                         8 + app_.stage.imageSize("images/ovy.png").height / 2);
         // Up to the connect button, with a gap.
         nick.setRoom(s.screenW - 90 - kButtonWidth / 2 - 12 - nick.x());
     } else {
@@ -151,7 +155,8 @@ void MenuScene::reposition() {
     std::sort(byDepth.begin(), byDepth.end(), [&](int a, int b) { return depth(a) < depth(b); });
     auto* ring = items_[0]->parent();
     bool ordered = true;
-    for (int k = 0; k < kItems; ++k) ordered = ordered && &ring->child(static_cast<std::size_t>(k)) == items_[byDepth[k]];
+    for (int k = 0; k < kItems; ++k)
+        ordered = ordered && &ring->child(static_cast<std::size_t>(k)) == items_[byDepth[k]];
     if (!ordered) {
         for (int i : byDepth) items_[i]->toFront();
     }
@@ -177,7 +182,9 @@ void MenuScene::snap() {
     if (std::fabs(item->x() - cx) > 3) later(10, [this] { snap(); });
 }
 
-void MenuScene::quickRotate(double angle) { quickStep(angle / 5, 1); }
+void MenuScene::quickRotate(double angle) {
+    quickStep(angle / 5, 1);
+}
 
 // One fifth of a quick rotation; the fifth step snaps.
 void MenuScene::quickStep(double part, int step) {

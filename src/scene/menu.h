@@ -13,7 +13,7 @@
 class App;
 
 class MenuScene final : public engine::Scene {
-public:
+  public:
     static constexpr int kItems = 7;
     static const std::array<const char*, kItems>& itemNames();  // by id - 1
 
@@ -32,7 +32,7 @@ public:
     void quickRotate(double angle);
     void redrawConnectButton();
 
-private:
+  private:
     void reposition();
     // The height of an item at this angle on the ring.
     double ringY(double angle) const;

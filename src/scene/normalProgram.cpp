@@ -43,7 +43,9 @@ const char* barName(Channel c) {
 }
 
 const char* sliderName(Channel c) {
-    return c == Channel::speed ? "SLIDER_SPEED" : c == Channel::incline ? "SLIDER_INCLINE" : "SLIDER_RESISTANCE";
+    return c == Channel::speed     ? "SLIDER_SPEED"
+           : c == Channel::incline ? "SLIDER_INCLINE"
+                                   : "SLIDER_RESISTANCE";
 }
 
 std::string barOf(Channel c, int segment) {
@@ -68,7 +70,9 @@ struct Run {
 
     double segmentSeconds() const { return totalSeconds / double(profiles::kSegments); }
     profiles::Profile& profile(Channel c) {
-        return c == Channel::speed ? profiles.speed : c == Channel::incline ? profiles.incline : profiles.resistance;
+        return c == Channel::speed     ? profiles.speed
+               : c == Channel::incline ? profiles.incline
+                                       : profiles.resistance;
     }
     Bounds& bounds(Channel c) {
         return c == Channel::speed ? speedBounds : c == Channel::incline ? inclineBounds : resistanceBounds;
@@ -176,7 +180,8 @@ void NormalProgramScene::loadProgramDatas() {
     auto total = profiles::loadProgramDatas(s.programData, s.calendarRunTime);
     if (!total) {
         // Nothing the chooser or the calendar hands over; run the first program rather than nothing.
-        app_.log().write("error: no preset program " + (s.programData ? engine::intText(s.programData->id) : ""));
+        app_.log().write("error: no preset program " +
+                         (s.programData ? engine::intText(s.programData->id) : ""));
         total = profiles::loadProgramDatas(ProgramData{profiles::nameKey(s.device, 0), 0}, s.calendarRunTime);
     }
     run_->programId = s.programData && profiles::validProgram(s.programData->id) ? s.programData->id : 0;
@@ -308,7 +313,8 @@ void NormalProgramScene::levelPressed(const char* bar, int index) {
     auto& r = *run_;
     const bool typeBar = std::string_view(bar) == "levelTypeBar";
     if (app_.state.isStart) {
-        if (auto* b = widgets().get<engine::IconBar>(bar)) b->setSelected(typeBar ? r.levelType : r.programLevel);
+        if (auto* b = widgets().get<engine::IconBar>(bar))
+            b->setSelected(typeBar ? r.levelType : r.programLevel);
         return;
     }
     (typeBar ? r.levelType : r.programLevel) = index;
@@ -394,12 +400,13 @@ void NormalProgramScene::readTime(const ByteList& b) {
     // The console's first report is the whole duration; nothing has run yet.
     if (r.totalSeconds - remaining <= 0) return;
     s.time = r.totalSeconds - remaining;
-    r.currentSegment = std::clamp(static_cast<int>(std::floor(s.time / r.segmentSeconds())) + 1, 1, profiles::kSegments);
+    r.currentSegment =
+        std::clamp(static_cast<int>(std::floor(s.time / r.segmentSeconds())) + 1, 1, profiles::kSegments);
     r.endReadCount = r.currentSegment == profiles::kSegments ? r.endReadCount + 1 : 0;
     auto& play = app_.play;
     if (play.built() && play.values.time)
-        play.setLedText(*play.values.time,
-                        toLedString(getTwoWord(hours) + ":" + getTwoWord(minutes) + ":" + getTwoWord(seconds)));
+        play.setLedText(*play.values.time, toLedString(getTwoWord(hours) + ":" + getTwoWord(minutes) + ":" +
+                                                       getTwoWord(seconds)));
     placeLine(s.time);
     if (s.time == r.totalSeconds && r.endReadCount > 5 && !s.isEnd) {
         s.isEnd = true;
@@ -433,7 +440,8 @@ void NormalProgramScene::readIncline(const ByteList& b) {
     if (!s.isSyncedIncline || v < 0 || v > s.maxIncline || v == s.cmdIncline) return;
     s.cmdIncline = v;
     s.inclineValueFromDevice = v;
-    if (app_.play.built() && app_.play.values.cmdIncline) app_.play.values.cmdIncline->setText(toLedString(v));
+    if (app_.play.built() && app_.play.values.cmdIncline)
+        app_.play.values.cmdIncline->setText(toLedString(v));
     setSlider(Channel::incline, v);
 }
 
@@ -441,10 +449,10 @@ void NormalProgramScene::readIncline(const ByteList& b) {
 // against its whole range of levels.
 double NormalProgramScene::span(Channel c, bool shifted) const {
     const auto& s = app_.state;
-    const double v = c == Channel::speed        ? s.maxSpeed - s.minSpeed
-                     : c == Channel::resistance ? s.maxResistance - s.minResistance
+    const double v = c == Channel::speed                 ? s.maxSpeed - s.minSpeed
+                     : c == Channel::resistance          ? s.maxResistance - s.minResistance
                      : shifted || s.device != "DEV_Bike" ? s.maxIncline
-                                                          : s.maxIncline - s.minIncline;
+                                                         : s.maxIncline - s.minIncline;
     return v > 0 ? v : 1;
 }
 

@@ -17,12 +17,21 @@ std::vector<Entry> catalogue(int tab, std::string_view prefix) {
     std::vector<int> ids;
     std::vector<std::string> suffixes;
     switch (tab) {
-        case 1: ids = {12, 13, 14, 15, 16}; break;
-        case 2: ids = {7, 8, 9, 10, 11}; break;
-        case 3: ids = {0, 1, 2, 3, 4, 5, 6}; break;
-        case 4: return {{std::string(prefix) + "_hrc_constant", 20}, {std::string(prefix) + "_hrc_interval", 21}};
-        case 5: return {{std::string(prefix) + "_cus_4", 1}, {std::string(prefix) + "_cus_5", 2}};
-        default: return {};
+        case 1:
+            ids = {12, 13, 14, 15, 16};
+            break;
+        case 2:
+            ids = {7, 8, 9, 10, 11};
+            break;
+        case 3:
+            ids = {0, 1, 2, 3, 4, 5, 6};
+            break;
+        case 4:
+            return {{std::string(prefix) + "_hrc_constant", 20}, {std::string(prefix) + "_hrc_interval", 21}};
+        case 5:
+            return {{std::string(prefix) + "_cus_4", 1}, {std::string(prefix) + "_cus_5", 2}};
+        default:
+            return {};
     }
     std::vector<Entry> out;
     for (int id : ids) out.push_back({std::string(prefix) + "_" + engine::intText(id), id});
@@ -69,7 +78,8 @@ class ProgramScene final : public engine::Scene {
 
         std::vector<engine::IconBarEntry> tabs;
         for (const char* key : kTabs)
-            tabs.push_back({app_.strings.str(key).value_or(key), std::string("images/program/") + key + ".png", key});
+            tabs.push_back(
+                {app_.strings.str(key).value_or(key), std::string("images/program/") + key + ".png", key});
         widgets.iconBar({.name = kTabBar,
                          .x = s.screenW / 2,
                          .y = s.screenH - 30,
@@ -125,11 +135,10 @@ class ProgramScene final : public engine::Scene {
         icon.setName(entry.name + "Icon");
         icon.setSize(120, 80);
         icon.setPosition(x, y);
-        auto& label =
-            content.addText({.text = app_.strings.str(entry.name).value_or(entry.name),
-                             .size = 12,
-                             .bold = true,
-                             .room = s.screenW / 3 - 8});  // its column, whatever the language
+        auto& label = content.addText({.text = app_.strings.str(entry.name).value_or(entry.name),
+                                       .size = 12,
+                                       .bold = true,
+                                       .room = s.screenW / 3 - 8});  // its column, whatever the language
         label.setName(entry.name + "Label");
         label.setPosition(x, y + 50);
 

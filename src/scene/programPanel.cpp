@@ -36,26 +36,25 @@ void addTimeRow(App& app, double y, double& totalSeconds) {
     unit.setAnchor(0, 0.5);
     unit.setPosition(s.screenW * kValueLeft + 30, y);
 
-    app.stage.widgets().slider(
-        {.name = "SLIDER_TIME",
-         .x = s.screenW * kControlX,
-         .y = y,
-         .width = s.screenW * kControlWidth,
-         .min = 10,
-         .max = 99,
-         .value = totalSeconds / 60,
-         .step = 1,
-         .tickEvery = 2,
-         .host = &overlay,
-         .onChange = [&app, &minutes, &totalSeconds](double v) {
-             auto* slider = app.stage.widgets().get<engine::Slider>("SLIDER_TIME");
-             if (app.state.isStart) {
-                 if (slider) slider->setValue(totalSeconds / 60);
-                 return;
-             }
-             totalSeconds = v * 60;
-             minutes.setText(tools::numText(v));
-         }});
+    app.stage.widgets().slider({.name = "SLIDER_TIME",
+                                .x = s.screenW * kControlX,
+                                .y = y,
+                                .width = s.screenW * kControlWidth,
+                                .min = 10,
+                                .max = 99,
+                                .value = totalSeconds / 60,
+                                .step = 1,
+                                .tickEvery = 2,
+                                .host = &overlay,
+                                .onChange = [&app, &minutes, &totalSeconds](double v) {
+                                    auto* slider = app.stage.widgets().get<engine::Slider>("SLIDER_TIME");
+                                    if (app.state.isStart) {
+                                        if (slider) slider->setValue(totalSeconds / 60);
+                                        return;
+                                    }
+                                    totalSeconds = v * 60;
+                                    minutes.setText(tools::numText(v));
+                                }});
 }
 
 }  // namespace programPanel

@@ -6,7 +6,7 @@
 namespace {
 
 class ReloadScene final : public engine::Scene {
-public:
+  public:
     explicit ReloadScene(App& app) : app_(app) {}
 
     void create(engine::Group& view) override {
@@ -24,10 +24,12 @@ public:
         });
     }
 
-private:
+  private:
     App& app_;
 };
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeReloadScene(App& app) { return std::make_unique<ReloadScene>(app); }
+std::unique_ptr<engine::Scene> makeReloadScene(App& app) {
+    return std::make_unique<ReloadScene>(app);
+}

@@ -14,17 +14,20 @@
 namespace {
 
 constexpr double kKmToMiles = 0.621371192;
-constexpr double kTop = 50;           // below the title bar
-constexpr double kBottom = 306;       // the time axis' labels sit under the last chart
-constexpr double kRow = 16;           // a totals line
+constexpr double kTop = 50;      // below the title bar
+constexpr double kBottom = 306;  // the time axis' labels sit under the last chart
+constexpr double kRow = 16;      // a totals line
 constexpr double kLabelSize = 11;
 // The assets' panel, text and muted text colours.
 constexpr engine::Color kPanel{0.11f, 0.145f, 0.192f, 1};
 constexpr engine::Color kInk{0.914f, 0.933f, 0.957f, 1};
 constexpr engine::Color kDim{0.506f, 0.565f, 0.639f, 1};
 // Zone 1 (easy) to zone 5 (maximum), as the heart chart shades them.
-constexpr engine::Color kZones[] = {{0.45f, 0.6f, 0.75f, 1}, {0.3f, 0.7f, 0.45f, 1}, {0.95f, 0.8f, 0.25f, 1},
-                                    {0.95f, 0.55f, 0.2f, 1}, {0.9f, 0.25f, 0.25f, 1}};
+constexpr engine::Color kZones[] = {{0.45f, 0.6f, 0.75f, 1},
+                                    {0.3f, 0.7f, 0.45f, 1},
+                                    {0.95f, 0.8f, 0.25f, 1},
+                                    {0.95f, 0.55f, 0.2f, 1},
+                                    {0.9f, 0.25f, 0.25f, 1}};
 
 struct Services {
     AppState& state;
@@ -51,7 +54,8 @@ std::string oneDecimal(double v) {
 std::string clockText(double seconds) {
     const auto s = static_cast<long long>(std::max(0.0, std::floor(seconds + 0.5)));
     const std::string ss = getTwoWord(static_cast<double>(s % 60));
-    if (s >= 3600) return engine::intText(s / 3600) + ":" + getTwoWord(static_cast<double>(s / 60 % 60)) + ":" + ss;
+    if (s >= 3600)
+        return engine::intText(s / 3600) + ":" + getTwoWord(static_cast<double>(s / 60 % 60)) + ":" + ss;
     return engine::intText(s / 60) + ":" + ss;
 }
 
@@ -74,8 +78,9 @@ class WorkoutPageScene final : public engine::Scene {
     Services s_;
 };
 
-engine::Text& WorkoutPageScene::label(engine::Group& g, std::string_view name, const std::string& text, double x,
-                                      double y, engine::Align align, double room, engine::Color fill) {
+engine::Text& WorkoutPageScene::label(engine::Group& g, std::string_view name, const std::string& text,
+                                      double x, double y, engine::Align align, double room,
+                                      engine::Color fill) {
     auto& t = g.addText({.text = text, .size = kLabelSize, .align = align, .room = room});
     t.setName(name);
     t.setFill(fill);
@@ -170,8 +175,8 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
     const double W = s_.state.screenW;
     const double right = W - 8;
     if (!w.series || w.series->t.size() < 2) {
-        label(view, "noReadings", str("noReadings"), (left + right) / 2, (kTop + kBottom) / 2, engine::Align::Center,
-              right - left);
+        label(view, "noReadings", str("noReadings"), (left + right) / 2, (kTop + kBottom) / 2,
+              engine::Align::Center, right - left);
         return;
     }
     const auto& s = *w.series;
@@ -189,20 +194,27 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
         const auto r = engine::valueRange(v);
         return r && r->high > 0;
     };
-    std::vector<Chart> list = {{"speedChart", str("speed") + (w.metric ? " km/h" : " mph"), &speed,
-                                {0.35f, 0.75f, 0.95f, 1}, false}};
+    std::vector<Chart> list = {{"speedChart",
+                                str("speed") + (w.metric ? " km/h" : " mph"),
+                                &speed,
+                                {0.35f, 0.75f, 0.95f, 1},
+                                false}};
     if (w.totals.topHeart)
         list.push_back({"heartChart", str("heart") + " bpm", &s.heart, {0.95f, 0.35f, 0.35f, 1}, true});
     if (reported(s.incline))
-        list.push_back({"inclineChart", w.treadmill ? str("incline") + " %" : str("level"), &s.incline,
-                        {0.55f, 0.85f, 0.5f, 1}, false});
+        list.push_back({"inclineChart",
+                        w.treadmill ? str("incline") + " %" : str("level"),
+                        &s.incline,
+                        {0.55f, 0.85f, 0.5f, 1},
+                        false});
     if (reported(s.watts))
         list.push_back({"powerChart", str("watt"), &s.watts, {0.95f, 0.75f, 0.3f, 1}, false});
     else if (reported(s.cadence))
         list.push_back({"cadenceChart", str("rpm"), &s.cadence, {0.75f, 0.6f, 0.95f, 1}, false});
     const double axis = 14;  // under the last chart: its time labels
     const double gap = 6;
-    const double each = (kBottom - kTop - axis - gap * static_cast<double>(list.size() - 1)) / static_cast<double>(list.size());
+    const double each = (kBottom - kTop - axis - gap * static_cast<double>(list.size() - 1)) /
+                        static_cast<double>(list.size());
     const engine::Range times{0, s.t.back()};
     const double plotLeft = left + 30, plotRight = right - 4, plotW = plotRight - plotLeft;
     const auto user = s_.db.getCurrentUser();
@@ -223,11 +235,14 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
         range.low = std::min(range.low, c.zones ? range.low : 0.0);
         if (range.high - range.low < 1) range.high = range.low + 1;
         const double plotTop = y + 14, plotH = each - 18;
-        auto yOf = [&](double v) { return plotTop + (1 - (v - range.low) / (range.high - range.low)) * plotH; };
+        auto yOf = [&](double v) {
+            return plotTop + (1 - (v - range.low) / (range.high - range.low)) * plotH;
+        };
         if (c.zones) {
             const auto zones = heartZones(age);
             for (std::size_t z = 0; z < zones.size(); ++z) {
-                const double top = std::max(plotTop, yOf(zones[z].high)), bottom = std::min(plotTop + plotH, yOf(zones[z].low));
+                const double top = std::max(plotTop, yOf(zones[z].high)),
+                             bottom = std::min(plotTop + plotH, yOf(zones[z].low));
                 if (bottom <= top) continue;
                 auto& band = g.addRect(plotW, bottom - top);
                 band.setName(c.name + "Zone" + engine::intText(static_cast<long long>(z) + 1));
@@ -248,8 +263,8 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
         label(g, c.name + "Caption", c.caption, plotLeft + 2, y + 7, engine::Align::Left, plotW - 4, kDim);
         label(g, c.name + "High", engine::numText(std::floor(range.high + 0.5)), plotLeft - 3, plotTop + 4,
               engine::Align::Right, 26, kDim);
-        label(g, c.name + "Low", engine::numText(std::floor(range.low + 0.5)), plotLeft - 3, plotTop + plotH - 4,
-              engine::Align::Right, 26, kDim);
+        label(g, c.name + "Low", engine::numText(std::floor(range.low + 0.5)), plotLeft - 3,
+              plotTop + plotH - 4, engine::Align::Right, 26, kDim);
         y += each + gap;
     }
     // The time axis: round minutes under the last chart.
