@@ -18,6 +18,7 @@ run: build-release
 	@scripts/run-demo build/release
 
 test: build-test
+	@scripts/check-format
 	@cd build/asan && ctest --output-on-failure -j $(JOBS)
 	@grep -h '^durability' build/asan/Testing/Temporary/LastTest.log || true
 	@JOBS=$(JOBS) scripts/run-fuzz
