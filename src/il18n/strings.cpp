@@ -204,6 +204,8 @@ constexpr Entry kEntries[] = {
     {"bridge", "TRAINING APP"},
     {"bridgeLost", "The training app is no longer in control. The workout is paused."},
     {"bridgeInControl", "Training app in control"},
+    // A console of unknown type, where a button names the connected one.
+    {"DEV_Unknow", "Console"},
 };
 
 }  // namespace

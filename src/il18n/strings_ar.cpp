@@ -199,6 +199,8 @@ constexpr Entry kEntries[] = {
     {"bridge", "تطبيق التدريب"},
     {"bridgeLost", "لم يعد تطبيق التدريب يتحكم. التمرين متوقف مؤقتًا."},
     {"bridgeInControl", "تطبيق التدريب يتحكم"},
+    // A console of unknown type, where a button names the connected one.
+    {"DEV_Unknow", "وحدة التحكم"},
 };
 
 }  // namespace

@@ -214,6 +214,8 @@ constexpr Entry kEntries[] = {
     {"bridge", "TRAININGS-APP"},
     {"bridgeLost", "Die Trainings-App steuert nicht mehr. Das Training ist angehalten."},
     {"bridgeInControl", "Trainings-App steuert"},
+    // A console of unknown type, where a button names the connected one.
+    {"DEV_Unknow", "Konsole"},
 };
 
 }  // namespace

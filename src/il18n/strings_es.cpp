@@ -212,6 +212,8 @@ constexpr Entry kEntries[] = {
     {"bridge", "APP DE ENTRENAMIENTO"},
     {"bridgeLost", "La app de entrenamiento ya no tiene el control. El entrenamiento está en pausa."},
     {"bridgeInControl", "App al mando"},
+    // A console of unknown type, where a button names the connected one.
+    {"DEV_Unknow", "Consola"},
 };
 
 }  // namespace

@@ -218,6 +218,8 @@ constexpr Entry kEntries[] = {
     {"bridge", "APPLI D'ENTRAÎNEMENT"},
     {"bridgeLost", "L'appli d'entraînement n'a plus le contrôle. La séance est en pause."},
     {"bridgeInControl", "Appli aux commandes"},
+    // A console of unknown type, where a button names the connected one.
+    {"DEV_Unknow", "Console"},
 };
 
 }  // namespace

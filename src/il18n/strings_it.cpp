@@ -213,6 +213,8 @@ constexpr Entry kEntries[] = {
     {"bridge", "APP DI ALLENAMENTO"},
     {"bridgeLost", "L'app di allenamento non ha più il controllo. L'allenamento è in pausa."},
     {"bridgeInControl", "App al comando"},
+    // A console of unknown type, where a button names the connected one.
+    {"DEV_Unknow", "Console"},
 };
 
 }  // namespace

@@ -213,6 +213,8 @@ constexpr Entry kEntries[] = {
     {"bridge", "APP DE TREINO"},
     {"bridgeLost", "A app de treino já não está no controlo. O treino está em pausa."},
     {"bridgeInControl", "App no controlo"},
+    // A console of unknown type, where a button names the connected one.
+    {"DEV_Unknow", "Consola"},
 };
 
 }  // namespace

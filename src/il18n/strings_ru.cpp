@@ -209,6 +209,8 @@ constexpr Entry kEntries[] = {
     {"bridge", "ФИТНЕС-ПРИЛОЖЕНИЕ"},
     {"bridgeLost", "Тренировочное приложение больше не управляет тренажёром. Тренировка приостановлена."},
     {"bridgeInControl", "Управляет приложение"},
+    // A console of unknown type, where a button names the connected one.
+    {"DEV_Unknow", "Консоль"},
 };
 
 }  // namespace

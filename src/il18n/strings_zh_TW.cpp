@@ -200,6 +200,8 @@ constexpr Entry kEntries[] = {
     {"bridge", "訓練應用程式"},
     {"bridgeLost", "訓練應用程式已不再控制器材。訓練已暫停。"},
     {"bridgeInControl", "訓練應用程式控制中"},
+    // A console of unknown type, where a button names the connected one.
+    {"DEV_Unknow", "控制台"},
 };
 
 }  // namespace

@@ -303,11 +303,10 @@ void MapsScene::buildChooser() {
                                     .returnKey = "done",
                                     .centred = true});
     app_.stage.widgets().find(kRoadName)->setVisible(false);
-    r.nameLabel =
-        &pause.addText({.text = text("roadname"), .size = 15, .align = engine::Align::Left, .room = w * 0.4});
+    // Centred over the field, so it mirrors with it in a right-to-left language.
+    r.nameLabel = &pause.addText({.text = text("roadname"), .size = 15, .room = w * 0.4});
     r.nameLabel->setName("roadNameLabel");
-    r.nameLabel->setAnchor(0, 0.5);
-    r.nameLabel->setPosition(w * 0.45 - w * 0.2, h * 0.4 - 28);
+    r.nameLabel->setPosition(w * 0.45, h * 0.4 - 28);
     r.nameLabel->setVisible(false);
     r.addButton = &pause.addImage("images/map/favoritesRoadAdd.png");
     r.addButton->setName("addRoadBtn");

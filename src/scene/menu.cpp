@@ -256,7 +256,7 @@ void MenuScene::redrawConnectButton() {
     const auto& s = app_.state;
     if (auto* button = app_.stage.widgets().get<engine::Button>(kConnectButton)) {
         if (s.isConnected && s.isEndDeviceStatusQuery) {
-            // The tables name no console of unknown type; the picker's name for it serves.
+            // A table without the unknown console's name falls back on the picker's.
             const auto name = app_.strings.str(s.device);
             button->setLabel(name ? *name : app_.strings.str("pickerUnknown").value_or(s.device));
             button->setTheme("theme_8");

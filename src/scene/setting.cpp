@@ -304,7 +304,7 @@ void SettingScene::refreshBtnConnect() {
     auto& st = s_.state;
     if (auto* button = widgets().get<engine::Button>(kConnect)) {
         if (st.isConnected && st.isEndDeviceStatusQuery) {
-            // The tables name no console of unknown type; the picker's name for it serves.
+            // A table without the unknown console's name falls back on the picker's.
             button->setLabel(s_.strings.str(st.device).value_or(str("pickerUnknown")));
             button->setTheme(kActiveTheme);
         } else if (st.isConnected) {

@@ -53,6 +53,8 @@ const char* const kAddedKeys[] = {
     "comingSoon", "userCaption", "endMark", "go", "dateFormat",
     // the training-app bridge
     "bridge", "bridgeLost", "bridgeInControl",
+    // a console of unknown type on a button
+    "DEV_Unknow",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the
