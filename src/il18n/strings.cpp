@@ -205,7 +205,7 @@ constexpr Entry kEntries[] = {
     {"bridgeLost", "The training app is no longer in control. The workout is paused."},
     {"bridgeInControl", "Training app in control"},
     // A console of unknown type, where a button names the connected one.
-    {"DEV_Unknow", "Console"},
+    {"unknownConsole", "Console"},
 };
 
 }  // namespace

@@ -200,7 +200,7 @@ constexpr Entry kEntries[] = {
     {"bridgeLost", "لم يعد تطبيق التدريب يتحكم. التمرين متوقف مؤقتًا."},
     {"bridgeInControl", "تطبيق التدريب يتحكم"},
     // A console of unknown type, where a button names the connected one.
-    {"DEV_Unknow", "وحدة التحكم"},
+    {"unknownConsole", "وحدة التحكم"},
 };
 
 }  // namespace

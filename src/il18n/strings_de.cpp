@@ -215,7 +215,7 @@ constexpr Entry kEntries[] = {
     {"bridgeLost", "Die Trainings-App steuert nicht mehr. Das Training ist angehalten."},
     {"bridgeInControl", "Trainings-App steuert"},
     // A console of unknown type, where a button names the connected one.
-    {"DEV_Unknow", "Konsole"},
+    {"unknownConsole", "Konsole"},
 };
 
 }  // namespace

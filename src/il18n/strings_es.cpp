@@ -213,7 +213,7 @@ constexpr Entry kEntries[] = {
     {"bridgeLost", "La app de entrenamiento ya no tiene el control. El entrenamiento está en pausa."},
     {"bridgeInControl", "App al mando"},
     // A console of unknown type, where a button names the connected one.
-    {"DEV_Unknow", "Consola"},
+    {"unknownConsole", "Consola"},
 };
 
 }  // namespace

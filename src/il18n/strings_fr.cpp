@@ -219,7 +219,7 @@ constexpr Entry kEntries[] = {
     {"bridgeLost", "L'appli d'entraînement n'a plus le contrôle. La séance est en pause."},
     {"bridgeInControl", "Appli aux commandes"},
     // A console of unknown type, where a button names the connected one.
-    {"DEV_Unknow", "Console"},
+    {"unknownConsole", "Console"},
 };
 
 }  // namespace

@@ -214,7 +214,7 @@ constexpr Entry kEntries[] = {
     {"bridgeLost", "L'app di allenamento non ha più il controllo. L'allenamento è in pausa."},
     {"bridgeInControl", "App al comando"},
     // A console of unknown type, where a button names the connected one.
-    {"DEV_Unknow", "Console"},
+    {"unknownConsole", "Console"},
 };
 
 }  // namespace

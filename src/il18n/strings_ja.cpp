@@ -211,7 +211,7 @@ constexpr Entry kEntries[] = {
     {"bridgeLost", "トレーニングアプリの制御が切れました。ワークアウトを一時停止しました。"},
     {"bridgeInControl", "アプリが制御中"},
     // A console of unknown type, where a button names the connected one.
-    {"DEV_Unknow", "コンソール"},
+    {"unknownConsole", "コンソール"},
 };
 
 }  // namespace

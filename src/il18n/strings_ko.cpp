@@ -205,7 +205,7 @@ constexpr Entry kEntries[] = {
     {"bridgeLost", "트레이닝 앱의 제어가 끊겼습니다. 운동이 일시 정지되었습니다."},
     {"bridgeInControl", "트레이닝 앱이 제어 중"},
     // A console of unknown type, where a button names the connected one.
-    {"DEV_Unknow", "콘솔"},
+    {"unknownConsole", "콘솔"},
 };
 
 }  // namespace

@@ -214,7 +214,7 @@ constexpr Entry kEntries[] = {
     {"bridgeLost", "A app de treino já não está no controlo. O treino está em pausa."},
     {"bridgeInControl", "App no controlo"},
     // A console of unknown type, where a button names the connected one.
-    {"DEV_Unknow", "Consola"},
+    {"unknownConsole", "Consola"},
 };
 
 }  // namespace

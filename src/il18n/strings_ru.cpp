@@ -210,7 +210,7 @@ constexpr Entry kEntries[] = {
     {"bridgeLost", "Тренировочное приложение больше не управляет тренажёром. Тренировка приостановлена."},
     {"bridgeInControl", "Управляет приложение"},
     // A console of unknown type, where a button names the connected one.
-    {"DEV_Unknow", "Консоль"},
+    {"unknownConsole", "Консоль"},
 };
 
 }  // namespace

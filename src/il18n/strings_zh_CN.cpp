@@ -201,7 +201,7 @@ constexpr Entry kEntries[] = {
     {"bridgeLost", "训练应用已不再控制器械。训练已暂停。"},
     {"bridgeInControl", "训练应用正在控制"},
     // A console of unknown type, where a button names the connected one.
-    {"DEV_Unknow", "控制台"},
+    {"unknownConsole", "控制台"},
 };
 
 }  // namespace

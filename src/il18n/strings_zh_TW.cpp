@@ -201,7 +201,7 @@ constexpr Entry kEntries[] = {
     {"bridgeLost", "訓練應用程式已不再控制器材。訓練已暫停。"},
     {"bridgeInControl", "訓練應用程式控制中"},
     // A console of unknown type, where a button names the connected one.
-    {"DEV_Unknow", "控制台"},
+    {"unknownConsole", "控制台"},
 };
 
 }  // namespace

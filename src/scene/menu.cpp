@@ -256,9 +256,9 @@ void MenuScene::redrawConnectButton() {
     const auto& s = app_.state;
     if (auto* button = app_.stage.widgets().get<engine::Button>(kConnectButton)) {
         if (s.isConnected && s.isEndDeviceStatusQuery) {
-            // A table without the unknown console's name falls back on the picker's.
+            // The tables name no console of unknown type by its key; it has a short name of its own.
             const auto name = app_.strings.str(s.device);
-            button->setLabel(name ? *name : app_.strings.str("pickerUnknown").value_or(s.device));
+            button->setLabel(name ? *name : app_.strings.str("unknownConsole").value_or(s.device));
             button->setTheme("theme_8");
         } else if (s.isConnected) {
             button->setLabel(app_.strings.text("connecting"));

@@ -304,8 +304,8 @@ void SettingScene::refreshBtnConnect() {
     auto& st = s_.state;
     if (auto* button = widgets().get<engine::Button>(kConnect)) {
         if (st.isConnected && st.isEndDeviceStatusQuery) {
-            // A table without the unknown console's name falls back on the picker's.
-            button->setLabel(s_.strings.str(st.device).value_or(str("pickerUnknown")));
+            // The tables name no console of unknown type by its key; it has a short name of its own.
+            button->setLabel(s_.strings.str(st.device).value_or(str("unknownConsole")));
             button->setTheme(kActiveTheme);
         } else if (st.isConnected) {
             button->setLabel(str("connecting"));

@@ -54,7 +54,7 @@ const char* const kAddedKeys[] = {
     // the training-app bridge
     "bridge", "bridgeLost", "bridgeInControl",
     // a console of unknown type on a button
-    "DEV_Unknow",
+    "unknownConsole",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the
@@ -177,6 +177,8 @@ const std::set<Pair>& keptEnglish() {
         s.insert({"strings_it", "metric"});
         s.insert({"strings_ja", "ok"});
         s.insert({"strings_de", "min"});
+        s.insert({"strings_fr", "unknownConsole"});
+        s.insert({"strings_it", "unknownConsole"});
         for (std::string_view table : {"strings_es", "strings_zh_CN", "strings_zh_TW"}) {
             s.insert({table, "safetykeylose"});
         }
