@@ -52,7 +52,8 @@ struct Options {
 };
 
 const char* kUsage =
-    "usage: trelvo-headless [--console sim:treadmill|bike|elliptical|unknown|tcp:HOST:PORT] [--data DIR]\n"
+    "usage: trelvo-headless [--console sim:treadmill|bike|elliptical|unknown|standard:treadmill|bike|\n"
+    "                                  tcp:HOST:PORT|dircon:HOST:PORT] [--data DIR]\n"
     "                       [--config FILE] [--time virtual|real] [--environment simulator]\n"
     "                       [--locale ll_RR] [--model TEXT] [--screen WxH] [--stand-ins] [--epoch SECONDS]\n"
     "                       [--bridge dircon[:[HOST:]PORT]|ble] [--verbose]\n"
@@ -142,12 +143,6 @@ std::optional<AppConfig> loadConfig(const std::string& path) {
     auto config = AppConfig::fromJson(text.str(), &why);
     if (!config) std::cerr << "trelvo-headless: config file " << path << ": " << why << "\n";
     return config;
-}
-
-std::vector<std::string> demoNames() {
-    std::vector<std::string> names;
-    for (const auto& d : sim::demoConsoles()) names.push_back(d.name);
-    return names;
 }
 
 // The runner's route map: the demo routes, for the script's "route N".
@@ -251,27 +246,38 @@ std::optional<sim::ConsoleConfig> simConsole(const std::string& console) {
 int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, engine::Clock& clock,
                 engine::Http* http, StandIns* standIns, std::function<void(std::int64_t)> wait) {
     const auto console = simConsole(o.console);
-    if (!console) {
+    const auto machine = o.console.rfind("standard:", 0) == 0
+                             ? sim::MachineConfig::forName(o.console.substr(9))
+                             : std::nullopt;
+    if (!console && !machine) {
         std::cerr << "trelvo-headless: unknown console '" << o.console << "'\n" << kUsage;
         return 2;
     }
-    auto consoleConfig = *console;
+    auto consoleConfig = console.value_or(sim::ConsoleConfig::treadmill());
     consoleConfig.recordFrames = false;  // nothing reads them here, and a run may last hours
-    sim::DemoBridge bridge(loop, consoleConfig);
+    std::optional<sim::DemoBridge> demo;
+    if (machine)
+        demo.emplace(loop, *machine);
+    else
+        demo.emplace(loop, consoleConfig);
+    sim::DemoBridge& bridge = *demo;
+    if (auto* m = bridge.machineConsole()) {
+        m->onNotice = [](const std::string& text) { std::cout << "machine: " << text << std::endl; };
+    }
     bridge.onShowDeviceList = [] {
         std::cout << "device list:\n";
         int i = 1;
-        for (const auto& name : demoNames()) std::cout << "  " << i++ << " " << name << "\n";
+        for (const auto& name : sim::demoNames()) std::cout << "  " << i++ << " " << name << "\n";
     };
     ScriptRunner::Driver driver{
         .wait = std::move(wait),
         .pick =
             [&bridge](int index) {
-                if (index < 1 || index > static_cast<int>(sim::demoConsoles().size())) return false;
+                if (index < 1 || index > static_cast<int>(sim::demoNames().size())) return false;
                 bridge.connectTo(static_cast<std::size_t>(index - 1));
                 return true;
             },
-        .deviceList = demoNames,
+        .deviceList = sim::demoNames,
         .pickRoute = [&bridge](const std::string& json) { bridge.pickRoute(json); },
         .console =
             [&bridge](std::string_view line) {
