@@ -131,7 +131,10 @@ TEST(StandardMachine, QuickStartSendsItsOpsAndIsStored) {
          sim::MachineConfig::treadmill(),
          {{"SLIDER_SPEED", 8}, {"SLIDER_INCLINE", 3}},
          {"07", "02 5000", "03 0000", "02 2003", "03 1E00", "08 02", "08 01"}},
-        {"bike", sim::MachineConfig::bike(), {{"SLIDER_INCLINE", 5}}, {"07", "04 0A", "04 32", "08 02", "08 01"}},
+        {"bike",
+         sim::MachineConfig::bike(),
+         {{"SLIDER_INCLINE", 5}},
+         {"07", "04 0A", "04 32", "08 02", "08 01"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,8 +155,8 @@ TEST(StandardMachine, QuickStartSendsItsOpsAndIsStored) {
         EXPECT_EQ(rows[0].programeName, "quick");
         EXPECT_NEAR(number(rows[0].time), 124, 1) << "from the start frame to the pause";
         // The machine's own count of metres, from the start of this workout.
-        EXPECT_NEAR(number(rows[0].distance), rig.machine().readings().get(ftms::Field::TotalDistance).value() / 1000,
-                    0.011);
+        EXPECT_NEAR(number(rows[0].distance),
+                    rig.machine().readings().get(ftms::Field::TotalDistance).value() / 1000, 0.011);
         EXPECT_GT(number(rows[0].distance), 0);
     }
 }
@@ -222,7 +225,8 @@ TEST(StandardMachine, ARouteRideEndsAtItsLengthAndIsStored) {
         const char* name;
         sim::MachineConfig machine;
     };
-    const Case cases[] = {{"treadmill", sim::MachineConfig::treadmill()}, {"bike", sim::MachineConfig::bike()}};
+    const Case cases[] = {{"treadmill", sim::MachineConfig::treadmill()},
+                          {"bike", sim::MachineConfig::bike()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MachineRig rig(c.machine);
