@@ -27,6 +27,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "DirConConsoleLink.h"
 #include "DirConServer.h"
 #include "QtGattServer.h"
 #include "QtHttp.h"
@@ -125,7 +126,8 @@ std::optional<Options> parse(int argc, char** argv) {
         }
     }
     o.exportCommand.data = o.data;
-    if (o.time.empty()) o.time = o.console.rfind("tcp:", 0) == 0 ? "real" : "virtual";
+    if (o.time.empty())
+        o.time = o.console.rfind("tcp:", 0) == 0 || o.console.rfind("dircon:", 0) == 0 ? "real" : "virtual";
     if (o.time != "virtual" && o.time != "real") return {};
     return o;
 }
@@ -334,8 +336,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options->time == "virtual") {
-        if (options->console.rfind("tcp:", 0) == 0) {
-            std::cerr << "trelvo-headless: a TCP console needs --time real\n";
+        if (options->console.rfind("tcp:", 0) == 0 || options->console.rfind("dircon:", 0) == 0) {
+            std::cerr << "trelvo-headless: a network console needs --time real\n";
             return 2;
         }
         engine::VirtualLoop loop;
@@ -381,6 +383,35 @@ int main(int argc, char** argv) {
         QTimer::singleShot(static_cast<int>(ms), &pause, &QEventLoop::quit);
         pause.exec();
     };
+    if (options->console.rfind("dircon:", 0) == 0) {
+        const std::string target = options->console.substr(7);
+        const auto colon = target.rfind(':');
+        const int port = colon == std::string::npos ? 0 : std::atoi(target.c_str() + colon + 1);
+        if (colon == std::string::npos || port <= 0 || port > 65535) {
+            std::cerr << "trelvo-headless: expected dircon:HOST:PORT, got '" << options->console << "'\n";
+            return 2;
+        }
+        const std::string host = target.substr(0, colon);
+        DirConConsoleLink link(loop, QString::fromStdString(host), static_cast<quint16>(port));
+        link.machine().onNotice = [](const std::string& text) {
+            std::cout << "machine: " << text << std::endl;
+        };
+        link.machine().onShowMap = printRouteMap;
+        ScriptRunner::Driver driver{
+            .wait = wait,
+            .pick =
+                [&link](int index) {
+                    if (index != 1) return false;
+                    link.close();
+                    link.open();
+                    return true;
+                },
+            .deviceList = [target] { return std::vector<std::string>{"dircon " + target}; },
+            .pickRoute = [&link](const std::string& json) { link.machine().pickRoute(json); },
+            .missingWhy = "faults are typed into the machine program's own input",
+        };
+        return runApp(*options, *config, loop, clock, &http, link.machine(), driver, [&] { link.open(); });
+    }
     if (options->console.rfind("tcp:", 0) == 0) {
         const std::string target = options->console.substr(4);
         const auto colon = target.rfind(':');

@@ -112,18 +112,22 @@ void DemoBridge::connect(std::int64_t delayMs) {
     });
 }
 
-void DemoBridge::connectTo(std::size_t demoIndex, std::int64_t delayMs) {
+void DemoBridge::select(std::size_t demoIndex) {
     const std::size_t consoles = demoConsoles().size();
     if (demoIndex >= consoles + demoMachines().size()) return;
     if (up_) drop();
     if (demoIndex >= consoles) {
         makeMachine(demoMachines()[demoIndex - consoles].config);
-        connect(delayMs);
         return;
     }
     auto config = demoConsoles()[demoIndex].config;
     config.recordFrames = console_->config().recordFrames;  // a picked console keeps the bridge's choice
     makeConsole(std::move(config));
+}
+
+void DemoBridge::connectTo(std::size_t demoIndex, std::int64_t delayMs) {
+    if (demoIndex >= demoNames().size()) return;
+    select(demoIndex);
     connect(delayMs);
 }
 

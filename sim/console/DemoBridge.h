@@ -51,6 +51,8 @@ class DemoBridge final : public engine::CallbackBridge {
 
     // Brings the link up; connecting arrives on the loop after delayMs, as from a real transport.
     void connect(std::int64_t delayMs = 0);
+    // Replaces the console by a demo from demoNames() (a fresh one), without connecting.
+    void select(std::size_t demoIndex);
     // Replaces the console by a demo from demoNames() (a fresh one) and connects to it.
     void connectTo(std::size_t demoIndex, std::int64_t delayMs = 0);
     // The link is lost: disconnecting arrives once; answers still on their way are lost with it.

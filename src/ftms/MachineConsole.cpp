@@ -92,6 +92,7 @@ MachineConsole::~MachineConsole() = default;
 
 void MachineConsole::connect() {
     alive_ = std::make_shared<bool>(true);  // answers of an earlier link stay unsaid
+    forgetAnswers();
     up_ = false;
     status_ = Status::Idle;
     keyOut_ = false;
@@ -105,6 +106,7 @@ void MachineConsole::connect() {
 
 void MachineConsole::drop() {
     alive_ = std::make_shared<bool>(true);
+    forgetAnswers();
     const bool was = up_;
     up_ = false;
     client_.close();
@@ -115,10 +117,45 @@ void MachineConsole::drop() {
     }
 }
 
-void MachineConsole::answerLater(std::string frame) {
-    loop_.after(kAnswerMs, [alive = std::weak_ptr<bool>(alive_), this, frame = std::move(frame)] {
-        if (alive.lock() && up_) deliverFrame(frame);
-    });
+void MachineConsole::close() {
+    alive_ = std::make_shared<bool>(true);
+    forgetAnswers();
+    up_ = false;
+    client_.close();
+}
+
+std::uint64_t MachineConsole::reserve() {
+    answers_.push_back({++nextAnswer_, std::nullopt, loop_.nowMs() + kAnswerMs});
+    return nextAnswer_;
+}
+
+void MachineConsole::fill(std::uint64_t id, std::string frame) {
+    for (auto& a : answers_)
+        if (a.id == id) a.frame = std::move(frame);
+    flush();
+}
+
+void MachineConsole::flush() {
+    while (!answers_.empty() && answers_.front().frame && !flushTimer_) {
+        const std::int64_t wait = answers_.front().notBefore - loop_.nowMs();
+        if (wait > 0) {
+            flushTimer_ = loop_.after(wait, [alive = std::weak_ptr<bool>(alive_), this] {
+                if (!alive.lock()) return;
+                flushTimer_ = 0;
+                flush();
+            });
+            return;
+        }
+        const std::string frame = std::move(*answers_.front().frame);
+        answers_.pop_front();
+        if (up_) deliverFrame(frame);
+    }
+}
+
+void MachineConsole::forgetAnswers() {
+    answers_.clear();
+    if (flushTimer_) loop_.cancel(flushTimer_);
+    flushTimer_ = 0;
 }
 
 void MachineConsole::speakString(const std::string& text) {
@@ -136,12 +173,13 @@ void MachineConsole::speakString(const std::string& text) {
 }
 
 void MachineConsole::command(const std::string& code, const Request& r, std::function<void()> onSuccess) {
-    client_.send(
-        r, [alive = std::weak_ptr<bool>(alive_), this, code, onSuccess = std::move(onSuccess)](Result res) {
-            if (!alive.lock()) return;
-            if (res == Result::Success && onSuccess) onSuccess();
-            answerLater(code + (res == Result::Success ? "AA000000" : "FF000000"));
-        });
+    const std::uint64_t slot = reserve();
+    client_.send(r, [alive = std::weak_ptr<bool>(alive_), this, code, slot,
+                     onSuccess = std::move(onSuccess)](Result res) {
+        if (!alive.lock()) return;
+        if (res == Result::Success && onSuccess) onSuccess();
+        fill(slot, code + (res == Result::Success ? "AA000000" : "FF000000"));
+    });
 }
 
 void MachineConsole::handle(const std::string& c, const int (&b)[6]) {

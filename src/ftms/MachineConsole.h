@@ -6,6 +6,7 @@
 // time and distance from zero) is done here, on the machine's readings.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,8 @@ class MachineConsole final : public engine::CallbackBridge {
     void connect();
     // The link ends: disconnecting arrives once.
     void drop();
+    // Ends it without a word.
+    void close();
     bool isUp() const { return up_; }
     void speakString(const std::string& frame) override;
     void showDeviceList() override {
@@ -54,7 +57,13 @@ class MachineConsole final : public engine::CallbackBridge {
         double speedOffset = 0, inclineOffset = 0, resistanceOffset = 0;
     };
 
-    void answerLater(std::string frame);
+    // Answers leave in the order their frames came, as from a serial console, each at least
+    // kAnswerMs after its frame; one that waits for the machine holds back those behind it.
+    void answerLater(std::string frame) { fill(reserve(), std::move(frame)); }
+    std::uint64_t reserve();
+    void fill(std::uint64_t id, std::string frame);
+    void flush();
+    void forgetAnswers();
     void handle(const std::string& code, const int (&b)[6]);
     std::string query(const std::string& code);
     // The op for a command frame; its answer follows the machine's result.
@@ -94,6 +103,14 @@ class MachineConsole final : public engine::CallbackBridge {
     std::optional<std::pair<int, int>> heartZone_;
     bool heartProgram_ = false;
     std::optional<Preset> preset_;
+    struct Answer {
+        std::uint64_t id;
+        std::optional<std::string> frame;
+        std::int64_t notBefore;
+    };
+    std::deque<Answer> answers_;
+    std::uint64_t nextAnswer_ = 0;
+    engine::TimerId flushTimer_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -8,6 +8,8 @@
 #include <set>
 
 #include "engine/Loop.h"
+#include "ftms/DirConCentral.h"
+#include "ftms/DirConSession.h"
 #include "ftms/MachineClient.h"
 #include "ftms/MachineConsole.h"
 #include "machine/DemoMachine.h"
@@ -299,3 +301,85 @@ TEST(MachineQuirks, NoHandOnTheGripsReadsAsNoHeartRate) {
 }
 
 }  // namespace
+
+// The network transport's client against our own server session, in process: every byte the
+// client writes is the session's input and the other way round.
+struct DirConRig {
+    DirConRig() {
+        machine.setSend([this](CentralId, std::uint16_t ch, const Bytes& v) {
+            if (session) session->send(ch, v);
+        });
+        client.open();
+    }
+    engine::VirtualLoop loop;
+    sim::DemoMachine machine{loop, sim::MachineConfig::treadmill()};
+    GattHandlers handlers = machine.handlers();
+    std::unique_ptr<DirConSession> session;
+    std::vector<Bytes> written;
+    DirConCentral central{loop,
+                          {.open =
+                               [this] {
+                                   session = std::make_unique<DirConSession>(
+                                       1, machine.services(), handlers, [this](const Bytes& b) {
+                                           loop.after(1, [this, b] { central.received(b.data(), b.size()); });
+                                       });
+                                   loop.after(1, [this] { central.streamUp(); });
+                               },
+                           .send =
+                               [this](const Bytes& b) {
+                                   written.push_back(b);
+                                   loop.after(1, [this, b] {
+                                       if (session) session->receive(b.data(), b.size());
+                                   });
+                               },
+                           .close = [this] { session.reset(); }},
+                          "127.0.0.1:36866"};
+    std::vector<MachineData> data;
+    bool failed = false;
+    MachineClient client{
+        loop,
+        central,
+        {.data = [this](const MachineData& d) { data.push_back(d); }, .failed = [this] { failed = true; }}};
+};
+
+TEST(DirConCentral, DiscoversReadsSubscribesAndDrives) {
+    DirConRig rig;
+    rig.loop.advance(200);
+    ASSERT_TRUE(rig.client.isReady());
+    EXPECT_EQ(rig.client.info().kind, MachineKind::Treadmill);
+    ASSERT_TRUE(rig.client.info().speed);
+    EXPECT_EQ(*rig.client.info().speed, (Range{0.8, 20, 0.1}));
+    std::vector<Result> results;
+    for (const Request& r :
+         {Request{Op::RequestControl, {}}, Request{Op::StartOrResume, {}}, Request{Op::TargetSpeed, 8.5}})
+        rig.client.send(r, [&](Result res) { results.push_back(res); });
+    rig.loop.advance(3000);
+    EXPECT_EQ(results, (std::vector<Result>(3, Result::Success)));
+    EXPECT_EQ(rig.machine.writes(), (std::vector<std::string>{"00", "07", "025203"}));
+    EXPECT_DOUBLE_EQ(rig.machine.targetSpeed(), 8.5);
+    ASSERT_FALSE(rig.data.empty());
+    EXPECT_DOUBLE_EQ(rig.data.back().get(Field::InstSpeed).value(), 8.5);
+    // The first request: discover services, header version 1, type 1, its own sequence number.
+    ASSERT_FALSE(rig.written.empty());
+    EXPECT_EQ(hexText(rig.written[0]), "010101000000");
+}
+
+TEST(DirConCentral, ABrokenStreamOrALostLinkFails) {
+    DirConRig rig;
+    rig.loop.advance(200);
+    ASSERT_TRUE(rig.client.isReady());
+    const Bytes otherVersion = {0x02, 0x06, 0x00, 0x00, 0x00, 0x00};
+    rig.central.received(otherVersion.data(), otherVersion.size());
+    EXPECT_TRUE(rig.failed);
+    EXPECT_FALSE(rig.client.isReady());
+}
+
+TEST(DirConCentral, AServerThatNeverAnswersFailsTheOpNotTheLoop) {
+    DirConRig rig;
+    rig.loop.advance(200);
+    rig.session.reset();  // from here on, requests go nowhere
+    std::optional<Result> result;
+    rig.client.send({Op::RequestControl, {}}, [&](Result r) { result = r; });
+    rig.loop.advance(DirConCentral::kResponseMs + 10);
+    EXPECT_EQ(result, Result::Failed);
+}
