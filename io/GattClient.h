@@ -27,6 +27,8 @@ struct GattEvents {
     std::function<void(const QBluetoothUuid& characteristic, const QByteArray& value)> notified;
     // A failed connect, an error of the device or the service, or the link gone.
     std::function<void()> failed;
+    // The answer to read(); an empty value when it could not be read.
+    std::function<void(const QBluetoothUuid& characteristic, const QByteArray& value)> valueRead;
 };
 
 class GattClient {
@@ -38,8 +40,10 @@ class GattClient {
     virtual void discoverServices() = 0;
     // False when the service cannot be used at all; otherwise detailsFound follows.
     virtual bool discoverDetails(const QBluetoothUuid& service) = 0;
-    // On the service whose details were found last.
+    // On the service whose details were found last. A characteristic that only indicates gets
+    // indications.
     virtual void enableNotifications(const QBluetoothUuid& characteristic) = 0;
+    virtual void read(const QBluetoothUuid& characteristic) = 0;
     virtual void write(const QBluetoothUuid& characteristic, const QByteArray& value, GattWrite mode) = 0;
     virtual void disconnectFromDevice() = 0;
 

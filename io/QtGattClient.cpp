@@ -47,7 +47,19 @@ bool QtGattClient::discoverDetails(const QBluetoothUuid& service) {
         }
         events_.detailsFound(found);
     });
-    connect(service_, &QLowEnergyService::errorOccurred, this, [this] { fail(); });
+    connect(service_, &QLowEnergyService::errorOccurred, this, [this](QLowEnergyService::ServiceError e) {
+        // A read refused is that read's answer, not the link's end.
+        if (e == QLowEnergyService::CharacteristicReadError) {
+            if (events_.valueRead && !reading_.isEmpty()) events_.valueRead(reading_.takeFirst(), {});
+            return;
+        }
+        fail();
+    });
+    connect(service_, &QLowEnergyService::characteristicRead, this,
+            [this](const QLowEnergyCharacteristic& c, const QByteArray& value) {
+                reading_.removeOne(c.uuid());
+                if (events_.valueRead) events_.valueRead(c.uuid(), value);
+            });
     connect(service_, &QLowEnergyService::characteristicChanged, this,
             [this](const QLowEnergyCharacteristic& c, const QByteArray& value) {
                 if (events_.notified) events_.notified(c.uuid(), value);
@@ -61,7 +73,23 @@ void QtGattClient::enableNotifications(const QBluetoothUuid& characteristic) {
     const QLowEnergyDescriptor config =
         service_->characteristic(characteristic)
             .descriptor(QBluetoothUuid::DescriptorType::ClientCharacteristicConfiguration);
-    if (config.isValid()) service_->writeDescriptor(config, QLowEnergyCharacteristic::CCCDEnableNotification);
+    if (!config.isValid()) return;
+    const auto props = service_->characteristic(characteristic).properties();
+    const bool indicateOnly =
+        (props & QLowEnergyCharacteristic::Indicate) && !(props & QLowEnergyCharacteristic::Notify);
+    service_->writeDescriptor(config, indicateOnly ? QLowEnergyCharacteristic::CCCDEnableIndication
+                                                   : QLowEnergyCharacteristic::CCCDEnableNotification);
+}
+
+void QtGattClient::read(const QBluetoothUuid& characteristic) {
+    const QLowEnergyCharacteristic c =
+        service_ ? service_->characteristic(characteristic) : QLowEnergyCharacteristic();
+    if (!c.isValid()) {
+        if (events_.valueRead) events_.valueRead(characteristic, {});
+        return;
+    }
+    reading_.append(characteristic);
+    service_->readCharacteristic(c);
 }
 
 void QtGattClient::write(const QBluetoothUuid& characteristic, const QByteArray& value, GattWrite mode) {

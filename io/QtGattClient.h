@@ -21,6 +21,7 @@ class QtGattClient final : public QObject, public GattClient {
     void discoverServices() override;
     bool discoverDetails(const QBluetoothUuid& service) override;
     void enableNotifications(const QBluetoothUuid& characteristic) override;
+    void read(const QBluetoothUuid& characteristic) override;
     void write(const QBluetoothUuid& characteristic, const QByteArray& value, GattWrite mode) override;
     void disconnectFromDevice() override;
     QString peerName() const override;
@@ -33,4 +34,5 @@ class QtGattClient final : public QObject, public GattClient {
     GattEvents events_;
     QLowEnergyController* controller_ = nullptr;
     QLowEnergyService* service_ = nullptr;
+    QList<QBluetoothUuid> reading_;  // reads out, oldest first
 };

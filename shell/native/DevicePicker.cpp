@@ -2,6 +2,7 @@
 
 #include <QBluetoothDeviceDiscoveryAgent>
 
+#include "BleMachineLink.h"
 #include "ConsoleLinks.h"
 #include "DemoLink.h"
 #include "RfcommConsoleLink.h"
@@ -156,7 +157,9 @@ void DevicePicker::pick(int index) {
         const QBluetoothDeviceInfo info = devices_[std::size_t(index - demos)];
         const bool useBle = ble();
         close();
-        if (useBle)
+        if (useBle && offersFitnessMachine(info))
+            d_.links.use(std::make_unique<BleMachineLink>(d_.loop, info));
+        else if (useBle)
             d_.links.use(std::make_unique<BleConsoleLink>(info, d_.bleServices));
         else
             d_.links.use(std::make_unique<RfcommConsoleLink>(d_.loop, info.address(), info.name()));

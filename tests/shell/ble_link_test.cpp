@@ -108,6 +108,7 @@ class FakeGattClient final : public GattClient {
         if (onWrite) onWrite(hex);
     }
     void disconnectFromDevice() override { calls.push_back("disconnect"); }
+    void read(const QBluetoothUuid& characteristic) override { calls.push_back("read " + uuidText(characteristic)); }
     QString peerName() const override { return QStringLiteral("Fake Console"); }
 
     // What the peer does of its own accord.
