@@ -264,7 +264,7 @@ int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, e
         demo.emplace(loop, consoleConfig);
     sim::DemoBridge& bridge = *demo;
     if (auto* m = bridge.machineConsole()) {
-        m->onNotice = [](const std::string& text) { std::cout << "machine: " << text << std::endl; };
+        m->onNotice = [](const ftms::Notice& n) { std::cout << "machine: " << n.text << std::endl; };
     }
     bridge.onShowDeviceList = [] {
         std::cout << "device list:\n";
@@ -393,8 +393,8 @@ int main(int argc, char** argv) {
         }
         const std::string host = target.substr(0, colon);
         DirConConsoleLink link(loop, QString::fromStdString(host), static_cast<quint16>(port));
-        link.machine().onNotice = [](const std::string& text) {
-            std::cout << "machine: " << text << std::endl;
+        link.machine().onNotice = [](const ftms::Notice& n) {
+            std::cout << "machine: " << n.text << std::endl;
         };
         link.machine().onShowMap = printRouteMap;
         ScriptRunner::Driver driver{

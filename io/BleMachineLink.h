@@ -19,6 +19,11 @@ class BleMachineLink final : public ConsoleLink {
     ftms::MachineConsole& machine() { return machine_; }
     void open() override { machine_.connect(); }
     void close() override { machine_.close(); }
+    void setNotice(std::function<void(const std::string& key)> notice) override {
+        machine_.onNotice = [notice = std::move(notice)](const ftms::Notice& n) {
+            if (notice) notice(n.key);
+        };
+    }
     std::string describe() const override { return central_.name(); }
 
   private:

@@ -22,6 +22,9 @@ void ConsoleLinks::use(std::unique_ptr<ConsoleLink> link) {
     if (!link) return;
     link_ = std::move(link);
     const std::uint64_t gen = generation_;
+    link_->setNotice([this, gen](const std::string& key) {
+        if (gen == generation_ && onNotice) onNotice(key);
+    });
     auto& b = link_->bridge();
     b.setReadStringRef([this, gen](const std::string& frame) {
         if (gen != generation_ || !up_) return;

@@ -43,6 +43,8 @@ class ConsoleLinks final : public engine::NativeBridge {
 
     // The device picker opens and closes through these.
     std::function<void()> onShowDeviceList, onHideDeviceList, onShowMap;
+    // What a standard machine's link says the user should know (a string key), from the current link.
+    std::function<void(const std::string& key)> onNotice;
     // Every frame sent or received, and link events, for the debug log.
     std::function<void(const std::string&)> trace;
 

@@ -32,3 +32,10 @@ void DemoLink::open() {
 std::string DemoLink::describe() const {
     return sim::demoNames()[index_];
 }
+
+void DemoLink::setNotice(std::function<void(const std::string& key)> notice) {
+    if (auto* m = bridge_.machineConsole())
+        m->onNotice = [notice = std::move(notice)](const ftms::Notice& n) {
+            if (notice) notice(n.key);
+        };
+}

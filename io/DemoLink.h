@@ -14,6 +14,7 @@ class DemoLink final : public ConsoleLink {
     void open() override;
     void close() override { bridge_.drop(); }
     std::string describe() const override;
+    void setNotice(std::function<void(const std::string& key)> notice) override;
     sim::DemoBridge& demo() { return bridge_; }
 
   private:

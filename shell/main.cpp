@@ -34,6 +34,7 @@
 #include "ShellView.h"
 #include "TcpLink.h"
 #include "engine/Clock.h"
+#include "engine/Widgets.h"
 
 namespace {
 
@@ -112,6 +113,11 @@ int main(int argc, char** argv) {
     links.onHideDeviceList = [&picker] { picker.close(); };
     RoutePicker routes(links, [&app](const std::string& key) { return app.strings.str(key); });
     links.onShowMap = [&routes] { routes.show(); };
+    links.onNotice = [&app](const std::string& key) {
+        const auto str = [&](const std::string& k) { return app.strings.str(k).value_or(k); };
+        app.stage.widgets().alert(
+            {.title = str("machineTitle"), .message = str(key), .buttons = {str("ok")}});
+    };
 
     // The core builds its first screen before the window exists: the window's QML then loads while
     // that screen's pictures are decoded.

@@ -74,7 +74,9 @@ void MachineClient::open() {
                     data = uuid::crossTrainerData;
                 }
                 if (!data) {
-                    if (ev_.notice) ev_.notice("no treadmill, bike or cross trainer data on this machine");
+                    if (ev_.notice)
+                        ev_.notice(
+                            {"machineUnusable", "no treadmill, bike or cross trainer data on this machine"});
                     fail();
                     return;
                 }
@@ -235,7 +237,7 @@ void MachineClient::onStatus(const Bytes& value) {
     }
     if (s->code == StatusCode::ControlLost) {
         control_ = false;
-        if (ev_.notice) ev_.notice("control permission lost");
+        if (ev_.notice) ev_.notice({"machineControlLost", "control permission lost"});
         requestControlAgain();
     }
     if (ev_.status) ev_.status(*s);
@@ -293,8 +295,9 @@ void MachineClient::finish(Result result) {
         askedAgain_ = false;
     } else if (result != Result::Success) {
         if (ev_.notice)
-            ev_.notice("the machine refused op " + opName(static_cast<std::uint8_t>(p.request.op)) + ": " +
-                       resultText(result));
+            ev_.notice({"machineRefused", "the machine refused op " +
+                                              opName(static_cast<std::uint8_t>(p.request.op)) + ": " +
+                                              resultText(result)});
         if (result == Result::NotPermitted) {
             control_ = false;
             if (!asking) requestControlAgain();

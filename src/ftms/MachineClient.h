@@ -21,6 +21,13 @@
 
 namespace ftms {
 
+// What the user is told: a string key ("machineRefused", "machineControlLost", "machineUnusable")
+// and the details in English for the log.
+struct Notice {
+    std::string key;
+    std::string text;
+};
+
 struct MachineInfo {
     MachineKind kind = MachineKind::Treadmill;
     Features features;
@@ -39,7 +46,7 @@ class MachineClient {
         std::function<void(const MachineData&)> data;  // one whole record, checked
         std::function<void(const Status&)> status;
         // For the user: an op refused, control lost, the machine gone.
-        std::function<void(const std::string&)> notice;
+        std::function<void(const Notice&)> notice;
         std::function<void(const std::string&)> log;
         std::function<void()> failed;
     };

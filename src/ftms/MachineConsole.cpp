@@ -70,8 +70,9 @@ MachineConsole::MachineConsole(engine::Loop& loop, Central& central)
                   .data = [this](const MachineData& d) { onData(d); },
                   .status = [this](const ftms::Status& s) { onStatus(s); },
                   .notice =
-                      [this](const std::string& text) {
-                          if (onNotice) onNotice(text);
+                      [this](const Notice& n) {
+                          if (onLog) onLog("machine: " + n.text);
+                          if (onNotice) onNotice(n);
                       },
                   .log =
                       [this](const std::string& line) {

@@ -45,7 +45,7 @@ class MachineConsole final : public engine::CallbackBridge {
 
     MachineClient& client() { return client_; }
     // What the user should be told (an op refused, control lost), and the debug log's lines.
-    std::function<void(const std::string&)> onNotice;
+    std::function<void(const Notice&)> onNotice;
     std::function<void(const std::string&)> onLog;
     std::function<void()> onShowDeviceList;
 

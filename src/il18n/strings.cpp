@@ -208,6 +208,10 @@ constexpr Entry kEntries[] = {
     {"unknownConsole", "Console"},
     {"standardTreadmill", "Standard treadmill"},
     {"smartBike", "Smart bike"},
+    {"machineTitle", "FITNESS MACHINE"},
+    {"machineRefused", "The machine did not take that setting."},
+    {"machineControlLost", "The machine took control back. Trelvo asked for it again."},
+    {"machineUnusable", "This machine gives no treadmill, bike or cross-trainer data that Trelvo can read."},
 };
 
 }  // namespace

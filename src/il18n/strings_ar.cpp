@@ -203,6 +203,10 @@ constexpr Entry kEntries[] = {
     {"unknownConsole", "وحدة التحكم"},
     {"standardTreadmill", "جهاز مشي قياسي"},
     {"smartBike", "دراجة ذكية"},
+    {"machineTitle", "جهاز اللياقة"},
+    {"machineRefused", "لم يقبل الجهاز هذا الإعداد."},
+    {"machineControlLost", "استعاد الجهاز التحكم. طلبه Trelvo مرة أخرى."},
+    {"machineUnusable", "لا يقدّم هذا الجهاز بيانات جهاز مشي أو دراجة أو مدرب بيضاوي يستطيع Trelvo قراءتها."},
 };
 
 }  // namespace

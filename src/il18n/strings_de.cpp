@@ -218,6 +218,11 @@ constexpr Entry kEntries[] = {
     {"unknownConsole", "Konsole"},
     {"standardTreadmill", "Standard-Laufband"},
     {"smartBike", "Smart-Bike"},
+    {"machineTitle", "FITNESSGERÄT"},
+    {"machineRefused", "Das Gerät hat diese Einstellung nicht übernommen."},
+    {"machineControlLost", "Das Gerät hat die Steuerung zurückgenommen. Trelvo hat erneut darum gebeten."},
+    {"machineUnusable",
+     "Dieses Gerät liefert keine Laufband-, Rad- oder Crosstrainer-Daten, die Trelvo lesen kann."},
 };
 
 }  // namespace

@@ -216,6 +216,10 @@ constexpr Entry kEntries[] = {
     {"unknownConsole", "Consola"},
     {"standardTreadmill", "Cinta estándar"},
     {"smartBike", "Bici inteligente"},
+    {"machineTitle", "MÁQUINA"},
+    {"machineRefused", "La máquina no aceptó ese ajuste."},
+    {"machineControlLost", "La máquina retomó el control. Trelvo lo ha pedido de nuevo."},
+    {"machineUnusable", "Esta máquina no da datos de cinta, bici o elíptica que Trelvo pueda leer."},
 };
 
 }  // namespace

@@ -222,6 +222,11 @@ constexpr Entry kEntries[] = {
     {"unknownConsole", "Console"},
     {"standardTreadmill", "Tapis standard"},
     {"smartBike", "Vélo connecté"},
+    {"machineTitle", "APPAREIL"},
+    {"machineRefused", "L’appareil n’a pas pris ce réglage."},
+    {"machineControlLost", "L’appareil a repris la main. Trelvo l’a redemandée."},
+    {"machineUnusable",
+     "Cet appareil ne donne aucune donnée de tapis, de vélo ou d’elliptique lisible par Trelvo."},
 };
 
 }  // namespace

@@ -217,6 +217,11 @@ constexpr Entry kEntries[] = {
     {"unknownConsole", "Console"},
     {"standardTreadmill", "Tapis standard"},
     {"smartBike", "Bici smart"},
+    {"machineTitle", "ATTREZZO"},
+    {"machineRefused", "L’attrezzo non ha accettato questa impostazione."},
+    {"machineControlLost", "L’attrezzo ha ripreso il controllo. Trelvo lo ha richiesto."},
+    {"machineUnusable",
+     "Questo attrezzo non fornisce dati di tapis, bici o ellittica che Trelvo possa leggere."},
 };
 
 }  // namespace

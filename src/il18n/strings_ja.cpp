@@ -214,6 +214,11 @@ constexpr Entry kEntries[] = {
     {"unknownConsole", "コンソール"},
     {"standardTreadmill", "標準トレッドミル"},
     {"smartBike", "スマートバイク"},
+    {"machineTitle", "フィットネス機器"},
+    {"machineRefused", "機器はこの設定を受け付けませんでした。"},
+    {"machineControlLost", "機器が制御を取り戻しました。Trelvo は再度要求しました。"},
+    {"machineUnusable",
+     "この機器には Trelvo が読めるトレッドミル、バイク、クロストレーナーのデータがありません。"},
 };
 
 }  // namespace

@@ -208,6 +208,11 @@ constexpr Entry kEntries[] = {
     {"unknownConsole", "콘솔"},
     {"standardTreadmill", "표준 트레드밀"},
     {"smartBike", "스마트 바이크"},
+    {"machineTitle", "운동 기구"},
+    {"machineRefused", "기구가 이 설정을 받지 않았습니다."},
+    {"machineControlLost", "기구가 제어권을 되찾았습니다. Trelvo가 다시 요청했습니다."},
+    {"machineUnusable",
+     "이 기구는 Trelvo가 읽을 수 있는 트레드밀, 자전거, 크로스 트레이너 데이터를 주지 않습니다."},
 };
 
 }  // namespace

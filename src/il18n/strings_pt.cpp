@@ -217,6 +217,11 @@ constexpr Entry kEntries[] = {
     {"unknownConsole", "Consola"},
     {"standardTreadmill", "Esteira padrão"},
     {"smartBike", "Bicicleta inteligente"},
+    {"machineTitle", "APARELHO"},
+    {"machineRefused", "O aparelho não aceitou essa definição."},
+    {"machineControlLost", "O aparelho retomou o controlo. O Trelvo pediu-o de novo."},
+    {"machineUnusable",
+     "Este aparelho não dá dados de passadeira, bicicleta ou elíptica que o Trelvo possa ler."},
 };
 
 }  // namespace

@@ -213,6 +213,11 @@ constexpr Entry kEntries[] = {
     {"unknownConsole", "Консоль"},
     {"standardTreadmill", "Стандартная дорожка"},
     {"smartBike", "Умный велотренажёр"},
+    {"machineTitle", "ТРЕНАЖЁР"},
+    {"machineRefused", "Тренажёр не принял эту настройку."},
+    {"machineControlLost", "Тренажёр забрал управление. Trelvo запросил его снова."},
+    {"machineUnusable",
+     "Этот тренажёр не даёт данных дорожки, велотренажёра или эллипса, которые Trelvo может прочесть."},
 };
 
 }  // namespace

@@ -204,6 +204,10 @@ constexpr Entry kEntries[] = {
     {"unknownConsole", "控制台"},
     {"standardTreadmill", "标准跑步机"},
     {"smartBike", "智能单车"},
+    {"machineTitle", "健身器材"},
+    {"machineRefused", "器材未接受此设置。"},
+    {"machineControlLost", "器材收回了控制权。Trelvo 已再次请求。"},
+    {"machineUnusable", "此器材没有 Trelvo 可读取的跑步机、单车或椭圆机数据。"},
 };
 
 }  // namespace

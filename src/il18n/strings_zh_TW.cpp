@@ -204,6 +204,10 @@ constexpr Entry kEntries[] = {
     {"unknownConsole", "控制台"},
     {"standardTreadmill", "標準跑步機"},
     {"smartBike", "智慧單車"},
+    {"machineTitle", "健身器材"},
+    {"machineRefused", "器材未接受此設定。"},
+    {"machineControlLost", "器材收回了控制權。Trelvo 已再次請求。"},
+    {"machineUnusable", "此器材沒有 Trelvo 可讀取的跑步機、單車或橢圓機資料。"},
 };
 
 }  // namespace

@@ -46,7 +46,7 @@ struct MachineRig {
         });
         app.start();
         loop.advance(1000);
-        bridge.machineConsole()->onNotice = [this](const std::string& t) { notices.push_back(t); };
+        bridge.machineConsole()->onNotice = [this](const ftms::Notice& n) { notices.push_back(n.key); };
         bridge.connect();
         loop.advance(2000);
     }

@@ -56,7 +56,7 @@ struct ClientRig {
     MachineClient client{loop,
                          central,
                          {.data = [this](const MachineData& d) { data.push_back(d); },
-                          .notice = [this](const std::string& t) { notices.push_back(t); },
+                          .notice = [this](const Notice& n) { notices.push_back(n.key + ": " + n.text); },
                           .log = [this](const std::string& t) { logs.push_back(t); }}};
 };
 
@@ -162,7 +162,7 @@ TEST(MachineClient, OneOpAtATimeEachWaitingForItsResponse) {
     EXPECT_EQ(rig.central.writes, (std::vector<std::string>{"00", "07", "025203"}));
     EXPECT_EQ(results, (std::vector<Result>{Result::Success, Result::Success, Result::InvalidParameter}));
     ASSERT_EQ(rig.notices.size(), 1u) << "the refusal is shown";
-    EXPECT_NE(rig.notices[0].find("invalid parameter"), std::string::npos);
+    EXPECT_EQ(rig.notices[0], "machineRefused: the machine refused op 02: invalid parameter");
     rig.loop.advance(60'000);
     EXPECT_EQ(rig.central.writes.size(), 3u) << "and not sent again";
 }
@@ -186,7 +186,7 @@ TEST(MachineClient, ControlLostIsShownAndAskedForAgainOnce) {
     ASSERT_TRUE(rig.client.hasControl());
     rig.central.notify(uuid::machineStatus, "FF");
     EXPECT_FALSE(rig.client.hasControl());
-    EXPECT_EQ(rig.notices, std::vector<std::string>{"control permission lost"});
+    EXPECT_EQ(rig.notices, std::vector<std::string>{"machineControlLost: control permission lost"});
     EXPECT_EQ(rig.central.writes, (std::vector<std::string>{"00", "00"}));
     rig.central.notify(uuid::controlPoint, "800005");  // refused this time
     rig.central.notify(uuid::machineStatus, "FF");
@@ -214,7 +214,7 @@ struct DemoRig {
     MachineClient client{loop,
                          central,
                          {.data = [this](const MachineData& d) { data.push_back(d); },
-                          .notice = [this](const std::string& t) { notices.push_back(t); }}};
+                          .notice = [this](const Notice& n) { notices.push_back(n.key + ": " + n.text); }}};
 };
 
 TEST(MachineQuirks, AMachineThatStreamsNothingUntilStart) {
