@@ -4,22 +4,16 @@
 #include <cctype>
 #include <cmath>
 
+#include "plugins/frames.h"
+
 namespace sim {
 namespace {
 
 constexpr double kKmPerMile = 1.609344;
 constexpr double kLbPerKg = 2.20462262;
 
-std::string hex2(long v) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    const auto b = static_cast<unsigned>(std::clamp(v, 0L, 255L));
-    return {kDigits[b >> 4], kDigits[b & 15]};
-}
-
-std::string word(double v) {
-    const long w = std::clamp(static_cast<long>(std::floor(v)), 0L, 65535L);
-    return hex2(w >> 8) + hex2(w & 255);
-}
+using frames::hexByte;
+using frames::hexWord;
 
 std::string upper(std::string_view s) {
     std::string out(s);
@@ -28,26 +22,9 @@ std::string upper(std::string_view s) {
 }
 
 std::string value(std::string_view bytes345) {
-    return "A1AA" + std::string(bytes345);
+    return frames::valueAnswer(bytes345);
 }
-const std::string kNoValue = "A1FF000000";
-
-// The limits are read as byte 3, ".", byte 4 in decimal: a fraction needs one or two digits without
-// a leading zero. Hundredths 01..09 cannot be written that way and round to the nearest tenth.
-std::string dotDigits(double v) {
-    long whole = static_cast<long>(std::floor(v + 1e-9));
-    long h = std::lround((v - static_cast<double>(whole)) * 100);
-    if (h >= 1 && h <= 9) h = h < 5 ? 0 : 10;
-    if (h >= 100) {
-        ++whole;
-        h = 0;
-    }
-    return value(hex2(whole) + hex2(h) + "00");
-}
-
-std::string signedValue(int v) {
-    return value(hex2(std::abs(v)) + (v < 0 ? "01" : "00") + "00");
-}
+const std::string kNoValue(frames::kNoValueAnswer);
 
 }  // namespace
 
@@ -227,7 +204,7 @@ std::optional<std::string> Console::handle(const Frame& f) {
         if (preset_) preset_->resistanceOffset = resistance_ - preset_->profiles.resistance[preset_->segment];
         return ok;
     }
-    if (c == "A1") return query(hex2(f.b[2]));
+    if (c == "A1") return query(hexByte(f.b[2]));
     return refused;
 }
 
@@ -236,34 +213,36 @@ std::string Console::query(std::string_view code) {
     const bool treadmill = kind == DeviceKind::Treadmill;
     const Readings r = readings();
     if (code == "81") return value(metric_ ? "AA0000" : "FF0000");
-    if (code == "72") return dotDigits(speedLimits().min);
-    if (code == "71") return dotDigits(speedLimits().max);
+    if (code == "72") return frames::dotDigitsAnswer(speedLimits().min);
+    if (code == "71") return frames::dotDigitsAnswer(speedLimits().max);
     if (code == "74")
-        return config_.maxResistance > 0 ? value(hex2(config_.maxResistance) + "0000") : kNoValue;
+        return config_.maxResistance > 0 ? value(hexByte(config_.maxResistance) + "0000") : kNoValue;
     if (code == "75")
-        return value(hex2(resistanceOnIncline() ? config_.maxResistance : config_.maxIncline) + "0000");
+        return value(hexByte(resistanceOnIncline() ? config_.maxResistance : config_.maxIncline) + "0000");
     if (code == "76")
-        return resistanceOnIncline() ? signedValue(config_.minResistance) : signedValue(config_.minIncline);
+        return resistanceOnIncline() ? frames::signedAnswer(config_.minResistance)
+                                     : frames::signedAnswer(config_.minIncline);
     if (code == "82") {
         const long h = std::lround(r.speed * 100);
-        return value(hex2(h / 100) + hex2(h % 100) + "00");
+        return value(hexByte(h / 100) + hexByte(h % 100) + "00");
     }
-    if (code == "83") return resistanceOnIncline() ? signedValue(resistance_) : signedValue(incline_);
-    if (code == "84") return treadmill ? kNoValue : value(word(r.watts) + "00");
+    if (code == "83")
+        return resistanceOnIncline() ? frames::signedAnswer(resistance_) : frames::signedAnswer(incline_);
+    if (code == "84") return treadmill ? kNoValue : value(hexWord(r.watts) + "00");
     if (code == "85") {
         const long h = std::min(25599L, static_cast<long>(std::floor(r.distance * 100 + 1e-6)));
-        return value(hex2(h / 100) + hex2(h % 100) + "00");
+        return value(hexByte(h / 100) + hexByte(h % 100) + "00");
     }
-    if (code == "86") return value(hex2(r.heartRate) + "0000");
-    if (code == "87") return value(word(r.calories) + "00");
-    if (code == "88") return kind == DeviceKind::Bike ? kNoValue : value(word(r.steps) + "00");
+    if (code == "86") return value(hexByte(r.heartRate) + "0000");
+    if (code == "87") return value(hexWord(r.calories) + "00");
+    if (code == "88") return kind == DeviceKind::Bike ? kNoValue : value(hexWord(r.steps) + "00");
     if (code == "89") {
         const int t = r.timeSeconds;
-        return value(hex2(t / 3600) + hex2(t % 3600 / 60) + hex2(t % 60));
+        return value(hexByte(t / 3600) + hexByte(t % 3600 / 60) + hexByte(t % 60));
     }
-    if (code == "8A") return treadmill ? kNoValue : value(word(std::round(r.cadence)) + "00");
-    if (code == "8C") return config_.maxResistance > 0 ? value(hex2(resistance_) + "0000") : kNoValue;
-    if (code == "91") return value(hex2(static_cast<int>(status())) + "0000");
+    if (code == "8A") return treadmill ? kNoValue : value(hexWord(std::round(r.cadence)) + "00");
+    if (code == "8C") return config_.maxResistance > 0 ? value(hexByte(resistance_) + "0000") : kNoValue;
+    if (code == "91") return value(hexByte(static_cast<int>(status())) + "0000");
     return kNoValue;
 }
 

@@ -205,10 +205,11 @@ void MachineClient::onData(const Bytes& value) {
     partOpen_ = false;
     MachineData whole = part_;
     part_ = {};
-    if (checked(whole) && ev_.data) ev_.data(whole);
+    check(whole);
+    if (ev_.data) ev_.data(whole);
 }
 
-bool MachineClient::checked(MachineData& d) {
+void MachineClient::check(MachineData& d) {
     if (info_.kind == MachineKind::IndoorBike && d.has(Field::Resistance) && info_.resistance && !tenths_) {
         const double v = *d.get(Field::Resistance), top = info_.resistance->max;
         if (top > 0 && v > top && v / 10 <= top + 1e-9) {
@@ -226,7 +227,6 @@ bool MachineClient::checked(MachineData& d) {
             d.values[static_cast<std::size_t>(b.field)].reset();
         }
     }
-    return true;
 }
 
 void MachineClient::onStatus(const Bytes& value) {

@@ -86,7 +86,7 @@ class MachineClient {
     void pump();
     void finish(Result r);
     void requestControlAgain();
-    bool checked(MachineData& d);
+    void check(MachineData& d);
     void logOnce(const std::string& key, const std::string& line);
     void fail();
 

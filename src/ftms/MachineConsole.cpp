@@ -4,42 +4,17 @@
 #include <cctype>
 #include <cmath>
 
+#include "plugins/frames.h"
+
 namespace ftms {
 namespace {
 
 constexpr double kKmPerMile = 1.609344;
 
-std::string hex2(long v) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    const auto b = static_cast<unsigned>(std::clamp(v, 0L, 255L));
-    return {kDigits[b >> 4], kDigits[b & 15]};
-}
-
-std::string word(double v) {
-    const long w = std::clamp(static_cast<long>(std::floor(v)), 0L, 65535L);
-    return hex2(w >> 8) + hex2(w & 255);
-}
-
-std::string value(const std::string& bytes345) {
-    return "A1AA" + bytes345;
-}
-const std::string kNoValue = "A1FF000000";
-
-// Limits travel as byte 3 "." byte 4 in decimal: hundredths 01..09 cannot be written that way.
-std::string dotDigits(double v) {
-    long whole = static_cast<long>(std::floor(v + 1e-9));
-    long h = std::lround((v - static_cast<double>(whole)) * 100);
-    if (h >= 1 && h <= 9) h = h < 5 ? 0 : 10;
-    if (h >= 100) {
-        ++whole;
-        h = 0;
-    }
-    return value(hex2(whole) + hex2(h) + "00");
-}
-
-std::string signedValue(long v) {
-    return value(hex2(std::labs(v)) + (v < 0 ? "01" : "00") + "00");
-}
+using frames::hexByte;
+using frames::hexWord;
+using frames::valueAnswer;
+const std::string kNoValue(frames::kNoValueAnswer);
 
 const char* deviceOf(MachineKind k) {
     return k == MachineKind::Treadmill    ? "DEV_Treadmill"
@@ -54,11 +29,10 @@ MachineConsole::MachineConsole(engine::Loop& loop, Central& central)
       client_(loop, central,
               {
                   .ready =
-                      [this](const MachineInfo& info) {
+                      [this](const MachineInfo&) {
                           speedSet_ = speedRange().min;
                           inclineSet_ = std::clamp(0.0, inclineRange().min, inclineRange().max);
                           levelSet_ = levelRange().min;
-                          (void)info;
                           // Control first; the app's handshake may read the machine either way.
                           client_.send({Op::RequestControl, {}}, [this](Result) {
                               if (up_) return;
@@ -80,10 +54,7 @@ MachineConsole::MachineConsole(engine::Loop& loop, Central& central)
                       },
                   .failed =
                       [this] {
-                          if (!up_) {
-                              deliverDisconnecting();
-                              return;
-                          }
+                          // Also a connect that never came up.
                           up_ = false;
                           deliverDisconnecting();
                       },
@@ -275,7 +246,7 @@ void MachineConsole::handle(const std::string& c, const int (&b)[6]) {
             return answerLater(refused);
         const Range r = levelRange();
         const double v = std::clamp(double(b[2]), r.min, std::max(r.min, r.max));
-        return command(c, {Op::TargetResistance, v}, [this, v, c] {
+        return command(c, {Op::TargetResistance, v}, [this, v] {
             levelSet_ = v;
             if (preset_ && preset_->segment >= 0) {
                 const auto at = static_cast<std::size_t>(preset_->segment);
@@ -286,57 +257,63 @@ void MachineConsole::handle(const std::string& c, const int (&b)[6]) {
             }
         });
     }
-    if (c == "A1") return answerLater(query(hex2(b[2])));
+    if (c == "A1") return answerLater(query(hexByte(b[2])));
     answerLater(refused);
 }
 
 std::string MachineConsole::query(const std::string& code) {
     const bool hasLevel = !treadmill() && (client_.info().resistance || reading(Field::Resistance));
-    if (code == "81") return value(metric_ ? "AA0000" : "FF0000");
-    if (code == "72") return dotDigits(unitSpeed(speedRange().min));
-    if (code == "71") return dotDigits(unitSpeed(speedRange().max));
-    if (code == "74") return hasLevel ? value(hex2(std::lround(levelRange().max)) + "0000") : kNoValue;
+    if (code == "81") return valueAnswer(metric_ ? "AA0000" : "FF0000");
+    if (code == "72") return frames::dotDigitsAnswer(unitSpeed(speedRange().min));
+    if (code == "71") return frames::dotDigitsAnswer(unitSpeed(speedRange().max));
+    if (code == "74")
+        return hasLevel ? valueAnswer(hexByte(std::lround(levelRange().max)) + "0000") : kNoValue;
     if (code == "75")
-        return value(hex2(std::lround(bike() ? levelRange().max : inclineRange().max)) + "0000");
-    if (code == "76") return signedValue(std::lround(bike() ? levelRange().min : inclineRange().min));
+        return valueAnswer(hexByte(std::lround(bike() ? levelRange().max : inclineRange().max)) + "0000");
+    if (code == "76")
+        return frames::signedAnswer(std::lround(bike() ? levelRange().min : inclineRange().min));
     if (code == "82") {
         const long h = std::lround(unitSpeed(speedNow()) * 100);
-        return value(hex2(h / 100) + hex2(h % 100) + "00");
+        return valueAnswer(hexByte(h / 100) + hexByte(h % 100) + "00");
     }
     if (code == "83") {
-        if (bike()) return signedValue(std::lround(reading(Field::Resistance).value_or(levelSet_)));
-        return signedValue(std::lround(reading(Field::Incline).value_or(inclineSet_)));
+        if (bike()) return frames::signedAnswer(std::lround(reading(Field::Resistance).value_or(levelSet_)));
+        return frames::signedAnswer(std::lround(reading(Field::Incline).value_or(inclineSet_)));
     }
     if (code == "84") {
         if (treadmill()) return kNoValue;
-        return value(word(status_ == Status::Run ? reading(Field::InstPower).value_or(0) : 0) + "00");
+        return valueAnswer(hexWord(status_ == Status::Run ? reading(Field::InstPower).value_or(0) : 0) +
+                           "00");
     }
     if (code == "85") {
         const double d = metric_ ? distanceKm() : distanceKm() / kKmPerMile;
         const long h = std::min(25599L, static_cast<long>(std::floor(d * 100 + 1e-6)));
-        return value(hex2(h / 100) + hex2(h % 100) + "00");
+        return valueAnswer(hexByte(h / 100) + hexByte(h % 100) + "00");
     }
     // No hand on the grips reads 0, as on the console.
-    if (code == "86") return value(hex2(std::lround(reading(Field::HeartRate).value_or(0))) + "0000");
+    if (code == "86")
+        return valueAnswer(hexByte(std::lround(reading(Field::HeartRate).value_or(0))) + "0000");
     if (code == "87") {
         const double e = reading(Field::TotalEnergy).value_or(0);
-        return value(word(std::max(0.0, e - energyBase_.value_or(0))) + "00");
+        return valueAnswer(hexWord(std::max(0.0, e - energyBase_.value_or(0))) + "00");
     }
-    if (code == "88") return bike() ? kNoValue : value(word(steps_) + "00");
+    if (code == "88") return bike() ? kNoValue : valueAnswer(hexWord(steps_) + "00");
     if (code == "89") {
         const int elapsed = static_cast<int>(elapsedMs_ / 1000);
         const int t = plannedSeconds_ > 0 ? std::max(0, plannedSeconds_ - elapsed) : elapsed;
-        return value(hex2(t / 3600) + hex2(t % 3600 / 60) + hex2(t % 60));
+        return valueAnswer(hexByte(t / 3600) + hexByte(t % 3600 / 60) + hexByte(t % 60));
     }
     if (code == "8A") {
         if (treadmill()) return kNoValue;
         const double rpm = reading(Field::InstCadence).value_or(reading(Field::StepRate).value_or(0) / 2);
-        return value(word(status_ == Status::Run ? std::round(rpm) : 0) + "00");
+        return valueAnswer(hexWord(status_ == Status::Run ? std::round(rpm) : 0) + "00");
     }
     if (code == "8C")
-        return hasLevel ? value(hex2(std::lround(reading(Field::Resistance).value_or(levelSet_))) + "0000")
+        return hasLevel ? valueAnswer(hexByte(std::lround(reading(Field::Resistance).value_or(levelSet_))) +
+                                      "0000")
                         : kNoValue;
-    if (code == "91") return value(hex2(static_cast<int>(keyOut_ ? Status::SafeKeyLost : status_)) + "0000");
+    if (code == "91")
+        return valueAnswer(hexByte(static_cast<int>(keyOut_ ? Status::SafeKeyLost : status_)) + "0000");
     return kNoValue;
 }
 

@@ -121,4 +121,34 @@ std::optional<int> signedByte(const ByteList& bytes) {
     return bytes[3] == "01" ? -*value : *value;
 }
 
+std::string hexByte(long v) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const auto b = static_cast<unsigned>(std::clamp(v, 0L, 255L));
+    return {kDigits[b >> 4], kDigits[b & 15]};
+}
+
+std::string hexWord(double v) {
+    const long w = std::clamp(static_cast<long>(std::floor(v)), 0L, 65535L);
+    return hexByte(w >> 8) + hexByte(w & 255);
+}
+
+std::string valueAnswer(std::string_view bytes345) {
+    return "A1AA" + std::string(bytes345);
+}
+
+std::string dotDigitsAnswer(double v) {
+    long whole = static_cast<long>(std::floor(v + 1e-9));
+    long h = std::lround((v - static_cast<double>(whole)) * 100);
+    if (h >= 1 && h <= 9) h = h < 5 ? 0 : 10;
+    if (h >= 100) {
+        ++whole;
+        h = 0;
+    }
+    return valueAnswer(hexByte(whole) + hexByte(h) + "00");
+}
+
+std::string signedAnswer(long v) {
+    return valueAnswer(hexByte(std::labs(v)) + (v < 0 ? "01" : "00") + "00");
+}
+
 }  // namespace frames

@@ -39,4 +39,14 @@ std::optional<double> wholeAndHundredths(const ByteList& bytes);  // byte 3 + by
 std::optional<double> wholeDotDigits(const ByteList& bytes);      // "byte3.byte4" in decimal
 std::optional<int> signedByte(const ByteList& bytes);             // byte 3, negative when byte 4 is "01"
 
+// Answers as a console gives them: the console simulator's and a standard machine's behind the
+// console's frames.
+std::string hexByte(long v);                         // two digits, held to 0..255
+std::string hexWord(double v);                       // four digits of the whole part, held to 0..65535
+std::string valueAnswer(std::string_view bytes345);  // "A1AA" and bytes 3 to 5
+inline constexpr std::string_view kNoValueAnswer = "A1FF000000";
+// A limit as byte 3 "." byte 4 in decimal: hundredths 01..09 cannot be written so and round to tenths.
+std::string dotDigitsAnswer(double v);
+std::string signedAnswer(long v);  // byte 3 the size, byte 4 "01" when negative
+
 }  // namespace frames
