@@ -195,4 +195,20 @@ std::optional<Callback> callbackQuery(std::string_view query) {
     return c;
 }
 
+std::optional<std::string> callbackRequestQuery(std::string_view line) {
+    const std::string_view method = "GET ";
+    if (line.substr(0, method.size()) != method) return std::nullopt;
+    line.remove_prefix(method.size());
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos) return std::nullopt;
+    const std::string_view target = line.substr(0, space), version = line.substr(space + 1);
+    if (version != "HTTP/1.1" && version != "HTTP/1.0") return std::nullopt;
+    const std::string_view path = kCallbackPath;
+    if (target.substr(0, path.size()) != path) return std::nullopt;
+    const std::string_view rest = target.substr(path.size());
+    if (rest.empty()) return std::string();
+    if (rest[0] != '?') return std::nullopt;
+    return std::string(rest.substr(1));
+}
+
 }  // namespace upload

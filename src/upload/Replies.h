@@ -52,4 +52,9 @@ struct Callback {
 // state nor an error.
 std::optional<Callback> callbackQuery(std::string_view query);
 
+// The loopback listener's request: the query of "GET /callback?QUERY HTTP/1.x" (the head's first
+// line, without its line end); absent for any other method, path or form.
+inline constexpr const char* kCallbackPath = "/callback";
+std::optional<std::string> callbackRequestQuery(std::string_view requestLine);
+
 }  // namespace upload
