@@ -10,10 +10,11 @@
 namespace {
 
 QByteArray page(int status, const char* reason, const char* text) {
-    const QByteArray body = QByteArray("<!doctype html><meta charset=utf-8><title>Trelvo</title><p>") + text + "</p>";
+    const QByteArray body =
+        QByteArray("<!doctype html><meta charset=utf-8><title>Trelvo</title><p>") + text + "</p>";
     return "HTTP/1.1 " + QByteArray::number(status) + " " + reason +
-           "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size()) +
-           "\r\nConnection: close\r\n\r\n" + body;
+           "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ bool ScriptRunner::signIn(const Words&, int n) {
     app_.uploads().oauth().signIn(*browser, [this](upload::OAuthPlatform::SignIn result) {
         using S = upload::OAuthPlatform::SignIn;
         out_ << "sign-in: "
-             << (result == S::SignedIn ? "signed in"
-                 : result == S::Denied ? "refused"
+             << (result == S::SignedIn   ? "signed in"
+                 : result == S::Denied   ? "refused"
                  : result == S::TimedOut ? "timed out"
                                          : "failed")
              << "\n";
@@ -35,8 +35,8 @@ bool ScriptRunner::upload(const Words& w, int n) {
     const auto platform = upload::platformNamed(w[2]);
     if (!id || !platform) return usage(n, "upload");
     app_.uploads().upload(*id, *platform, [this, id = *id, platform = *platform](const upload::Outcome& o) {
-        out_ << "upload: workout " << id << " to the " << upload::platformName(platform) << " platform: "
-             << upload::resultName(o.result);
+        out_ << "upload: workout " << id << " to the " << upload::platformName(platform)
+             << " platform: " << upload::resultName(o.result);
         if (!o.activityId.empty()) out_ << " (activity " << o.activityId << ")";
         if (!o.reason.empty()) out_ << ": " << o.reason;
         out_ << "\n";

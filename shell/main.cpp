@@ -74,6 +74,11 @@ int main(int argc, char** argv) {
     }
     ShellSettings settings = loadSettings(options->configFile);
     if (!options->mapsBase.isEmpty()) settings.app.mapsBase = options->mapsBase.toStdString();
+    // A base URL ends with "/", as the settings file's does once read.
+    for (auto [given, base] : {std::pair{&options->keyPlatformBase, &settings.app.keyPlatformBase},
+                               {&options->oauthPlatformBase, &settings.app.oauthPlatformBase}})
+        if (!given->isEmpty())
+            *base = given->endsWith('/') ? given->toStdString() : given->toStdString() + "/";
     const QString dataDir = dataFolder(options->dataDir);
 
     LogFile logFile(dataDir + QStringLiteral("/trelvo.log"));

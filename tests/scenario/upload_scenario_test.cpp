@@ -35,8 +35,9 @@ class UploadScenario : public ::testing::Test {
         h.time = "600";
         h.calories = "35";
         h.speed = "7.4";
-        h.detail = "12/23/2026,04:53:20,T,72,1,20,07.4,00.0,000,,M\r\n"
-                   "12/23/2026,05:03:20,T,75,35,1200,07.4,01.2,000,S,M\r\n";
+        h.detail =
+            "12/23/2026,04:53:20,T,72,1,20,07.4,00.0,000,,M\r\n"
+            "12/23/2026,05:03:20,T,75,35,1200,07.4,01.2,000,S,M\r\n";
         h.currentUserId = "1";
         row = db.insertHistory(h).value_or(0);
     }
@@ -82,8 +83,8 @@ TEST_F(UploadScenario, KeyMissingSendsNothing) {
 }
 
 TEST_F(UploadScenario, WrongKeyOrAthleteIsUnauthorisedAndTheRowStaysToUpload) {
-    const std::pair<const char*, const char*> wrong[] = {{sim::KeyPlatformServer::kDemoAthlete, "not-the-key"},
-                                                         {"i999", sim::KeyPlatformServer::kDemoKey}};
+    const std::pair<const char*, const char*> wrong[] = {
+        {sim::KeyPlatformServer::kDemoAthlete, "not-the-key"}, {"i999", sim::KeyPlatformServer::kDemoKey}};
     for (const auto& [athlete, key] : wrong) {
         SCOPED_TRACE(athlete);
         ASSERT_TRUE(uploads.setKey(athlete, key));
@@ -103,7 +104,8 @@ TEST_F(UploadScenario, KeyPlatformNeverGetsARowTwice) {
     ASSERT_TRUE(uploads.setKey(sim::KeyPlatformServer::kDemoAthlete, sim::KeyPlatformServer::kDemoKey));
     // Twice at once: the second finds the first on its way.
     std::vector<Result> results;
-    for (int i = 0; i < 2; ++i) uploads.upload(row, Platform::Key, [&](upload::Outcome o) { results.push_back(o.result); });
+    for (int i = 0; i < 2; ++i)
+        uploads.upload(row, Platform::Key, [&](upload::Outcome o) { results.push_back(o.result); });
     loop.advance(1000);
     EXPECT_EQ(results, (std::vector<Result>{Result::Busy, Result::Uploaded}));
     const auto again = run(Platform::Key);
@@ -131,7 +133,9 @@ TEST_F(UploadScenario, KeyPlatformRefusalIsShownAndTheRowCanGoAgain) {
 TEST_F(UploadScenario, NoPlatformNoRow) {
     ASSERT_TRUE(uploads.setKey(sim::KeyPlatformServer::kDemoAthlete, sim::KeyPlatformServer::kDemoKey));
     EXPECT_EQ(run(Platform::Key, row + 100).result, Result::NoWorkout);
-    http.add(kKeyBase, [](const sim::StandInRequest&) { return sim::StandInReply{502, "<html>gateway</html>"}; });
+    http.add(kKeyBase, [](const sim::StandInRequest&) {
+        return sim::StandInReply{502, "<html>gateway</html>"};
+    });
     EXPECT_EQ(run(Platform::Key).result, Result::Failed);
     http.add(kKeyBase, [](const sim::StandInRequest&) { return sim::StandInReply{201, "<html>ok</html>"}; });
     EXPECT_EQ(run(Platform::Key).result, Result::Failed) << "a 2xx reply without an id is no upload";
@@ -195,7 +199,9 @@ TEST_F(UploadScenario, SignInRefusedOrForgedIsNoSignIn) {
 
 TEST_F(UploadScenario, SignInNobodyFinishesTimesOut) {
     struct Silent final : engine::SignInBrowser {
-        std::optional<std::string> listen(std::function<void(std::string)>) override { return "http://127.0.0.1:1/"; }
+        std::optional<std::string> listen(std::function<void(std::string)>) override {
+            return "http://127.0.0.1:1/";
+        }
         void open(const std::string&) override {}
         void stop() override { ++stopped; }
         int stopped = 0;

@@ -9,9 +9,14 @@
 namespace {
 
 TEST(UploadWire, Base64OfEachTail) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {"\xfb\xff", "+/8="}};
+    const std::pair<const char*, const char*> cases[] = {{"", ""},
+                                                         {"f", "Zg=="},
+                                                         {"fo", "Zm8="},
+                                                         {"foo", "Zm9v"},
+                                                         {"foob", "Zm9vYg=="},
+                                                         {"fooba", "Zm9vYmE="},
+                                                         {"foobar", "Zm9vYmFy"},
+                                                         {"\xfb\xff", "+/8="}};
     for (const auto& [in, out] : cases) {
         EXPECT_EQ(upload::base64(in), out) << in;
     }
@@ -74,7 +79,8 @@ TEST(UploadReplies, TokenReply) {
         const char* refresh;
     };
     const Case cases[] = {
-        {R"({"token_type":"Bearer","access_token":"a1","refresh_token":"r1","expires_in":3600})", true, now + 3600, "r1"},
+        {R"({"token_type":"Bearer","access_token":"a1","refresh_token":"r1","expires_in":3600})", true,
+         now + 3600, "r1"},
         {R"({"access_token":"a1","refresh_token":"r1","expires_at":1800000600})", true, now + 600, "r1"},
         {R"({"token_type":"bearer","access_token":"a1","expires_in":60})", true, now + 60, ""},
         {R"({"token_type":"mac","access_token":"a1","expires_in":60})", false, 0, ""},
@@ -97,7 +103,8 @@ TEST(UploadReplies, TokenReply) {
         EXPECT_EQ(t->refresh, c.refresh);
         EXPECT_EQ(t->expiresAt, c.expiresAt);
     }
-    EXPECT_FALSE(upload::tokenReply(R"({"access_token":")" + std::string(4097, 'x') + R"(","expires_in":1})", now));
+    EXPECT_FALSE(
+        upload::tokenReply(R"({"access_token":")" + std::string(4097, 'x') + R"(","expires_in":1})", now));
 }
 
 TEST(UploadReplies, KeptTokensRoundTrip) {
@@ -120,7 +127,8 @@ TEST(UploadReplies, UploadStatus) {
         const char* error;
     };
     const Case cases[] = {
-        {R"({"id":7,"status":"processing","error":null,"activity_id":null})", true, State::Processing, "", ""},
+        {R"({"id":7,"status":"processing","error":null,"activity_id":null})", true, State::Processing, "",
+         ""},
         {R"({"id":7,"status":"ready","error":null,"activity_id":917})", true, State::Ready, "917", ""},
         {R"({"id":"u7","activity_id":"x9"})", true, State::Ready, "x9", ""},
         {R"({"id":7,"error":"duplicate of\nupload 3","activity_id":null})", true, State::Refused, "",
