@@ -9,6 +9,7 @@
 #include "plugins/database.h"
 #include "plugins/tools.h"
 #include "state.h"
+#include "upload/Wire.h"
 
 namespace cloud {
 namespace {
@@ -155,20 +156,7 @@ std::string encoded(const std::string& text) {
 // An account id in a URL: RFC 3986's unreserved characters stand as they are, every other byte is
 // escaped, so the service gets the id back whatever it holds.
 std::string encodedId(std::string_view id) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(id.size());
-    for (const char ch : id) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c < 0x80 && std::isalnum(c)) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += ch;
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
+    return upload::escaped(id);
 }
 
 // Only a 2xx reply is the service's answer; an error page or a redirect that was not followed is not.
