@@ -212,7 +212,7 @@ void HistoryScene::create(engine::Group& view) {
         HistoryExport::Deps{widgets(), s_.db, s_.strings, s_.folderPicker, s_.exportFolder, tickedIds});
     export_->build(st.screenW * 0.985, st.screenH - 14);
     upload_ = std::make_unique<HistoryUpload>(
-        HistoryUpload::Deps{widgets(), s_.loop, s_.uploads, s_.strings, tickedIds, st.screenW, st.screenH});
+        HistoryUpload::Deps{widgets(), s_.uploads, s_.strings, tickedIds, st.screenW, st.screenH});
     upload_->build(st.screenW * 0.985 - 2 * (96 + 8), st.screenH - 14);
 }
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/Loop.h"
 #include "engine/Widgets.h"
 #include "plugins/i18n.h"
 #include "upload/Uploads.h"
@@ -20,7 +19,6 @@ class HistoryUpload {
   public:
     struct Deps {
         engine::Widgets& widgets;
-        engine::Loop& loop;
         upload::Uploads& uploads;
         const i18n::Strings& strings;
         std::function<std::vector<std::int64_t>()> tickedIds;

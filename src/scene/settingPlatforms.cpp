@@ -33,8 +33,8 @@ void SettingPlatforms::destroy() {
 }
 
 engine::Text& SettingPlatforms::text(const std::string& value, double x, double y, double size,
-                                     engine::Align align) {
-    auto& t = panel_->addText({.text = value, .size = size, .align = align});
+                                     engine::Align align, double room) {
+    auto& t = panel_->addText({.text = value, .size = size, .align = align, .room = room});
     t.setAnchor(align == engine::Align::Left ? 0 : align == engine::Align::Right ? 1 : 0.5, 0.5);
     t.setPosition(x, y);
     return t;
@@ -51,11 +51,12 @@ void SettingPlatforms::open() {
     shade.setPosition(w / 2, h / 2);
     shade.addTouch([](const engine::TouchEvent&) { return true; });
     shade.addTap([](const engine::TapEvent&) { return true; });
-    text(str("platforms"), w / 2, 24, 18, engine::Align::Center).setName("platformsTitle");
+    text(str("platforms"), w / 2, 24, 18, engine::Align::Center, 0).setName("platformsTitle");
 
-    const double left = 24, right = w - 24;
-    text(str("keyPlatform"), left, 62, 16, engine::Align::Left).setName("keyPlatformName");
-    keyStatus_ = &text("", right, 62, 13, engine::Align::Right);
+    // A platform's name and its state share a line: each keeps to its part of it.
+    const double left = 24, right = w - 24, nameRoom = w * 0.38, statusRoom = right - left - nameRoom - 8;
+    text(str("keyPlatform"), left, 62, 16, engine::Align::Left, nameRoom).setName("keyPlatformName");
+    keyStatus_ = &text("", right, 62, 13, engine::Align::Right, statusRoom);
     keyStatus_->setName("keyPlatformStatus");
     const double field = w * 0.42;
     d_.widgets.textField({.name = kAthlete,
@@ -92,8 +93,8 @@ void SettingPlatforms::open() {
     button("btnPlatformSave", "platformSave", w / 2 - 62, 136, 112, [this] { saveKey(); });
     button("btnPlatformForget", "platformForget", w / 2 + 62, 136, 112, [this] { forgetKey(); });
 
-    text(str("oauthPlatform"), left, 184, 16, engine::Align::Left).setName("oauthPlatformName");
-    oauthStatus_ = &text("", right, 184, 13, engine::Align::Right);
+    text(str("oauthPlatform"), left, 184, 16, engine::Align::Left, nameRoom).setName("oauthPlatformName");
+    oauthStatus_ = &text("", right, 184, 13, engine::Align::Right, statusRoom);
     oauthStatus_->setName("oauthPlatformStatus");
     button("btnPlatformSignIn", "platformSignIn", w / 2, 222, 160, [this] { signInOrOut(); });
     button("btnPlatformsClose", "platformClose", w / 2, h - 30, 112, [this] { close(); });

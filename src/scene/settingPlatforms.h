@@ -41,7 +41,8 @@ class SettingPlatforms {
     void forgetKey();
     void signInOrOut();
     void showStatus();
-    engine::Text& text(const std::string& value, double x, double y, double size, engine::Align align);
+    engine::Text& text(const std::string& value, double x, double y, double size, engine::Align align,
+                       double room);
 
     Deps d_;
     engine::Group* view_ = nullptr;
