@@ -95,6 +95,11 @@ class Database {
     std::optional<std::string> getSamples(std::int64_t historyId);
     static const char* const kSamplesTable;
 
+    // App-wide choices kept by name (the training-app bridge's); absent when never stored.
+    std::optional<std::string> getPreference(std::string_view key);
+    void setPreference(std::string_view key, std::string_view value);
+    static const char* const kPreferencesTable;
+
     std::vector<MapRoad> mapRoads();  // newest first
     std::optional<MapRoad> getMapRoad(std::int64_t id);
     void insertMapRoad(const std::string& jsonData, const std::string& name);
