@@ -206,6 +206,32 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "Training app in control"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Console"},
+    // the training apps' settings
+    {"trainingApps", "Training apps"},
+    {"bridgePageServe", "Bridge"},
+    {"bridgePageMapper", "Incline mapper"},
+    {"bridgeOn", "Training apps drive the console"},
+    {"bridgeNetwork", "Network"},
+    {"bridgeBoth", "Both"},
+    {"bridgeName", "Name"},
+    {"bridgePort", "Port"},
+    {"bridgePortRange", "The port is a number from 1024 to 65535."},
+    {"bridgeTopSpeed", "Top speed"},
+    {"bridgeTopIncline", "Top incline"},
+    {"bridgeBottomIncline", "Bottom incline"},
+    {"mapperGain", "Gain"},
+    {"mapperOffset", "Offset"},
+    {"mapperFloor", "Lowest"},
+    {"mapperCeiling", "Highest"},
+    {"mapperChange", "Most change a second"},
+    {"mapperSmoothing", "Smoothing (seconds)"},
+    {"mapperOnRoutes", "Use it on route rides too"},
+    {"bridgeStatusOff", "The bridge is off."},
+    {"bridgeStatusNoConsole", "Waiting for a console."},
+    {"bridgeStatusServing", "Training apps can connect."},
+    {"bridgeStatusCannotStart", "The bridge could not start. Is the port in use?"},
+    {"bridgeStatusNoBluetooth", "Bluetooth: not on this system."},
+    {"bridgeStatusNetworkOnly", "No Bluetooth here: apps connect over the network."},
 };
 
 }  // namespace

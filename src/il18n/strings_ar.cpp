@@ -201,6 +201,32 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "تطبيق التدريب يتحكم"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "وحدة التحكم"},
+    // the training apps' settings
+    {"trainingApps", "تطبيقات التدريب"},
+    {"bridgePageServe", "الجسر"},
+    {"bridgePageMapper", "محوّل الميل"},
+    {"bridgeOn", "تطبيقات التدريب تتحكم بالجهاز"},
+    {"bridgeNetwork", "الشبكة"},
+    {"bridgeBoth", "كلاهما"},
+    {"bridgeName", "الاسم"},
+    {"bridgePort", "المنفذ"},
+    {"bridgePortRange", "المنفذ رقم من 1024 إلى 65535."},
+    {"bridgeTopSpeed", "أعلى سرعة"},
+    {"bridgeTopIncline", "أعلى ميل"},
+    {"bridgeBottomIncline", "أدنى ميل"},
+    {"mapperGain", "المضاعف"},
+    {"mapperOffset", "الإزاحة"},
+    {"mapperFloor", "الأدنى"},
+    {"mapperCeiling", "الأعلى"},
+    {"mapperChange", "أقصى تغيّر في الثانية"},
+    {"mapperSmoothing", "التنعيم (ثوانٍ)"},
+    {"mapperOnRoutes", "استخدمه في رحلات المسارات أيضًا"},
+    {"bridgeStatusOff", "الجسر متوقف."},
+    {"bridgeStatusNoConsole", "بانتظار جهاز."},
+    {"bridgeStatusServing", "يمكن لتطبيقات التدريب الاتصال."},
+    {"bridgeStatusCannotStart", "تعذّر تشغيل الجسر. هل المنفذ مشغول؟"},
+    {"bridgeStatusNoBluetooth", "بلوتوث: غير موجود في هذا النظام."},
+    {"bridgeStatusNetworkOnly", "لا بلوتوث: تتصل التطبيقات عبر الشبكة."},
 };
 
 }  // namespace

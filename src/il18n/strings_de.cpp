@@ -216,6 +216,32 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "Trainings-App steuert"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Konsole"},
+    // the training apps' settings
+    {"trainingApps", "Trainings-Apps"},
+    {"bridgePageServe", "Brücke"},
+    {"bridgePageMapper", "Steigungswandler"},
+    {"bridgeOn", "Trainings-Apps steuern die Konsole"},
+    {"bridgeNetwork", "Netzwerk"},
+    {"bridgeBoth", "Beides"},
+    {"bridgeName", "Name"},
+    {"bridgePort", "Port"},
+    {"bridgePortRange", "Der Port ist eine Zahl von 1024 bis 65535."},
+    {"bridgeTopSpeed", "Höchsttempo"},
+    {"bridgeTopIncline", "Größte Steigung"},
+    {"bridgeBottomIncline", "Kleinste Steigung"},
+    {"mapperGain", "Faktor"},
+    {"mapperOffset", "Versatz"},
+    {"mapperFloor", "Tiefster Wert"},
+    {"mapperCeiling", "Höchster Wert"},
+    {"mapperChange", "Größte Änderung je Sekunde"},
+    {"mapperSmoothing", "Glättung (Sekunden)"},
+    {"mapperOnRoutes", "Auch bei Streckenfahrten"},
+    {"bridgeStatusOff", "Die Brücke ist aus."},
+    {"bridgeStatusNoConsole", "Wartet auf eine Konsole."},
+    {"bridgeStatusServing", "Trainings-Apps können sich verbinden."},
+    {"bridgeStatusCannotStart", "Die Brücke startete nicht. Ist der Port belegt?"},
+    {"bridgeStatusNoBluetooth", "Bluetooth: auf diesem System nicht vorhanden."},
+    {"bridgeStatusNetworkOnly", "Kein Bluetooth: Apps verbinden sich über das Netzwerk."},
 };
 
 }  // namespace

@@ -214,6 +214,32 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "App al mando"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Consola"},
+    // the training apps' settings
+    {"trainingApps", "Apps de entrenamiento"},
+    {"bridgePageServe", "Puente"},
+    {"bridgePageMapper", "Conversor de pendiente"},
+    {"bridgeOn", "Las apps de entrenamiento manejan la consola"},
+    {"bridgeNetwork", "Red"},
+    {"bridgeBoth", "Ambos"},
+    {"bridgeName", "Nombre"},
+    {"bridgePort", "Puerto"},
+    {"bridgePortRange", "El puerto es un número de 1024 a 65535."},
+    {"bridgeTopSpeed", "Velocidad máxima"},
+    {"bridgeTopIncline", "Inclinación máxima"},
+    {"bridgeBottomIncline", "Inclinación mínima"},
+    {"mapperGain", "Ganancia"},
+    {"mapperOffset", "Desfase"},
+    {"mapperFloor", "Mínimo"},
+    {"mapperCeiling", "Máximo"},
+    {"mapperChange", "Cambio máximo por segundo"},
+    {"mapperSmoothing", "Suavizado (segundos)"},
+    {"mapperOnRoutes", "Usarlo también en rutas"},
+    {"bridgeStatusOff", "El puente está apagado."},
+    {"bridgeStatusNoConsole", "Esperando una consola."},
+    {"bridgeStatusServing", "Las apps de entrenamiento pueden conectarse."},
+    {"bridgeStatusCannotStart", "El puente no pudo arrancar. ¿Está ocupado el puerto?"},
+    {"bridgeStatusNoBluetooth", "Bluetooth: no disponible en este sistema."},
+    {"bridgeStatusNetworkOnly", "Sin Bluetooth: las apps se conectan por la red."},
 };
 
 }  // namespace

@@ -220,6 +220,32 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "Appli aux commandes"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Console"},
+    // the training apps' settings
+    {"trainingApps", "Applis d'entraînement"},
+    {"bridgePageServe", "Pont"},
+    {"bridgePageMapper", "Convertisseur de pente"},
+    {"bridgeOn", "Les applis d'entraînement pilotent la console"},
+    {"bridgeNetwork", "Réseau"},
+    {"bridgeBoth", "Les deux"},
+    {"bridgeName", "Nom"},
+    {"bridgePort", "Port"},
+    {"bridgePortRange", "Le port est un nombre de 1024 à 65535."},
+    {"bridgeTopSpeed", "Vitesse maximale"},
+    {"bridgeTopIncline", "Inclinaison maximale"},
+    {"bridgeBottomIncline", "Inclinaison minimale"},
+    {"mapperGain", "Gain"},
+    {"mapperOffset", "Décalage"},
+    {"mapperFloor", "Minimum"},
+    {"mapperCeiling", "Maximum"},
+    {"mapperChange", "Changement max. par seconde"},
+    {"mapperSmoothing", "Lissage (secondes)"},
+    {"mapperOnRoutes", "Aussi sur les parcours"},
+    {"bridgeStatusOff", "Le pont est éteint."},
+    {"bridgeStatusNoConsole", "En attente d'une console."},
+    {"bridgeStatusServing", "Les applis d'entraînement peuvent se connecter."},
+    {"bridgeStatusCannotStart", "Le pont n'a pas pu démarrer. Le port est-il occupé ?"},
+    {"bridgeStatusNoBluetooth", "Bluetooth : absent de ce système."},
+    {"bridgeStatusNetworkOnly", "Pas de Bluetooth : les applis passent par le réseau."},
 };
 
 }  // namespace

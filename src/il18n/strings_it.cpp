@@ -215,6 +215,32 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "App al comando"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Console"},
+    // the training apps' settings
+    {"trainingApps", "App di allenamento"},
+    {"bridgePageServe", "Ponte"},
+    {"bridgePageMapper", "Convertitore di pendenza"},
+    {"bridgeOn", "Le app di allenamento guidano la console"},
+    {"bridgeNetwork", "Rete"},
+    {"bridgeBoth", "Entrambi"},
+    {"bridgeName", "Nome"},
+    {"bridgePort", "Porta"},
+    {"bridgePortRange", "La porta è un numero da 1024 a 65535."},
+    {"bridgeTopSpeed", "Velocità massima"},
+    {"bridgeTopIncline", "Pendenza massima"},
+    {"bridgeBottomIncline", "Pendenza minima"},
+    {"mapperGain", "Guadagno"},
+    {"mapperOffset", "Scostamento"},
+    {"mapperFloor", "Minimo"},
+    {"mapperCeiling", "Massimo"},
+    {"mapperChange", "Variazione massima al secondo"},
+    {"mapperSmoothing", "Smussatura (secondi)"},
+    {"mapperOnRoutes", "Usalo anche sui percorsi"},
+    {"bridgeStatusOff", "Il ponte è spento."},
+    {"bridgeStatusNoConsole", "In attesa di una console."},
+    {"bridgeStatusServing", "Le app di allenamento possono collegarsi."},
+    {"bridgeStatusCannotStart", "Il ponte non si è avviato. La porta è occupata?"},
+    {"bridgeStatusNoBluetooth", "Bluetooth: non presente su questo sistema."},
+    {"bridgeStatusNetworkOnly", "Niente Bluetooth: le app si collegano in rete."},
 };
 
 }  // namespace

@@ -212,6 +212,32 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "アプリが制御中"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "コンソール"},
+    // the training apps' settings
+    {"trainingApps", "トレーニングアプリ"},
+    {"bridgePageServe", "ブリッジ"},
+    {"bridgePageMapper", "傾斜の変換"},
+    {"bridgeOn", "アプリがコンソールを操作"},
+    {"bridgeNetwork", "ネットワーク"},
+    {"bridgeBoth", "両方"},
+    {"bridgeName", "名前"},
+    {"bridgePort", "ポート"},
+    {"bridgePortRange", "ポートは1024から65535の数字です。"},
+    {"bridgeTopSpeed", "最高速度"},
+    {"bridgeTopIncline", "最大傾斜"},
+    {"bridgeBottomIncline", "最小傾斜"},
+    {"mapperGain", "倍率"},
+    {"mapperOffset", "オフセット"},
+    {"mapperFloor", "最小"},
+    {"mapperCeiling", "最大"},
+    {"mapperChange", "1秒あたりの最大変化"},
+    {"mapperSmoothing", "平滑化（秒）"},
+    {"mapperOnRoutes", "ルート走行でも使う"},
+    {"bridgeStatusOff", "ブリッジはオフです。"},
+    {"bridgeStatusNoConsole", "コンソールを待っています。"},
+    {"bridgeStatusServing", "トレーニングアプリが接続できます。"},
+    {"bridgeStatusCannotStart", "ブリッジを開始できません。ポートが使用中？"},
+    {"bridgeStatusNoBluetooth", "Bluetooth：このシステムにはありません。"},
+    {"bridgeStatusNetworkOnly", "Bluetoothなし：アプリはネットワークで接続します。"},
 };
 
 }  // namespace

@@ -206,6 +206,32 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "트레이닝 앱이 제어 중"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "콘솔"},
+    // the training apps' settings
+    {"trainingApps", "트레이닝 앱"},
+    {"bridgePageServe", "브리지"},
+    {"bridgePageMapper", "경사 변환"},
+    {"bridgeOn", "트레이닝 앱이 콘솔을 조작"},
+    {"bridgeNetwork", "네트워크"},
+    {"bridgeBoth", "둘 다"},
+    {"bridgeName", "이름"},
+    {"bridgePort", "포트"},
+    {"bridgePortRange", "포트는 1024부터 65535까지의 숫자입니다."},
+    {"bridgeTopSpeed", "최고 속도"},
+    {"bridgeTopIncline", "최대 경사"},
+    {"bridgeBottomIncline", "최소 경사"},
+    {"mapperGain", "배율"},
+    {"mapperOffset", "오프셋"},
+    {"mapperFloor", "최저"},
+    {"mapperCeiling", "최고"},
+    {"mapperChange", "초당 최대 변화"},
+    {"mapperSmoothing", "평활화(초)"},
+    {"mapperOnRoutes", "경로 주행에도 사용"},
+    {"bridgeStatusOff", "브리지가 꺼져 있습니다."},
+    {"bridgeStatusNoConsole", "콘솔을 기다리는 중입니다."},
+    {"bridgeStatusServing", "트레이닝 앱이 연결할 수 있습니다."},
+    {"bridgeStatusCannotStart", "브리지를 시작하지 못했습니다. 포트가 사용 중인가요?"},
+    {"bridgeStatusNoBluetooth", "블루투스: 이 시스템에는 없습니다."},
+    {"bridgeStatusNetworkOnly", "블루투스 없음: 앱은 네트워크로 연결합니다."},
 };
 
 }  // namespace

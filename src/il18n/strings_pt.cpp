@@ -215,6 +215,32 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "App no controlo"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Consola"},
+    // the training apps' settings
+    {"trainingApps", "Apps de treino"},
+    {"bridgePageServe", "Ponte"},
+    {"bridgePageMapper", "Conversor de inclinação"},
+    {"bridgeOn", "As apps de treino comandam a consola"},
+    {"bridgeNetwork", "Rede"},
+    {"bridgeBoth", "Ambos"},
+    {"bridgeName", "Nome"},
+    {"bridgePort", "Porta"},
+    {"bridgePortRange", "A porta é um número de 1024 a 65535."},
+    {"bridgeTopSpeed", "Velocidade máxima"},
+    {"bridgeTopIncline", "Inclinação máxima"},
+    {"bridgeBottomIncline", "Inclinação mínima"},
+    {"mapperGain", "Ganho"},
+    {"mapperOffset", "Desvio"},
+    {"mapperFloor", "Mínimo"},
+    {"mapperCeiling", "Máximo"},
+    {"mapperChange", "Mudança máxima por segundo"},
+    {"mapperSmoothing", "Suavização (segundos)"},
+    {"mapperOnRoutes", "Usar também nos percursos"},
+    {"bridgeStatusOff", "A ponte está desligada."},
+    {"bridgeStatusNoConsole", "À espera de uma consola."},
+    {"bridgeStatusServing", "As apps de treino podem ligar-se."},
+    {"bridgeStatusCannotStart", "A ponte não arrancou. A porta está ocupada?"},
+    {"bridgeStatusNoBluetooth", "Bluetooth: não existe neste sistema."},
+    {"bridgeStatusNetworkOnly", "Sem Bluetooth: as apps ligam-se pela rede."},
 };
 
 }  // namespace

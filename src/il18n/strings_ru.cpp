@@ -211,6 +211,32 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "Управляет приложение"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Консоль"},
+    // the training apps' settings
+    {"trainingApps", "Фитнес-приложения"},
+    {"bridgePageServe", "Мост"},
+    {"bridgePageMapper", "Пересчёт наклона"},
+    {"bridgeOn", "Приложения управляют тренажёром"},
+    {"bridgeNetwork", "Сеть"},
+    {"bridgeBoth", "Оба"},
+    {"bridgeName", "Имя"},
+    {"bridgePort", "Порт"},
+    {"bridgePortRange", "Порт — число от 1024 до 65535."},
+    {"bridgeTopSpeed", "Макс. скорость"},
+    {"bridgeTopIncline", "Макс. наклон"},
+    {"bridgeBottomIncline", "Мин. наклон"},
+    {"mapperGain", "Усиление"},
+    {"mapperOffset", "Сдвиг"},
+    {"mapperFloor", "Минимум"},
+    {"mapperCeiling", "Максимум"},
+    {"mapperChange", "Макс. изменение в секунду"},
+    {"mapperSmoothing", "Сглаживание (секунды)"},
+    {"mapperOnRoutes", "Также в поездках по маршруту"},
+    {"bridgeStatusOff", "Мост выключен."},
+    {"bridgeStatusNoConsole", "Ожидание тренажёра."},
+    {"bridgeStatusServing", "Приложения могут подключиться."},
+    {"bridgeStatusCannotStart", "Мост не запустился. Порт занят?"},
+    {"bridgeStatusNoBluetooth", "Bluetooth: нет в этой системе."},
+    {"bridgeStatusNetworkOnly", "Нет Bluetooth: приложения подключаются по сети."},
 };
 
 }  // namespace

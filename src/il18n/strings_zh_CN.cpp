@@ -202,6 +202,32 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "训练应用正在控制"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "控制台"},
+    // the training apps' settings
+    {"trainingApps", "训练应用"},
+    {"bridgePageServe", "桥接"},
+    {"bridgePageMapper", "坡度转换"},
+    {"bridgeOn", "训练应用控制设备"},
+    {"bridgeNetwork", "网络"},
+    {"bridgeBoth", "两者"},
+    {"bridgeName", "名称"},
+    {"bridgePort", "端口"},
+    {"bridgePortRange", "端口是 1024 到 65535 之间的数字。"},
+    {"bridgeTopSpeed", "最高速度"},
+    {"bridgeTopIncline", "最大坡度"},
+    {"bridgeBottomIncline", "最小坡度"},
+    {"mapperGain", "倍数"},
+    {"mapperOffset", "偏移"},
+    {"mapperFloor", "最低"},
+    {"mapperCeiling", "最高"},
+    {"mapperChange", "每秒最大变化"},
+    {"mapperSmoothing", "平滑（秒）"},
+    {"mapperOnRoutes", "路线骑行也使用"},
+    {"bridgeStatusOff", "桥接已关闭。"},
+    {"bridgeStatusNoConsole", "正在等待设备。"},
+    {"bridgeStatusServing", "训练应用可以连接。"},
+    {"bridgeStatusCannotStart", "桥接无法启动。端口被占用了吗？"},
+    {"bridgeStatusNoBluetooth", "蓝牙：此系统没有。"},
+    {"bridgeStatusNetworkOnly", "没有蓝牙：应用通过网络连接。"},
 };
 
 }  // namespace

@@ -202,6 +202,32 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "訓練應用程式控制中"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "控制台"},
+    // the training apps' settings
+    {"trainingApps", "訓練應用程式"},
+    {"bridgePageServe", "橋接"},
+    {"bridgePageMapper", "坡度轉換"},
+    {"bridgeOn", "訓練應用程式控制設備"},
+    {"bridgeNetwork", "網路"},
+    {"bridgeBoth", "兩者"},
+    {"bridgeName", "名稱"},
+    {"bridgePort", "連接埠"},
+    {"bridgePortRange", "連接埠是 1024 到 65535 之間的數字。"},
+    {"bridgeTopSpeed", "最高速度"},
+    {"bridgeTopIncline", "最大坡度"},
+    {"bridgeBottomIncline", "最小坡度"},
+    {"mapperGain", "倍數"},
+    {"mapperOffset", "偏移"},
+    {"mapperFloor", "最低"},
+    {"mapperCeiling", "最高"},
+    {"mapperChange", "每秒最大變化"},
+    {"mapperSmoothing", "平滑（秒）"},
+    {"mapperOnRoutes", "路線騎乘也使用"},
+    {"bridgeStatusOff", "橋接已關閉。"},
+    {"bridgeStatusNoConsole", "正在等待設備。"},
+    {"bridgeStatusServing", "訓練應用程式可以連線。"},
+    {"bridgeStatusCannotStart", "橋接無法啟動。連接埠被佔用了嗎？"},
+    {"bridgeStatusNoBluetooth", "藍牙：此系統沒有。"},
+    {"bridgeStatusNetworkOnly", "沒有藍牙：應用程式透過網路連線。"},
 };
 
 }  // namespace

@@ -56,25 +56,11 @@ constexpr const char* kNormalTheme = "theme_3";
 constexpr const char* kLcdFace = "DSEG7 Classic";  // the settings values' face, as the set-points'
 
 // The widgets the screen makes, removed by name when it goes.
-constexpr const char* kWidgets[] = {kConnect,
-                                    kLoginButton,
-                                    kUnits,
-                                    kSex,
-                                    kNickname,
-                                    kLoginName,
-                                    kLoginPassword,
-                                    "btnAge",
-                                    "btnmhigh",
-                                    "btnmweight",
-                                    "btnimhigh",
-                                    "btnimweight",
-                                    "btnLogin",
-                                    "btnLoginCancel",
-                                    "BLE_CHK",
-                                    "LIST_USER",
-                                    "DEL_ALERT",
-                                    "ADD_ALERT",
-                                    "DEL_SUCCESS_ALERT",
+constexpr const char* kWidgets[] = {kConnect,          kLoginButton,     kUnits,         kSex,
+                                    kNickname,         kLoginName,       kLoginPassword, "btnAge",
+                                    "btnmhigh",        "btnmweight",     "btnimhigh",    "btnimweight",
+                                    "btnLogin",        "btnLoginCancel", "BLE_CHK",      "btnTrainingApps",
+                                    "LIST_USER",       "DEL_ALERT",      "ADD_ALERT",    "DEL_SUCCESS_ALERT",
                                     "LOGIN_FAIL_ALERT"};
 
 struct Services {
@@ -191,6 +177,15 @@ void SettingScene::create(engine::Group& view) {
                       .onRelease = [this] { connectReleased(); }});
     buildProfileRow(view);
     buildMeasures(view);
+    widgets().button({.name = "btnTrainingApps",
+                      .theme = kNormalTheme,
+                      .label = str("trainingApps"),
+                      .x = st.screenW - 84,
+                      .y = st.screenH * 0.68,
+                      .width = 156,
+                      .height = 32,
+                      .fontSize = 14,
+                      .onRelease = [this] { s_.ui.gotoScene("scene.bridgeSetting"); }});
     buildLoginForm(view);
     s_.hooks.refreshBtnConnect = RefreshHook{life_, this};
 
@@ -658,7 +653,7 @@ void SettingScene::showLoginForm(bool open) {
         if (auto* f = widgets().find(name)) f->setVisible(open);
     // Widgets lie above the screen's drawing, the form's shade included: the form hides them instead.
     for (const char* name : {kNickname, kConnect, kLoginButton, kUnits, kSex, "btnAge", "btnmhigh",
-                             "btnmweight", "btnimhigh", "btnimweight", "BLE_CHK"})
+                             "btnmweight", "btnimhigh", "btnimweight", "BLE_CHK", "btnTrainingApps"})
         if (auto* w = widgets().find(name)) w->setVisible(!open);
     if (!open) s_.state.canTouch = true;
 }

@@ -55,6 +55,32 @@ const char* const kAddedKeys[] = {
     "bridge", "bridgeLost", "bridgeInControl",
     // a console of unknown type on a button
     "unknownConsole",
+    // the training apps' settings
+    "trainingApps",
+    "bridgePageServe",
+    "bridgePageMapper",
+    "bridgeOn",
+    "bridgeNetwork",
+    "bridgeBoth",
+    "bridgeName",
+    "bridgePort",
+    "bridgePortRange",
+    "bridgeTopSpeed",
+    "bridgeTopIncline",
+    "bridgeBottomIncline",
+    "mapperGain",
+    "mapperOffset",
+    "mapperFloor",
+    "mapperCeiling",
+    "mapperChange",
+    "mapperSmoothing",
+    "mapperOnRoutes",
+    "bridgeStatusOff",
+    "bridgeStatusNoConsole",
+    "bridgeStatusServing",
+    "bridgeStatusCannotStart",
+    "bridgeStatusNoBluetooth",
+    "bridgeStatusNetworkOnly",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the
