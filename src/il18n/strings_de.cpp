@@ -233,7 +233,7 @@ constexpr Entry kEntries[] = {
     {"mapperOffset", "Versatz"},
     {"mapperFloor", "Tiefster Wert"},
     {"mapperCeiling", "Höchster Wert"},
-    {"mapperChange", "Größte Änderung je Sekunde"},
+    {"mapperChange", "Max. Änderung je Sekunde"},
     {"mapperSmoothing", "Glättung (Sekunden)"},
     {"mapperOnRoutes", "Auch bei Streckenfahrten"},
     {"bridgeStatusOff", "Die Brücke ist aus."},

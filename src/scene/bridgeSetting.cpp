@@ -58,6 +58,8 @@ class BridgeSettingScene final : public engine::Scene {
 
     void buildServePage(engine::Group& page);
     void buildMapperPage(engine::Group& page);
+    void checkRow(engine::Group& page, const char* name, const char* label, bool checked, double y,
+                  std::function<void(bool)> onChange);
     void cell(engine::Group& page, const Field& f, double x, double y, double width, const char* unit);
     std::string shown(const Field& f, double v) const;
     void showPage(int index);
@@ -141,12 +143,12 @@ void BridgeSettingScene::cell(engine::Group& page, const Field& f, double x, dou
         {.text = shown(f, f.get(choice_)), .font = kLcdFace, .size = 18, .align = engine::Align::Right});
     value.setName(std::string(f.name) + "_VALUE");
     value.setAnchor(1, 0.5);
-    value.setPosition(x + 72, y + 12);
+    value.setPosition(x + 44, y + 12);
     if (*unit) {
         auto& u = page.addText({.text = unit, .size = 14, .align = engine::Align::Left});
         u.setName(std::string(f.name) + "_UNIT");
         u.setAnchor(0, 0.5);
-        u.setPosition(x + 78, y + 12);
+        u.setPosition(x + 48, y + 12);
     }
     const std::size_t index = fields_.size();
     fields_.push_back(f);
@@ -172,20 +174,29 @@ void BridgeSettingScene::cell(engine::Group& page, const Field& f, double x, dou
     widgetNames_.push_back(f.name);
 }
 
+// A checkbox with its text in the screen's own face, readable on the dark background.
+void BridgeSettingScene::checkRow(engine::Group& page, const char* name, const char* label, bool checked,
+                                  double y, std::function<void(bool)> onChange) {
+    widgets().checkbox({.name = name,
+                        .x = 40,
+                        .y = y,
+                        .size = 26,
+                        .checked = checked,
+                        .host = &page,
+                        .onChange = std::move(onChange)});
+    auto& text = page.addText({.text = str(label), .size = 16, .align = engine::Align::Left});
+    text.setName(std::string(name) + "_LABEL");
+    text.setAnchor(0, 0.5);
+    text.setPosition(64, y);
+}
+
 void BridgeSettingScene::buildServePage(engine::Group& page) {
     const auto& s = app_.state;
     const double w = s.screenW, h = s.screenH;
-    widgets().checkbox({.name = kOn,
-                        .x = 36,
-                        .y = h * 0.36,
-                        .size = 26,
-                        .label = str("bridgeOn"),
-                        .checked = choice_.enabled,
-                        .host = &page,
-                        .onChange = [this](bool on) {
-                            choice_.enabled = on;
-                            store();
-                        }});
+    checkRow(page, kOn, "bridgeOn", choice_.enabled, h * 0.36, [this](bool on) {
+        choice_.enabled = on;
+        store();
+    });
     widgets().iconBar(
         {.name = kTransport,
          .x = w / 2,
@@ -273,17 +284,10 @@ void BridgeSettingScene::buildServePage(engine::Group& page) {
 void BridgeSettingScene::buildMapperPage(engine::Group& page) {
     const auto& s = app_.state;
     const double w = s.screenW, h = s.screenH;
-    widgets().checkbox({.name = kRoutes,
-                        .x = 36,
-                        .y = h * 0.36,
-                        .size = 26,
-                        .label = str("mapperOnRoutes"),
-                        .checked = choice_.mapperOnRoutes,
-                        .host = &page,
-                        .onChange = [this](bool on) {
-                            choice_.mapperOnRoutes = on;
-                            store();
-                        }});
+    checkRow(page, kRoutes, "mapperOnRoutes", choice_.mapperOnRoutes, h * 0.36, [this](bool on) {
+        choice_.mapperOnRoutes = on;
+        store();
+    });
     widgetNames_.push_back(kRoutes);
     namespace r = bridge::ranges;
     const Range incline = r::incline;

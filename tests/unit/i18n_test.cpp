@@ -205,6 +205,11 @@ const std::set<Pair>& keptEnglish() {
         s.insert({"strings_de", "min"});
         s.insert({"strings_fr", "unknownConsole"});
         s.insert({"strings_it", "unknownConsole"});
+        // The same words in the training apps' settings.
+        s.insert({"strings_de", "bridgeName"});
+        s.insert({"strings_de", "bridgePort"});
+        s.insert({"strings_fr", "bridgePort"});
+        s.insert({"strings_fr", "mapperGain"});
         for (std::string_view table : {"strings_es", "strings_zh_CN", "strings_zh_TW"}) {
             s.insert({table, "safetykeylose"});
         }
