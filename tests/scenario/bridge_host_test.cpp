@@ -15,25 +15,14 @@ namespace {
 using bridge::Transport;
 using namespace ftms;
 
-// A transport that cannot serve (the port is taken).
-struct Refusing final : GattServer {
-    void setHandlers(GattHandlers) override {}
-    bool start(const std::vector<ServiceDef>&, const Advertisement&, std::string* why) override {
-        *why = "port in use";
-        return false;
-    }
-    void stop() override {}
-    void send(CentralId, std::uint16_t, const Bytes&) override {}
-};
-
 struct HostRig : WorkoutRig {
     explicit HostRig(bool bluetoothHere = true)
         : host(
               app(),
               [this](Transport t, const bridge::BridgeChoice&, std::string*) -> std::unique_ptr<GattServer> {
                   made.push_back(t);
-                  if (refuse) return std::make_unique<Refusing>();
                   auto g = std::make_unique<LocalGatt>();
+                  if (refuse) g->refuse("port in use");
                   last = g.get();
                   return g;
               },

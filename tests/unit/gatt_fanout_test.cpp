@@ -10,16 +10,11 @@ namespace {
 
 using namespace ftms;
 
-// A transport that cannot serve (no adapter).
-struct Refusing final : GattServer {
-    void setHandlers(GattHandlers) override {}
-    bool start(const std::vector<ServiceDef>&, const Advertisement&, std::string* why) override {
-        *why = "no adapter";
-        return false;
-    }
-    void stop() override {}
-    void send(CentralId, std::uint16_t, const Bytes&) override {}
-};
+std::unique_ptr<GattServer> refusing() {
+    auto g = std::make_unique<LocalGatt>();
+    g->refuse("no adapter");
+    return g;
+}
 
 struct Fanout {
     Fanout() {
@@ -76,7 +71,7 @@ TEST(GattFanout, OneTransportThatCannotStartLeavesTheOther) {
     auto net = std::make_unique<LocalGatt>();
     LocalGatt* served = net.get();
     std::vector<std::unique_ptr<GattServer>> both;
-    both.push_back(std::make_unique<Refusing>());
+    both.push_back(refusing());
     both.push_back(std::move(net));
     GattFanout fan(std::move(both));
     std::string why;
@@ -86,7 +81,7 @@ TEST(GattFanout, OneTransportThatCannotStartLeavesTheOther) {
     EXPECT_TRUE(served->started());
 
     std::vector<std::unique_ptr<GattServer>> none;
-    none.push_back(std::make_unique<Refusing>());
+    none.push_back(refusing());
     GattFanout alone(std::move(none));
     EXPECT_FALSE(alone.start({}, {}, &why));
     EXPECT_EQ(why, "no adapter");
