@@ -13,7 +13,8 @@
 
 namespace {
 
-// One request on a fresh connection; the whole reply, once the listener closes it.
+// One request on a fresh connection; the whole reply, once the listener closes it ("<open>" when it
+// keeps the connection open longer than the listener's head deadline leaves it).
 QByteArray ask(quint16 port, const QByteArray& request) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
@@ -25,7 +26,8 @@ QByteArray ask(quint16 port, const QByteArray& request) {
             reply += socket.readAll();
             return socket.state() == QAbstractSocket::UnconnectedState;
         },
-        5000);
+        LoopbackSignIn::kHeadMs / 2);
+    if (socket.state() != QAbstractSocket::UnconnectedState) return "<open>";
     return reply + socket.readAll();
 }
 
@@ -64,7 +66,7 @@ TEST(LoopbackSignIn, StoppedListensNoMoreAndAHeadWithoutEndIsCut) {
     Listener l;
     ASSERT_TRUE(l.listen());
     const quint16 port = l.signIn.port();
-    // A head that never ends within the cap is dropped, not kept growing.
+    // A head that never ends within the cap is dropped at once, not kept growing until its deadline.
     const QByteArray endless(LoopbackSignIn::kMaxHeadBytes + 100, 'a');
     EXPECT_EQ(ask(port, endless), QByteArray());
     EXPECT_TRUE(l.arrived.empty());
