@@ -670,8 +670,9 @@ void SettingScene::showLoginForm(bool open) {
 
 // Widgets lie above the screen's drawing, a form's shade included: a form hides them instead.
 void SettingScene::showScreenWidgets(bool shown) {
-    for (const char* name : {kNickname, kConnect, kLoginButton, kUnits, kSex, "btnAge", "btnmhigh",
-                             "btnmweight", "btnimhigh", "btnimweight", "BLE_CHK", SettingPlatforms::kButton, "btnTrainingApps"})
+    for (const char* name :
+         {kNickname, kConnect, kLoginButton, kUnits, kSex, "btnAge", "btnmhigh", "btnmweight", "btnimhigh",
+          "btnimweight", "BLE_CHK", SettingPlatforms::kButton, "btnTrainingApps"})
         if (auto* w = widgets().find(name)) w->setVisible(shown);
 }
 
