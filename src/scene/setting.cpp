@@ -672,7 +672,7 @@ void SettingScene::showLoginForm(bool open) {
 void SettingScene::showScreenWidgets(bool shown) {
     for (const char* name :
          {kNickname, kConnect, kLoginButton, kUnits, kSex, "btnAge", "btnmhigh", "btnmweight", "btnimhigh",
-          "btnimweight", "BLE_CHK", SettingPlatforms::kButton, "btnTrainingApps"})
+          "btnimweight", "BLE_CHK", "btnTrainingApps", SettingPlatforms::kButton})
         if (auto* w = widgets().find(name)) w->setVisible(shown);
 }
 
