@@ -21,6 +21,7 @@
 #include "engine/Render.h"
 #include "ftms/DirCon.h"
 #include "route/Route.h"
+#include "strap/DemoStrap.h"
 
 #ifdef TRELVO_HAVE_IO
 #include <QCoreApplication>
@@ -168,7 +169,12 @@ int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine
     engine::Log log;
     if (o.verbose) log.setSink([](std::string_view line) { std::cerr << line << "\n"; });
     engine::RecordingPlatform platform(o.platform);
-    App app(AppEnv{loop, clock, log, platform, bridge, o.data, config, http});
+    // The demo strap is there on every link: "strap demo" chooses it.
+    sim::DemoStrap strap(loop);
+    App app(AppEnv{loop, clock, log, platform, bridge, o.data, config, http, {}, nullptr, &strap});
+    strap.onPacket = [&app](const ftms::Bytes& value) { app.heart.packet(value); };
+    strap.onLost = [&app] { app.heart.linkLost(); };
+    driver.strap = [&strap](std::string_view line) { return sim::applyStrapFault(line, strap); };
     engine::MemoryRenderer renderer(&loop);
     app.stage.setObserver(&renderer);
     app.start();

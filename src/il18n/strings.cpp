@@ -206,6 +206,13 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "Training app in control"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Console"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "Heart-rate strap (demo)"},
+    {"pickerStrap", "%1 (heart-rate strap)"},
+    {"pickerNoStrap", "No strap: the console's heart rate"},
+    {"pickerStrapInUse", "%1 (in use)"},
+    {"strapInUse", "Heart rate from the strap"},
+    {"strapSilent", "No strap reading: the console's heart rate"},
 };
 
 }  // namespace

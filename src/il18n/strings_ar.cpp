@@ -201,6 +201,13 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "تطبيق التدريب يتحكم"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "وحدة التحكم"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "حزام نبض (تجريبي)"},
+    {"pickerStrap", "%1 (حزام نبض)"},
+    {"pickerNoStrap", "بلا حزام: نبض وحدة التحكم"},
+    {"pickerStrapInUse", "%1 (قيد الاستخدام)"},
+    {"strapInUse", "النبض من الحزام"},
+    {"strapSilent", "لا إشارة من الحزام: نبض وحدة التحكم"},
 };
 
 }  // namespace

@@ -216,6 +216,13 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "Trainings-App steuert"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Konsole"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "Brustgurt (Demo)"},
+    {"pickerStrap", "%1 (Brustgurt)"},
+    {"pickerNoStrap", "Kein Gurt: Puls der Konsole"},
+    {"pickerStrapInUse", "%1 (in Gebrauch)"},
+    {"strapInUse", "Puls vom Brustgurt"},
+    {"strapSilent", "Kein Gurtsignal: Puls der Konsole"},
 };
 
 }  // namespace

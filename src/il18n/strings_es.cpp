@@ -214,6 +214,13 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "App al mando"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Consola"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "Banda de pulso (demostración)"},
+    {"pickerStrap", "%1 (banda de pulso)"},
+    {"pickerNoStrap", "Sin banda: pulso de la consola"},
+    {"pickerStrapInUse", "%1 (en uso)"},
+    {"strapInUse", "Pulso de la banda"},
+    {"strapSilent", "Banda sin señal: pulso de la consola"},
 };
 
 }  // namespace

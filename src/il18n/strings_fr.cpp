@@ -220,6 +220,13 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "Appli aux commandes"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Console"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "Ceinture cardio (démo)"},
+    {"pickerStrap", "%1 (ceinture cardio)"},
+    {"pickerNoStrap", "Sans ceinture : pouls de la console"},
+    {"pickerStrapInUse", "%1 (utilisée)"},
+    {"strapInUse", "Pouls de la ceinture"},
+    {"strapSilent", "Ceinture muette : pouls de la console"},
 };
 
 }  // namespace

@@ -215,6 +215,13 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "App al comando"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Console"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "Fascia cardio (dimostrativa)"},
+    {"pickerStrap", "%1 (fascia cardio)"},
+    {"pickerNoStrap", "Nessuna fascia: battito della console"},
+    {"pickerStrapInUse", "%1 (in uso)"},
+    {"strapInUse", "Battito dalla fascia"},
+    {"strapSilent", "Fascia muta: battito della console"},
 };
 
 }  // namespace

@@ -212,6 +212,13 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "アプリが制御中"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "コンソール"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "心拍ベルト（デモ）"},
+    {"pickerStrap", "%1（心拍ベルト）"},
+    {"pickerNoStrap", "ベルトなし：コンソールの心拍数"},
+    {"pickerStrapInUse", "%1（使用中）"},
+    {"strapInUse", "心拍数：ベルト"},
+    {"strapSilent", "ベルトの信号なし：コンソールの心拍数"},
 };
 
 }  // namespace

@@ -206,6 +206,13 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "트레이닝 앱이 제어 중"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "콘솔"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "심박 벨트 (데모)"},
+    {"pickerStrap", "%1 (심박 벨트)"},
+    {"pickerNoStrap", "벨트 없음: 콘솔의 심박수"},
+    {"pickerStrapInUse", "%1 (사용 중)"},
+    {"strapInUse", "심박수: 벨트"},
+    {"strapSilent", "벨트 신호 없음: 콘솔의 심박수"},
 };
 
 }  // namespace

@@ -215,6 +215,13 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "App no controlo"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Consola"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "Cinta cardíaca (demonstração)"},
+    {"pickerStrap", "%1 (cinta cardíaca)"},
+    {"pickerNoStrap", "Sem cinta: pulso da consola"},
+    {"pickerStrapInUse", "%1 (em uso)"},
+    {"strapInUse", "Pulso da cinta"},
+    {"strapSilent", "Cinta sem sinal: pulso da consola"},
 };
 
 }  // namespace

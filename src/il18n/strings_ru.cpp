@@ -211,6 +211,13 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "Управляет приложение"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Консоль"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "Нагрудный датчик (демо)"},
+    {"pickerStrap", "%1 (нагрудный датчик)"},
+    {"pickerNoStrap", "Без датчика: пульс с консоли"},
+    {"pickerStrapInUse", "%1 (используется)"},
+    {"strapInUse", "Пульс с нагрудного датчика"},
+    {"strapSilent", "Нет сигнала датчика: пульс с консоли"},
 };
 
 }  // namespace

@@ -202,6 +202,13 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "训练应用正在控制"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "控制台"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "心率带（演示）"},
+    {"pickerStrap", "%1（心率带）"},
+    {"pickerNoStrap", "不用心率带：控制台的心率"},
+    {"pickerStrapInUse", "%1（使用中）"},
+    {"strapInUse", "心率来自心率带"},
+    {"strapSilent", "心率带无信号：控制台的心率"},
 };
 
 }  // namespace

@@ -202,6 +202,13 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "訓練應用程式控制中"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "控制台"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "心率帶（示範）"},
+    {"pickerStrap", "%1（心率帶）"},
+    {"pickerNoStrap", "不用心率帶：控制台的心率"},
+    {"pickerStrapInUse", "%1（使用中）"},
+    {"strapInUse", "心率來自心率帶"},
+    {"strapSilent", "心率帶無訊號：控制台的心率"},
 };
 
 }  // namespace

@@ -83,6 +83,7 @@ void PlayDelegate::createPlayUI(std::string_view programKey, engine::Group& view
     buildLayers(view);
     installReadHandlers();
     entryTouchLock();
+    showHeartSource();
 }
 
 void PlayDelegate::buildLayers(engine::Group& view) {

@@ -95,6 +95,11 @@ class Database {
     std::optional<std::string> getSamples(std::int64_t historyId);
     static const char* const kSamplesTable;
 
+    // The heart-rate strap a profile reads; none when it reads the console's. Deleted with the profile.
+    std::optional<StrapChoice> getStrap(std::int64_t userId);
+    void saveStrap(std::int64_t userId, const std::optional<StrapChoice>& strap);
+    static const char* const kStrapTable;
+
     std::vector<MapRoad> mapRoads();  // newest first
     std::optional<MapRoad> getMapRoad(std::int64_t id);
     void insertMapRoad(const std::string& jsonData, const std::string& name);

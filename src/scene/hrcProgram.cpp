@@ -31,6 +31,28 @@ std::string targetText(const Variant& v, double targetHR) {
     return v.constant ? tools::numText(b.lower) : tools::numText(b.lower) + "-" + tools::numText(b.upper);
 }
 
+Steer::Steer(Band band) : lower_(band.lower), upper_(band.upper) {
+    if (upper_ - lower_ < kMinWidth) {
+        const double middle = (upper_ + lower_) / 2;
+        lower_ = middle - kMinWidth / 2;
+        upper_ = middle + kMinWidth / 2;
+    }
+}
+
+double Steer::next(double pulse, double value, double min, double max, double fine, double coarse) {
+    const double before = lastPulse_;
+    lastPulse_ = pulse;
+    double step = 0;
+    if (pulse < lower_) {
+        if (before >= 0 && pulse > before + 1) return value;  // climbing by itself
+        step = lower_ - pulse > kMinWidth ? coarse : fine;
+    } else if (pulse > upper_) {
+        if (before >= 0 && pulse < before - 1) return value;
+        step = -(pulse - upper_ > kMinWidth ? coarse : fine);
+    }
+    return std::clamp(value + step, min, max);
+}
+
 }  // namespace hrc
 
 namespace {
@@ -44,8 +66,33 @@ struct Program {
     int levelType = 1;
     double targetHR = 0;
     User user;
-    bool alive = true;  // the screen is still there
+    bool alive = true;                // the screen is still there
+    std::optional<hrc::Steer> steer;  // the app steers: the workout's heart rate is a strap's
 };
+
+// One steering step of a strap-led run, then the next one.
+void steerStep(App& app, const std::shared_ptr<Program>& program) {
+    auto& p = *program;
+    if (!p.alive || !p.steer) return;
+    app.loop().after(hrc::Steer::kStepMs, [&app, program] { steerStep(app, program); });
+    const auto& s = app.state;
+    if (!s.isStart || s.isPause || s.isEnd || !s.canReadDatas || !s.heart || *s.heart <= 0) return;
+    const bool treadmill = s.device == "DEV_Treadmill";
+    // The bike keeps its level on the incline channel.
+    const char* name = treadmill && p.levelType == 1         ? "SLIDER_SPEED"
+                       : treadmill || s.device == "DEV_Bike" ? "SLIDER_INCLINE"
+                                                             : "SLIDER_RESISTANCE";
+    auto* slider = app.stage.widgets().get<engine::Slider>(name);
+    if (!slider) return;
+    const bool speed = treadmill && p.levelType == 1;
+    const double next = p.steer->next(*s.heart, slider->value(), slider->min(), slider->max(),
+                                      speed ? 0.1 : 1, speed ? 0.5 : 2);
+    if (next != slider->value()) {
+        app.log().write("hrc: heart rate " + tools::numText(*s.heart) + ", " + name + " to " +
+                        tools::numText(next));
+        slider->setValue(next);
+    }
+}
 
 // The console counts the duration down; the time done is what the workout stores, as on the
 // preset-program screen, and the readout shows what the console shows.
@@ -62,7 +109,8 @@ void readTime(App& app, const Program& p, const ByteList& b) {
                                                        getTwoWord(seconds)));
 }
 
-void sendStartCommand(App& app, const Program& p) {
+void sendStartCommand(App& app, const std::shared_ptr<Program>& program) {
+    auto& p = *program;
     auto& s = app.state;
     auto& bt = app.bluetooth;
     if (!s.isConnected) {
@@ -85,7 +133,9 @@ void sendStartCommand(App& app, const Program& p) {
     bt.speak(frames::unitSystem(metric), 150);
     bt.speak("A181000000", 300);
     bt.speak("EC00000000", 450);
-    bt.speak(frames::program(p.variant.programId), 600);
+    // A console told to run the zone program would steer by its grips, not by the strap.
+    const bool strapLed = app.heart.fromStrap();
+    bt.speak(frames::program(strapLed ? 0 : p.variant.programId), 600);
     bt.speak(bt.getFullCommand("91"), 750);
     bt.speak(frames::profileKind(d == "DEV_Treadmill" && p.levelType == 1), 900);
     bt.speak(frames::duration(p.totalSeconds), 1050);
@@ -102,6 +152,11 @@ void sendStartCommand(App& app, const Program& p) {
         bt.speak(bt.getFullCommand("8C"), 1950);
     }
     s.isStart = true;
+    if (strapLed) {
+        app.log().write("hrc: the heart rate is the strap's; the app steers");
+        p.steer.emplace(band);
+        app.loop().after(hrc::Steer::kStepMs, [&app, program] { steerStep(app, program); });
+    }
 }
 
 class HrcProgramScene final : public engine::Scene {
@@ -114,7 +169,7 @@ class HrcProgramScene final : public engine::Scene {
         program_ = std::make_shared<Program>();
         auto& p = *program_;
         p.user = app_.db.getCurrentUser().value_or(s.user);
-        h.sendStartCommand = [&app = app_, program = program_] { sendStartCommand(app, *program); };
+        h.sendStartCommand = [&app = app_, program = program_] { sendStartCommand(app, program); };
 
         const std::string name = s.programData ? s.programData->name : "";
         app_.play.createPlayUI(name, view);

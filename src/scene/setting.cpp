@@ -87,6 +87,7 @@ struct Services {
     UIBase& ui;
     Bluetooth& bluetooth;
     Cloud& cloud;
+    std::function<void()> userChanged;  // another profile may be current now
 };
 
 // What the screen's timers, hooks and the login's reply outlive the screen with.
@@ -243,6 +244,7 @@ void SettingScene::reload() {
     if (auto setting = s_.db.getSetting()) setting_ = *setting;
     s_.state.islogined = !user_.ovyUserId.empty();
     s_.state.user = user_;
+    if (s_.userChanged) s_.userChanged();
 }
 
 void SettingScene::saveUser() {
@@ -705,5 +707,6 @@ void SettingScene::loginFailed() {
 
 std::unique_ptr<engine::Scene> makeSettingScene(App& app) {
     return std::make_unique<SettingScene>(Services{app.state, app.hooks, app.stage, app.loop(), app.db,
-                                                   app.strings, app.ui, app.bluetooth, app.cloud});
+                                                   app.strings, app.ui, app.bluetooth, app.cloud,
+                                                   [&app] { app.followUserStrap(); }});
 }

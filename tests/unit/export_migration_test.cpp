@@ -75,7 +75,7 @@ TEST_F(ExportMigration, OldFileGainsTheTableAndKeepsEveryRow) {
     db.open(dir.str(), clock);
     EXPECT_FALSE(db.takeStorageProblem()) << "an old file is ours, not broken";
     db.close();
-    EXPECT_EQ(scalar(path(), "PRAGMA user_version"), "1");
+    EXPECT_EQ(scalar(path(), "PRAGMA user_version"), "2") << "the samples' step, then the straps'";
     EXPECT_EQ(scalar(path(), "SELECT count(*) FROM sqlite_master WHERE name = 'samples'"), "1");
     EXPECT_EQ(
         scalar(path(),
