@@ -286,7 +286,7 @@ void PlayDelegate::showHeartSource() {
             {.text = text, .size = 10, .align = engine::Align::Left, .room = s.screenW * 0.45});
         line->setName("heartSource");
         line->setAnchor(0, 0.5);
-        line->setPosition(8, barHeight + 6);
+        line->setPosition(12, barHeight + 6);
     }
     line->setText(text);
     line->setVisible(true);
