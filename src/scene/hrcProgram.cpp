@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "App.h"
+#include "device/DeviceTraits.h"
 #include "engine/Widgets.h"
 #include "plugins/frames.h"
 #include "plugins/tools.h"
@@ -77,14 +78,17 @@ void steerStep(App& app, const std::shared_ptr<Program>& program) {
     app.loop().after(hrc::Steer::kStepMs, [&app, program] { steerStep(app, program); });
     const auto& s = app.state;
     if (!s.isStart || s.isPause || s.isEnd || !s.canReadDatas || !s.heart || *s.heart <= 0) return;
-    const bool treadmill = s.device == "DEV_Treadmill";
-    // The bike keeps its level on the incline channel.
-    const char* name = treadmill && p.levelType == 1         ? "SLIDER_SPEED"
-                       : treadmill || s.device == "DEV_Bike" ? "SLIDER_INCLINE"
-                                                             : "SLIDER_RESISTANCE";
+    // A treadmill steers what the program type says; other kinds the channel that sets their effort,
+    // the one a route's slope drives.
+    const auto& kind = device::traitsOf(s.device);
+    const SetPoint channel =
+        kind.setPoints.speed ? (p.levelType == 1 ? SetPoint::speed : SetPoint::incline) : kind.routeChannel;
+    const bool speed = channel == SetPoint::speed;
+    const char* name = speed                          ? "SLIDER_SPEED"
+                       : channel == SetPoint::incline ? "SLIDER_INCLINE"
+                                                      : "SLIDER_RESISTANCE";
     auto* slider = app.stage.widgets().get<engine::Slider>(name);
     if (!slider) return;
-    const bool speed = treadmill && p.levelType == 1;
     const double next = p.steer->next(*s.heart, slider->value(), slider->min(), slider->max(),
                                       speed ? 0.1 : 1, speed ? 0.5 : 2);
     if (next != slider->value()) {

@@ -7,6 +7,7 @@
 #include "engine/Loop.h"
 #include "plugins/database.h"
 #include "plugins/heartSource.h"
+#include "scene/hrcProgram.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -128,6 +129,36 @@ TEST(HeartSource, AFloodIsCutToAStrapsPace) {
     rig.loop.advance(1000);
     rig.source.packet({0x00, 101});
     EXPECT_EQ(rig.shown.back(), 101) << "the next second reads again";
+}
+
+// The app's steering of a heart-rate program the strap leads: band 111-131, speed in 0.1 and 0.5 steps.
+TEST(HrcSteer, StepsByHowFarThePulseIsFromTheBand) {
+    struct Case {
+        const char* name;
+        hrc::Band band;
+        double before, pulse;  // before < 0: the first step
+        double value, next;
+    };
+    const Case cases[] = {
+        {"far below: coarse up", {131, 111}, -1, 90, 5, 5.5},
+        {"just below: fine up", {131, 111}, -1, 105, 5, 5.1},
+        {"inside: held", {131, 111}, -1, 120, 5, 5},
+        {"just above: fine down", {131, 111}, -1, 135, 5, 4.9},
+        {"far above: coarse down", {131, 111}, -1, 160, 5, 4.5},
+        {"below but climbing by itself: held", {131, 111}, 95, 100, 5, 5},
+        {"above but falling by itself: held", {131, 111}, 150, 145, 5, 5},
+        {"below and falling: up", {131, 111}, 100, 98, 5, 5.5},
+        {"at the top of the range", {131, 111}, -1, 90, 19.8, 20},
+        {"at the bottom of the range", {131, 111}, -1, 170, 0.7, 0.5},
+        {"constant program, widened: inside", {111, 111}, -1, 115, 5, 5},
+        {"constant program, widened: above", {111, 111}, -1, 117, 5, 4.9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hrc::Steer steer(c.band);
+        if (c.before >= 0) steer.next(c.before, c.value, 0.5, 20, 0.1, 0.5);
+        EXPECT_NEAR(steer.next(c.pulse, c.value, 0.5, 20, 0.1, 0.5), c.next, 1e-9);
+    }
 }
 
 std::string scalar(const std::string& path, const std::string& sql) {
