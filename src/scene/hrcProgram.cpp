@@ -60,22 +60,21 @@ namespace {
 
 constexpr const char* kWidgets[] = {"levelTypeBar", "SLIDER_TIME", "SLIDER_THR"};
 
-// The choices of this visit; the start hook outlives the screen and keeps them.
+// The choices of this visit.
 struct Program {
     hrc::Variant variant;
     double totalSeconds = 1200;
     int levelType = 1;
     double targetHR = 0;
     User user;
-    bool alive = true;                // the screen is still there
     std::optional<hrc::Steer> steer;  // the app steers: the workout's heart rate is a strap's
 };
 
 // One steering step of a strap-led run, then the next one.
 void steerStep(App& app, const std::shared_ptr<Program>& program) {
     auto& p = *program;
-    if (!p.alive || !p.steer) return;
-    app.loop().after(hrc::Steer::kStepMs, [&app, program] { steerStep(app, program); });
+    if (!p.steer) return;
+    app.loop().after(hrc::Steer::kStepMs, app.play.guard([&app, program] { steerStep(app, program); }));
     const auto& s = app.state;
     if (!s.isStart || s.isPause || s.isEnd || !s.canReadDatas || !s.heart || *s.heart <= 0) return;
     // A treadmill steers what the program type says; other kinds the channel that sets their effort,
@@ -159,7 +158,7 @@ void sendStartCommand(App& app, const std::shared_ptr<Program>& program) {
     if (strapLed) {
         app.log().write("hrc: the heart rate is the strap's; the app steers");
         p.steer.emplace(band);
-        app.loop().after(hrc::Steer::kStepMs, [&app, program] { steerStep(app, program); });
+        app.loop().after(hrc::Steer::kStepMs, app.play.guard([&app, program] { steerStep(app, program); }));
     }
 }
 
@@ -169,14 +168,17 @@ class HrcProgramScene final : public engine::Scene {
 
     void create(engine::Group& view) override {
         auto& s = app_.state;
-        auto& h = app_.hooks;
         program_ = std::make_shared<Program>();
         auto& p = *program_;
         p.user = app_.db.getCurrentUser().value_or(s.user);
-        h.sendStartCommand = [&app = app_, program = program_] { sendStartCommand(app, program); };
+        ProgramMode mode;
+        mode.start = [&app = app_, program = program_] { sendStartCommand(app, program); };
+        mode.readTime = [&app = app_, program = program_](const ByteList& b) { readTime(app, *program, b); };
+        // The console runs the program; the sliders keep their own behaviour.
+        mode.slidersAfterBuild = true;
 
         const std::string name = s.programData ? s.programData->name : "";
-        app_.play.createPlayUI(name, view);
+        app_.play.createPlayUI(name, view, std::move(mode));
         auto& ui = app_.play.ui;
         ui.heartButton->setVisible(false);
         ui.heartChartGroup->setVisible(true);
@@ -205,12 +207,7 @@ class HrcProgramScene final : public engine::Scene {
         // Written once: the target the screen was built with.
         app_.play.ledFontString(main, toLedString(p.targetHR), w - 8, averageY).setName("aveHRC");
 
-        h.readTime = [&app = app_, program = program_](const ByteList& b) {
-            if (program->alive) readTime(app, *program, b);
-        };
-        h.SLIDER_SPEED_OnChange = [](double) {};
-        h.SLIDER_INCLINE_OnChange = [](double) {};
-        h.SLIDER_RESISTANCE_OnChange = [](double) {};
+        app_.play.modeReady();
         // The console runs the program: nothing is pushed until the user moves a slider.
         s.isSpeakedA1 = false;
         s.isSyncedSpeed = s.isSyncedIncline = s.isSyncedResistance = true;
@@ -221,7 +218,6 @@ class HrcProgramScene final : public engine::Scene {
     void hide(engine::ScenePhase phase) override { app_.ui.discardOthersWhenHidden(phase); }
 
     void destroy() override {
-        program_->alive = false;
         app_.play.playViewDestroy();
         for (const char* name : kWidgets) app_.stage.widgets().destroy(name);
     }
