@@ -220,6 +220,8 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "Appli aux commandes"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Console"},
+    {"standardTreadmill", "Tapis standard"},
+    {"smartBike", "Vélo connecté"},
     // heart-rate straps in the device picker and on the workout screen
     {"pickerDemoStrap", "Ceinture cardio (démo)"},
     {"pickerStrap", "%1 (ceinture cardio)"},

@@ -215,6 +215,8 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "App al comando"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Console"},
+    {"standardTreadmill", "Tapis standard"},
+    {"smartBike", "Bici smart"},
     // heart-rate straps in the device picker and on the workout screen
     {"pickerDemoStrap", "Fascia cardio (dimostrativa)"},
     {"pickerStrap", "%1 (fascia cardio)"},

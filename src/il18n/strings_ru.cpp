@@ -211,6 +211,8 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "Управляет приложение"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Консоль"},
+    {"standardTreadmill", "Стандартная дорожка"},
+    {"smartBike", "Умный велотренажёр"},
     // heart-rate straps in the device picker and on the workout screen
     {"pickerDemoStrap", "Нагрудный датчик (демо)"},
     {"pickerStrap", "%1 (нагрудный датчик)"},

@@ -28,6 +28,7 @@
 #include "Script.h"
 #include "ShellRig.h"
 #include "ShellView.h"
+#include "strap/DemoStrap.h"
 #include "bridge/TrainingBridge.h"
 #include "cloud/CloudServer.h"
 #include "console/DemoBridge.h"
@@ -37,7 +38,6 @@
 #include "ftms/LocalGatt.h"
 #include "il18n/tables.h"
 #include "standin/InProcessHttp.h"
-#include "strap/DemoStrap.h"
 
 namespace {
 
@@ -65,67 +65,55 @@ struct Screen {
 // "check NAME" looks at the screen as it is then (a state of the row's screen); every script ends
 // with a look at where it ends.
 const Screen kScreens[] = {
-    {"menu",
-     "wait 200\ncheck\ntap calendar\nwait 800\ncheck calendar in front\ntap game\nwait 800\n"
-     "tap game\nwait 300\ncheck coming-soon alert"},
+    {"menu", "wait 200\ncheck\ntap calendar\nwait 800\ncheck calendar in front\ntap game\nwait 800\n"
+             "tap game\nwait 300\ncheck coming-soon alert"},
     // While connected, the connect button disconnects; the second tap opens the picker (on the iPad
     // over the device list screen, once the menu behind it is gone).
     // The demo strap picked (its entry marked, "no strap" below it), then none again.
-    {"device picker",
-     "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 1500\ncheck\npick 6\nwait 100\n"
-     "check strap chosen\npick 7\nwait 100\npick 5\nwait 100\nwrongPort\ncheck network form"},
-    {"quick start", QUICK_RUNNING
-     "check running\ntap background\nwait 100\nlongest\ncheck sliders\n"
-     "wait 4000\ntap heartButton\nwait 100\nlongest\ncheck heart chart\ntap pauseBtn\nwait 600\n"
-     "check paused\ndrop\nwait 600\ncheck lost connection window"},
-    {"program chooser",
-     CHOOSER "check\ntap tabHealth\nwait 300\ncheck healthy living\ntap tabGame\nwait 300\n"
-             "check sports training\ntap tabHeart\nwait 300\ncheck heart-rate programs\ntap tabCustom\n"
-             "wait 300\ncheck user programs"},
+    {"device picker", "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 1500\ncheck\npick 8\nwait 100\n"
+                      "check strap chosen\npick 9\nwait 100\npick 7\nwait 100\nwrongPort\ncheck network form"},
+    {"quick start", QUICK_RUNNING "check running\ntap background\nwait 100\nlongest\ncheck sliders\n"
+                    "wait 4000\ntap heartButton\nwait 100\nlongest\ncheck heart chart\ntap pauseBtn\nwait 600\n"
+                    "check paused\ndrop\nwait 600\ncheck lost connection window"},
+    {"program chooser", CHOOSER "check\ntap tabHealth\nwait 300\ncheck healthy living\ntap tabGame\nwait 300\n"
+                        "check sports training\ntap tabHeart\nwait 300\ncheck heart-rate programs\ntap tabCustom\n"
+                        "wait 300\ncheck user programs"},
     // The program whose name is the longest in the language, through to its end.
-    {"preset program",
-     CHOOSER "openLongestProgram\nwait 1500\ncheck\ntap startBtn\nwait 6000\nlongest\n"
-             "check running\ntap background\nwait 100\nlongest\ncheck sliders\nwait 4000\nendRun\nwait 200"},
+    {"preset program", CHOOSER "openLongestProgram\nwait 1500\ncheck\ntap startBtn\nwait 6000\nlongest\n"
+                       "check running\ntap background\nwait 100\nlongest\ncheck sliders\nwait 4000\nendRun\nwait 200"},
     {"heart-rate program", HRC_OPEN "check start panel\ntap startBtn\nwait 6000\nlongest\ncheck running"},
     // The strap's line under the navigation bar, while it delivers and once it has fallen silent.
-    {"heart-rate program, strap",
-     "strap demo\n" HRC_OPEN "tap startBtn\nwait 6000\nlongest\ncheck strap in use\n"
-     "strap silent 60000\nwait 7000\ncheck strap silent\nstrap none"},
+    {"heart-rate program, strap", "strap demo\n" HRC_OPEN "tap startBtn\nwait 6000\nlongest\ncheck strap in use\n"
+                                  "strap silent 60000\nwait 7000\ncheck strap silent\nstrap none"},
     // A touch high in the first column draws the widest speed or level the console allows.
-    {"user program",
-     CUSTOM_OPEN "touch 128 103 began\ntouch 128 103 ended\ncheck editor\ntap editorStartBtn\n"
-                 "wait 300\ncheck start panel\ntap startBtn\nwait 6000\nlongest\ncheck running\nended"},
+    {"user program", CUSTOM_OPEN "touch 128 103 began\ntouch 128 103 ended\ncheck editor\ntap editorStartBtn\n"
+                     "wait 300\ncheck start panel\ntap startBtn\nwait 6000\nlongest\ncheck running\nended"},
     {"settings", SETTINGS},
     {"settings, imperial", SETTINGS "\nchoose btnunitChanger 2\nwait 1500"},
     // On the unknown console the tap starts another exchange: its lock window has faded in by 600.
     {"settings, login form", SETTINGS "\ntap btnShowLoginForm\nwait 600"},
     {"settings, login failed", SETTINGS "\ntap btnShowLoginForm\ntype TXT_LOGIN_NAME demo\n"
-                                        "type TXT_LOGIN_PASSWORD wrong\ntap btnLogin\nwait 500"},
+                               "type TXT_LOGIN_PASSWORD wrong\ntap btnLogin\nwait 500"},
     {"settings, user list", SETTINGS "\ntap userSelect\nwait 800"},
     // Both leave the profiles as they were: the rows after them and the menu see the same users.
     {"settings, delete question", SETTINGS "\ntap userDelete\nwait 700\ncheck\npress DEL_ALERT 2\nwait 100"},
-    {"settings, user added",
-     SETTINGS "\ntap userAdd\nwait 1500\ncheck\npress ADD_ALERT 1\nwait 3000\n"
-              "tap userDelete\nwait 700\npress DEL_ALERT 1\nwait 100\npress DEL_SUCCESS_ALERT 1\n"
-              "wait 1500\ncheck"},
+    {"settings, user added", SETTINGS "\ntap userAdd\nwait 1500\ncheck\npress ADD_ALERT 1\nwait 3000\n"
+                             "tap userDelete\nwait 700\npress DEL_ALERT 1\nwait 100\npress DEL_SUCCESS_ALERT 1\n"
+                             "wait 1500\ncheck"},
     {"history", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300"},
     {"history, date picker", HISTORY "\ntap BTN_START\nwait 300"},
     {"history, delete question", HISTORY "\ntap deleteImage\nwait 700"},
-    {"history, uploading",
-     "storeLongest\n" HISTORY "\ntap searchImage\ntap UPLOAD_CHK_ALL\ntap uploadImage\nwait 10"},
+    {"history, uploading", "storeLongest\n" HISTORY "\ntap searchImage\ntap UPLOAD_CHK_ALL\ntap uploadImage\nwait 10"},
     {"calendar", "linkAccount\nopen scene.calendar\nwait 1500"},
     {"workout page", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500"},
     // A training app takes control and starts (its own quick start opens), then goes away.
     {"training app", "bridgeStart\nwait 7000\nlongest\ncheck running\nbridgeGone\nwait 1500\ncheck lost app"},
-    {"route screen",
-     ROUTE_SCREEN "check chooser\nroute 3\nwait 300\ncheck route picked\ntap startBtn\nwait 4100\n"
-                  "longest\ncheck at its end"},
+    {"route screen", ROUTE_SCREEN "check chooser\nroute 3\nwait 300\ncheck route picked\ntap startBtn\nwait 4100\n"
+                     "longest\ncheck at its end"},
     // A road kept as a favourite, then the list with it, in editing mode.
-    {"route screen, favourites", ROUTE_SCREEN
-     "route 3\nwait 300\ntype ROAD_NAME_FIELD "
-     "Castell Climb\ntap addRoadBtn\n"
-     "wait 300\ncheck kept\npress ADD_ROAD_SUCCESS_ALERT 1\ntap backBtn\nwait 2500\n" ROUTE_SCREEN
-     "check list\ntap EDIT_ROADS_BTN\nwait 300"},
+    {"route screen, favourites", ROUTE_SCREEN "route 3\nwait 300\ntype ROAD_NAME_FIELD " "Castell Climb\ntap addRoadBtn\n"
+                                 "wait 300\ncheck kept\npress ADD_ROAD_SUCCESS_ALERT 1\ntap backBtn\nwait 2500\n" ROUTE_SCREEN
+                                 "check list\ntap EDIT_ROADS_BTN\nwait 300"},
 };
 
 struct Language {
@@ -134,10 +122,10 @@ struct Language {
     const char* region;  // the regional face of its Han characters
 };
 const Language kLanguages[] = {
-    {"strings", "en_US", ""},      {"strings_de", "de_DE", ""},      {"strings_es", "es_ES", ""},
-    {"strings_fr", "fr_FR", ""},   {"strings_it", "it_IT", ""},      {"strings_pt", "pt_PT", ""},
-    {"strings_ru", "ru_RU", ""},   {"strings_ar", "ar_SA", ""},      {"strings_ja", "ja_JP", "JP"},
-    {"strings_ko", "ko_KR", "KR"}, {"strings_zh_CN", "zh_CN", "SC"}, {"strings_zh_TW", "zh_TW", "TC"},
+    {"strings", "en_US", ""},         {"strings_de", "de_DE", ""},       {"strings_es", "es_ES", ""},
+    {"strings_fr", "fr_FR", ""},      {"strings_it", "it_IT", ""},       {"strings_pt", "pt_PT", ""},
+    {"strings_ru", "ru_RU", ""},      {"strings_ar", "ar_SA", ""},       {"strings_ja", "ja_JP", "JP"},
+    {"strings_ko", "ko_KR", "KR"},    {"strings_zh_CN", "zh_CN", "SC"}, {"strings_zh_TW", "zh_TW", "TC"},
 };
 
 constexpr const char* kLongNickname = "Maximiliane Hofstett";  // 20 characters
@@ -161,18 +149,14 @@ const Shape kShapes[] = {
 // What a language may show as English does: units, the brand, the version and the users' names
 // (a new profile is called "User").
 const QStringList kSameInEveryLanguage{
-    QStringLiteral("km"),           QStringLiteral("km/h"),
-    QStringLiteral("mile"),         QStringLiteral("mph"),
-    QStringLiteral("min"),          QStringLiteral("bpm"),
-    QStringLiteral("cal"),          QStringLiteral("ft.in"),
-    QStringLiteral("lbs"),          QStringLiteral("BLE"),
-    QStringLiteral("Trelvo+"),      QStringLiteral("ver 2.0.4"),
-    QStringLiteral("User"),         QString::fromLatin1(kLongNickname),
+    QStringLiteral("km"),     QStringLiteral("km/h"), QStringLiteral("mile"),      QStringLiteral("mph"),
+    QStringLiteral("min"),    QStringLiteral("bpm"),  QStringLiteral("cal"),       QStringLiteral("ft.in"),
+    QStringLiteral("lbs"),    QStringLiteral("BLE"),  QStringLiteral("Trelvo+"),   QStringLiteral("ver 2.0.4"),
+    QStringLiteral("User"),   QString::fromLatin1(kLongNickname),
     QStringLiteral("Castell Climb")};  // the favourite road's name, as the script types it
 // Table texts that stay English by agreement: program names kept in some languages, and the
 // safety key's English text in Spanish and Chinese.
-const QStringList kKeptSentences{QStringLiteral("pro_14"), QStringLiteral("trea_14"),
-                                 QStringLiteral("safetykeylose")};
+const QStringList kKeptSentences{QStringLiteral("pro_14"), QStringLiteral("trea_14"), QStringLiteral("safetykeylose")};
 
 // Qt's animations follow the virtual clock, so a slide is over when the loop says it is.
 class VirtualAnimations final : public QAnimationDriver {
@@ -195,25 +179,11 @@ ByteList bytes(std::string_view frame) {
 class LayoutRig {
   public:
     explicit LayoutRig(const Shape& shape = kShapes[0])
-        : platform(engine::PlatformInfo{
-              .model = shape.model, .pixelWidth = shape.pixelWidth, .pixelHeight = shape.pixelHeight}),
-          app(AppEnv{loop,
-                     clock,
-                     log,
-                     platform,
-                     links,
-                     dir.path().toStdString(),
-                     {.site = kCloudBase},
-                     &http,
-                     {},
-                     nullptr,
-                     &strap}),
-          picker({loop,
-                  links,
-                  {},
-                  [this] { return app.state.setting.isBLE != 0; },
-                  [this](std::string_view key) { return app.strings.str(key); },
-                  [this] { return app.heart.chosen(); },
+        : platform(engine::PlatformInfo{.model = shape.model, .pixelWidth = shape.pixelWidth, .pixelHeight = shape.pixelHeight}),
+          app(AppEnv{loop, clock, log, platform, links, dir.path().toStdString(), {.site = kCloudBase}, &http, {},
+                     nullptr, &strap}),
+          picker({loop, links, {}, [this] { return app.state.setting.isBLE != 0; },
+                  [this](std::string_view key) { return app.strings.str(key); }, [this] { return app.heart.chosen(); },
                   [this](std::optional<StrapChoice> s) { app.chooseStrap(std::move(s)); }}) {
         strap.onPacket = [this](const ftms::Bytes& value) { app.heart.packet(value); };
         // The cloud stand-in answers the calendar and the logins in this process.
@@ -233,18 +203,23 @@ class LayoutRig {
             app.stage, ShellView::Options{TRELVO_BINARY_DIR "/assets", app.display.imageSuffix, &picker,
                                           int(app.display.width * 2), int(app.display.height * 2)});
         animations = std::make_unique<VirtualAnimations>(loop);
-        runner = std::make_unique<ScriptRunner>(
-            app, nullptr,
-            ScriptRunner::Driver{
-                .wait = [this](std::int64_t ms) { wait(ms); },
-                .pick =
-                    [this](int i) {
-                        picker.pick(i - 1);
-                        return true;
-                    },
-                .pickRoute = [this](const std::string& json) { links.deliverMapData(json); },
-                .strap = [this](std::string_view line) { return sim::applyStrapFault(line, strap); }},
-            out);
+        runner = std::make_unique<ScriptRunner>(app, nullptr,
+                                                ScriptRunner::Driver{
+                                                    .wait = [this](std::int64_t ms) { wait(ms); },
+                                                    .pick =
+                                                        [this](int i) {
+                                                            picker.pick(i - 1);
+                                                            return true;
+                                                        },
+                                                    .pickRoute =
+                                                        [this](const std::string& json) {
+                                                            links.deliverMapData(json);
+                                                        },
+                                                    .strap =
+                                                        [this](std::string_view line) {
+                                                            return sim::applyStrapFault(line, strap);
+                                                        }},
+                                                out);
         wait(1500);
     }
     ~LayoutRig() { app.stage.setObserver(nullptr); }
@@ -374,8 +349,7 @@ class LayoutRig {
         int best = 0;
         qsizetype width = 0;
         for (int id = 0; id < 17; ++id) {
-            const auto w =
-                QString::fromStdString(app.strings.str(prefix + std::to_string(id)).value_or("")).size();
+            const auto w = QString::fromStdString(app.strings.str(prefix + std::to_string(id)).value_or("")).size();
             if (w > width) {
                 width = w;
                 best = id;
@@ -394,8 +368,7 @@ class LayoutRig {
 
     std::string withPrefix(std::string line) const {
         const auto at = line.find("{p}");
-        if (at != std::string::npos)
-            line.replace(at, 3, app.state.device == "DEV_Treadmill" ? "trea" : "pro");
+        if (at != std::string::npos) line.replace(at, 3, app.state.device == "DEV_Treadmill" ? "trea" : "pro");
         return line;
     }
 
@@ -419,8 +392,7 @@ class LayoutRig {
         callHook(h.readSpeed, bytes(speed));
         auto& w = app.stage.widgets();
         // A speed with its tenth is the widest set-point text.
-        for (const auto& [name, less] :
-             {std::pair{"SLIDER_SPEED", 0.1}, {"SLIDER_INCLINE", 0.0}, {"SLIDER_RESISTANCE", 0.0}})
+        for (const auto& [name, less] : {std::pair{"SLIDER_SPEED", 0.1}, {"SLIDER_INCLINE", 0.0}, {"SLIDER_RESISTANCE", 0.0}})
             if (auto* slider = w.get<engine::Slider>(name)) w.slide(name, slider->max() - less);
         QCoreApplication::processEvents();
     }
@@ -439,9 +411,7 @@ class LayoutRig {
         h.heart = "199";
         h.currentUserId = engine::intText(app.db.getCurrentUser().value_or(User{}).id);
         // Its log: ten hours of the widest readings, one line a minute, for the workout page.
-        const char type = app.state.device == "DEV_Bike"         ? 'B'
-                          : app.state.device == "DEV_Elliptical" ? 'E'
-                                                                 : 'T';
+        const char type = app.state.device == "DEV_Bike" ? 'B' : app.state.device == "DEV_Elliptical" ? 'E' : 'T';
         for (int minute = 0; minute < 600; ++minute) {
             const int hour = minute / 60, m = minute % 60;
             h.detail += std::string("12/31/2026,") + (hour < 2 ? "0" : "") + engine::intText(hour + 8) + ":" +
@@ -505,14 +475,12 @@ TEST_P(ShellLayoutOnEachShape, EveryScreenOnEveryConsoleInEveryLanguage) {
                 // A fault names the screen (and its state), the language and the console.
                 auto where = [&](const QString& state) {
                     return QStringLiteral("%1%2 / %3 / %4: ")
-                        .arg(QLatin1String(screen.name),
-                             state.isEmpty() ? QString() : QStringLiteral(", ") + state,
+                        .arg(QLatin1String(screen.name), state.isEmpty() ? QString() : QStringLiteral(", ") + state,
                              QLatin1String(language.locale), QLatin1String(deviceName(demo)));
                 };
                 auto look = [&](const QString& state) {
                     const auto drawn = check.collect(rig.view->content());
-                    for (const QString& f : check.faults(drawn, rig.view->content()))
-                        faults << where(state) + f;
+                    for (const QString& f : check.faults(drawn, rig.view->content())) faults << where(state) + f;
                     const QString key = where(state).remove(QLatin1String(language.locale));
                     auto seen = LanguageCheck::seen(drawn, rig.view->content());
                     if (&language == &kLanguages[0]) {
@@ -521,8 +489,7 @@ TEST_P(ShellLayoutOnEachShape, EveryScreenOnEveryConsoleInEveryLanguage) {
                     }
                     const auto it = english.find(key);
                     if (it == english.end()) return;  // English was left out of this run
-                    QStringList found =
-                        languageCheck.leftInEnglish(it->second, seen, rig.app.strings.table());
+                    QStringList found = languageCheck.leftInEnglish(it->second, seen, rig.app.strings.table());
                     if (rtl) found << LanguageCheck::notMirrored(it->second, seen);
                     for (const QString& f : found) faults << where(state) + f;
                 };
@@ -537,9 +504,7 @@ TEST_P(ShellLayoutOnEachShape, EveryScreenOnEveryConsoleInEveryLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ShellLayoutOnEachShape, ::testing::ValuesIn(kShapes),
-                         [](const ::testing::TestParamInfo<Shape>& shape) {
-                             return std::string(shape.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<Shape>& shape) { return std::string(shape.param.name); });
 
 // No table leaves a sentence in English, beyond the few agreed.
 TEST(ShellLayout, NoLanguageLeavesASentenceInEnglish) {
@@ -560,8 +525,7 @@ TEST(ShellLayout, EveryMenuItemShowsAPartOfItself) {
             return d.kind == Drawn::Picture && d.who == QLatin1String(name);
         });
         ASSERT_NE(it, drawn.end()) << name;
-        const double shown =
-            LayoutCheck::shownShare(drawn, std::size_t(it - drawn.begin()), rig.view->content());
+        const double shown = LayoutCheck::shownShare(drawn, std::size_t(it - drawn.begin()), rig.view->content());
         EXPECT_GE(shown, 0.3) << name << " shows only " << shown * 100 << " % of itself";
     }
 }

@@ -126,7 +126,7 @@ struct StrapPickerRig : LinkRig {
                          {},
                          [this] { return app.heart.chosen(); },
                          [this](std::optional<StrapChoice> s) { app.chooseStrap(std::move(s)); }}};
-    int demos = int(sim::demoConsoles().size());
+    int demos = int(sim::demoNames().size());
 };
 
 TEST(StrapPicker, ListsTheStrapsAfterTheConsolesAndMarksTheChosenOne) {

@@ -101,6 +101,8 @@ const char* const kAddedKeys[] = {
     "bridgeInControl",
     // a console of unknown type on a button
     "unknownConsole",
+    // the demo standard machines in the picker
+    "standardTreadmill", "smartBike",
     // heart-rate straps in the device picker and on the workout screen
     "pickerDemoStrap",
     "pickerStrap",
