@@ -20,6 +20,7 @@
 #include "engine/NumberText.h"
 #include "engine/Render.h"
 #include "ftms/DirCon.h"
+#include "platforms/StandInBrowser.h"
 #include "route/Route.h"
 #include "strap/DemoStrap.h"
 
@@ -30,6 +31,7 @@
 
 #include "DirConConsoleLink.h"
 #include "DirConServer.h"
+#include "LoopbackSignIn.h"
 #include "QtGattServer.h"
 #include "QtHttp.h"
 #include "QtLoop.h"
@@ -166,9 +168,22 @@ int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine
     engine::Log log;
     if (o.verbose) log.setSink([](std::string_view line) { std::cerr << line << "\n"; });
     engine::RecordingPlatform platform(o.platform);
+    // The OAuth platform's sign-in: the runner plays the user at the browser. On virtual time the page
+    // is asked in process; on real time through the HTTP client, which follows the page's redirect to
+    // the loopback listener as a browser would.
+    std::unique_ptr<engine::SignInBrowser> browser;
+#ifdef TRELVO_HAVE_IO
+    if (o.time == "real" && http)
+        browser = std::make_unique<LoopbackSignIn>(
+            [http](const std::string& url) { http->get(url, {}, [](const engine::HttpReply&) {}); });
+#endif
+    if (!browser && http) browser = std::make_unique<sim::StandInBrowser>(*http);
+    AppEnv env{loop, clock, log, platform, bridge, o.data, config, http};
+    env.signInBrowser = browser.get();
     // The demo strap is there on every link: "strap demo" chooses it.
     sim::DemoStrap strap(loop);
-    App app(AppEnv{loop, clock, log, platform, bridge, o.data, config, http, {}, nullptr, &strap});
+    env.strapPort = &strap;
+    App app(std::move(env));
     strap.onPacket = [&app](const ftms::Bytes& value) { app.heart.packet(value); };
     strap.onLost = [&app] { app.heart.linkLost(); };
     driver.strap = [&strap](std::string_view line) { return sim::applyStrapFault(line, strap); };

@@ -95,6 +95,12 @@ class Database {
     std::optional<std::string> getSamples(std::int64_t historyId);
     static const char* const kSamplesTable;
 
+    // Where a history row went on a training platform (table uploads, keyed by row and platform);
+    // deleted with its row.
+    std::optional<UploadRecord> getUpload(std::int64_t historyId, std::string_view platform);
+    bool setUpload(std::int64_t historyId, std::string_view platform, const UploadRecord& record);
+    void deleteUpload(std::int64_t historyId, std::string_view platform);
+    static const char* const kUploadsTable;
     // The heart-rate strap a profile reads; none when it reads the console's. Deleted with the profile.
     std::optional<StrapChoice> getStrap(std::int64_t userId);
     void saveStrap(std::int64_t userId, const std::optional<StrapChoice>& strap);

@@ -1,6 +1,6 @@
 // The tables after the first version: the per-second record beside each history row (table
-// samples, one blob per row, keyed by the row's id) and each profile's heart-rate strap (table
-// heartStrap), and the schema version steps that add them to files made before them.
+// samples, one blob per row, keyed by the row's id), the uploads table and each profile's heart-rate
+// strap (table heartStrap), and the schema version steps that add them to files made before them.
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -15,16 +15,17 @@ const char* const Database::kStrapTable =
     "NULL)";
 
 namespace {
-// PRAGMA user_version: 0 for files made before the per-second record, 1 before the straps.
-constexpr int kSamplesVersion = 1, kStrapVersion = 2;
+// PRAGMA user_version: 0 for files made before the per-second record, 1 before the uploads table,
+// 2 before the straps.
+constexpr int kSamplesVersion = 1, kUploadsVersion = 2, kStrapVersion = 3;
 }  // namespace
 
 void Database::migrate() {
     if (!db_) return;
     // Tables alone: every row already stored stays as it is (older rows export from their detail
     // log; a profile without a strap row reads the console). A later version's number is kept.
-    const std::pair<const char*, int> steps[] = {{kSamplesTable, kSamplesVersion},
-                                                 {kStrapTable, kStrapVersion}};
+    const std::pair<const char*, int> steps[] = {
+        {kSamplesTable, kSamplesVersion}, {kUploadsTable, kUploadsVersion}, {kStrapTable, kStrapVersion}};
     try {
         const int version = db_->execAndGet("PRAGMA user_version").getInt();
         for (const auto& [table, after] : steps) {

@@ -14,8 +14,11 @@ struct SimRig {
                     engine::PlatformInfo info = {})
         : bridge(loop, std::move(console)),
           platform(std::move(info)),
-          app(AppEnv{
-              loop, clock, log, platform, bridge, std::move(dataDir), {}, nullptr, {}, nullptr, &strap}) {
+          app([&] {
+              AppEnv env{loop, clock, log, platform, bridge, std::move(dataDir), {}};
+              env.strapPort = &strap;
+              return env;
+          }()) {
         strap.onPacket = [this](const ftms::Bytes& value) { app.heart.packet(value); };
         strap.onLost = [this] { app.heart.linkLost(); };
     }

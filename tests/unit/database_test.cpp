@@ -669,13 +669,19 @@ TEST_F(DatabaseTest, TablesHaveTheirColumnsTypesAndOrder) {
                       .find("autoincrement"),
                   std::string::npos);
     }
-    EXPECT_EQ(
-        raw.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name != 'sqlite_sequence' "
-                 "ORDER BY rowid"),
-        (Rows{{"user"}, {"setting"}, {"custom"}, {"history"}, {"mapRoad"}, {"samples"}, {"heartStrap"}}));
+    EXPECT_EQ(raw.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name != 'sqlite_sequence' "
+                       "ORDER BY rowid"),
+              (Rows{{"user"}, {"setting"}, {"custom"}, {"history"}, {"mapRoad"}, {"samples"}, {"uploads"}, {"heartStrap"}}));
     // The per-second record, keyed by its history row's id (so no autoincrement of its own).
     EXPECT_EQ(raw.rows("SELECT name, type, pk FROM pragma_table_info('samples')"),
               (Rows{{"id", "INTEGER", "1"}, {"data", "BLOB", "0"}}));
+    // Where a row went on each training platform, keyed by the row's id and the platform.
+    EXPECT_EQ(raw.rows("SELECT name, type, pk FROM pragma_table_info('uploads')"),
+              (Rows{{"id", "INTEGER", "1"},
+                    {"platform", "TEXT", "2"},
+                    {"state", "TEXT", "0"},
+                    {"uploadId", "TEXT", "0"},
+                    {"activityId", "TEXT", "0"}}));
     // A profile's strap, keyed by the profile's id.
     EXPECT_EQ(raw.rows("SELECT name, type, pk FROM pragma_table_info('heartStrap')"),
               (Rows{{"userId", "INTEGER", "1"}, {"device", "TEXT", "0"}, {"name", "TEXT", "0"}}));

@@ -175,13 +175,13 @@ std::string scalar(const std::string& path, const std::string& sql) {
     return out;
 }
 
-// A file as the version with the per-second record left it: every row is kept and the straps'
-// table added; a later version's number is left alone.
+// A file as the versions before the straps left it: every row is kept and the straps' table added;
+// a later version's number is left alone.
 TEST(StrapStorage, SchemaStepKeepsEveryRow) {
     struct Case {
         int versionBefore, versionAfter;
     };
-    for (const Case c : {Case{1, 2}, Case{7, 7}}) {
+    for (const Case c : {Case{1, 3}, Case{2, 3}, Case{7, 7}}) {
         SCOPED_TRACE(c.versionBefore);
         TempDir dir;
         const std::string path = (dir.path / "data.db").string();

@@ -101,6 +101,12 @@ const char* const kAddedKeys[] = {
     "bridgeInControl",
     // a console of unknown type on a button
     "unknownConsole",
+    // the training platforms: their settings and the uploads from the history
+    "platforms", "keyPlatform", "oauthPlatform", "athleteId", "apiKey", "platformSave", "platformForget",
+    "platformSignIn", "platformSignOut", "platformSetUp", "platformNotSetUp", "platformSignedIn",
+    "platformNotSignedIn", "platformWaiting", "platformSignInFailed", "platformKeyInvalid", "platformClose",
+    "uploadTo", "uploadChoose", "uploadNothing", "uploadUploaded", "uploadAlready", "uploadNotSetUp",
+    "uploadUnauthorised", "uploadRefused", "uploadProcessing", "uploadFailed", "uploadBusy", "uploadNoWorkout",
     // the demo standard machines in the picker
     "standardTreadmill", "smartBike",
     // heart-rate straps in the device picker and on the workout screen
