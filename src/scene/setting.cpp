@@ -723,8 +723,7 @@ void SettingScene::loginFailed() {
 }  // namespace
 
 std::unique_ptr<engine::Scene> makeSettingScene(App& app) {
-    return std::make_unique<SettingScene>(Services{app.state, app.hooks, app.stage, app.loop(), app.db,
-                                                   app.strings, app.ui, app.bluetooth, app.cloud,
-                                                   app.uploads(), app.env().signInBrowser,
-                                                   [&app] { app.followUserStrap(); }});
+    return std::make_unique<SettingScene>(
+        Services{app.state, app.hooks, app.stage, app.loop(), app.db, app.strings, app.ui, app.bluetooth,
+                 app.cloud, app.uploads(), app.env().signInBrowser, [&app] { app.followUserStrap(); }});
 }

@@ -161,7 +161,7 @@ TEST_F(ExportMigration, VersionOneFileGainsTheUploadsTable) {
     EXPECT_TRUE(db.setUpload(1, "key", {"done", "", "k1"}));
     EXPECT_EQ(db.historyIds(), (std::vector<std::int64_t>{1, 2}));
     db.close();
-    EXPECT_EQ(scalar(path(), "PRAGMA user_version"), "2");
+    EXPECT_EQ(scalar(path(), "PRAGMA user_version"), "3") << "and the straps' step after it";
 }
 
 }  // namespace
