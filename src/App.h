@@ -46,7 +46,7 @@ struct AppEnv {
     // memory without a data folder).
     engine::SecretStore* secrets = nullptr;
     engine::SignInBrowser* signInBrowser = nullptr;  // none: the OAuth platform cannot be signed in to
-    strap::Port* strapPort = nullptr;              // none: no heart-rate strap is connected
+    strap::Port* strapPort = nullptr;                // none: no heart-rate strap is connected
 };
 
 class App {
