@@ -54,6 +54,10 @@ class DemoStrapClient final : public GattClient {
     bool discoverDetails(const QBluetoothUuid& service) override;
     void enableNotifications(const QBluetoothUuid& characteristic) override;
     void write(const QBluetoothUuid&, const QByteArray&, GattWrite) override {}
+    // The demo strap has nothing to read: an empty value, as for a read refused.
+    void read(const QBluetoothUuid& c) override {
+        if (events_.valueRead) events_.valueRead(c, {});
+    }
     void disconnectFromDevice() override;
     QString peerName() const override { return QStringLiteral("demo strap"); }
 

@@ -32,6 +32,7 @@ class ScriptedStrap final : public GattClient {
     }
     void enableNotifications(const QBluetoothUuid&) override { calls.push_back("cccd"); }
     void write(const QBluetoothUuid&, const QByteArray&, GattWrite) override {}
+    void read(const QBluetoothUuid& c) override { calls.push_back("read " + c.toString().toStdString()); }
     void disconnectFromDevice() override { calls.push_back("disconnect"); }
     QString peerName() const override { return QStringLiteral("Scripted strap"); }
     void notify(const QBluetoothUuid& c, QByteArray value) {
