@@ -71,6 +71,12 @@ class PlayDelegate {
     void delayPause();
     void stopGame();
     void saveGameData();
+    // The one way a workout screen is left: the workout is ended and stored (saveGameData) and after
+    // ms the screen goes to the workout's summary when it was stored, which then leaves for exit;
+    // straight to exit when it was not. Once a workout.
+    void finishWorkout(WorkoutExit exit, std::int64_t ms);
+    // A program's end rule was met ("E N D" is shown): a moment later the workout is left as by back.
+    void endReached();
     void showSliders();
     void addCurrentStatusToDetailString();
     // The console refused the start (its motor is still stopping).
@@ -132,7 +138,7 @@ class PlayDelegate {
     void buildNavBar();
     void installReadHandlers();
     void entryTouchLock();
-    void leave(int which);
+    void leave(WorkoutExit exit);
     // PlayRecord.cpp
     void armDetailLog();
     void detailStep(std::uint64_t workout);
@@ -148,6 +154,9 @@ class PlayDelegate {
     std::shared_ptr<bool> screen_;  // true while the screen built last is alive
     std::uint64_t workout_ = 0;     // counts the workouts; the detail log belongs to one
     bool detailArmed_ = false;
+    bool leaving_ = false;                   // finishWorkout has run for this workout
+    std::optional<std::int64_t> storedId_;   // its history row, once stored
+    engine::TimerId leaveTimer_ = 0;
     exporting::SampleLog samples_;  // the per-second record of this workout
     engine::TimerId hideSliderTimer_ = 0;
     struct HeartPoint {

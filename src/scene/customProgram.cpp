@@ -237,6 +237,7 @@ class CustomProgram {
             end.setPosition(s.screenW / 2, s.screenH / 2);
             showTime(0);
             moveLine(p_->totalSeconds);
+            app_.play.endReached();
             return;
         }
         if (remaining <= 0) return;

@@ -575,6 +575,7 @@ void MapsScene::readDistance(const ByteList& bytes) {
              {play.values.cmdSpeedGroup, play.values.cmdInclineGroup, play.values.cmdResistanceGroup})
             if (g) g->setVisible(false);
         play.stopGame();
+        play.endReached();
         return;
     }
     if (after == before) return;

@@ -423,6 +423,7 @@ void NormalProgramScene::readTime(const ByteList& b) {
             end.setPosition(s.screenW / 2, s.screenH / 2);
         }
         placeLine(r.totalSeconds);
+        play.endReached();
     }
 }
 

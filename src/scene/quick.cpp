@@ -67,9 +67,7 @@ void readTime(App& app, const ByteList& bytes) {
     const double remaining = s.time;
     s.time = std::max(0.0, planned - remaining);
     if (remaining != 0) return;
-    s.canTouch = false;
-    app.play.saveGameData();
-    app.loop().after(500, [&ui = app.ui] { ui.backPrevScene(); });
+    app.play.finishWorkout(WorkoutExit::Back, 500);
 }
 
 class QuickScene final : public engine::Scene {

@@ -10,12 +10,14 @@
 #include "plugins/PlayDelegate.h"
 #include "plugins/workoutSeries.h"
 #include "scene/history.h"
+#include "scene/historyExport.h"
 
 namespace {
 
 constexpr double kKmToMiles = 0.621371192;
 constexpr double kTop = 50;      // below the title bar
-constexpr double kBottom = 306;  // the time axis' labels sit under the last chart
+constexpr double kBottom = 306;        // the totals' column
+constexpr double kChartsBottom = 290;  // the time axis' labels sit under the last chart, the buttons below
 constexpr double kRow = 16;      // a totals line
 constexpr double kLabelSize = 11;
 // The assets' panel, text and muted text colours.
@@ -35,6 +37,8 @@ struct Services {
     Database& db;
     const i18n::Strings& strings;
     UIBase& ui;
+    engine::FolderPicker* folderPicker;
+    std::string exportFolder;  // where exports go without a picker
 };
 
 // What the page shows, in the profile's units.
@@ -65,9 +69,16 @@ class WorkoutPageScene final : public engine::Scene {
   public:
     explicit WorkoutPageScene(Services s) : s_(s) {}
     void create(engine::Group& view) override;
-    void show(engine::ScenePhase phase) override { s_.ui.discardOthersWhenShown(phase); }
+    void show(engine::ScenePhase phase) override {
+        // A workout screen's leaving locked touch until the next screen: this one.
+        if (summary_ && phase == engine::ScenePhase::Did) s_.ui.enableTouch();
+        s_.ui.discardOthersWhenShown(phase);
+    }
     void hide(engine::ScenePhase phase) override { s_.ui.discardOthersWhenHidden(phase); }
-    void destroy() override {}
+    void destroy() override {
+        if (export_) export_->destroy();
+        export_.reset();
+    }
 
   private:
     std::string str(std::string_view key) const { return s_.strings.str(key).value_or(std::string(key)); }
@@ -78,6 +89,8 @@ class WorkoutPageScene final : public engine::Scene {
                         engine::Align align, double room, engine::Color fill = kInk);
 
     Services s_;
+    std::optional<AppState::Summary> summary_;  // opened at a workout's end, not from history
+    std::unique_ptr<HistoryExport> export_;
 };
 
 engine::Text& WorkoutPageScene::label(engine::Group& g, std::string_view name, const std::string& text,
@@ -93,9 +106,18 @@ engine::Text& WorkoutPageScene::label(engine::Group& g, std::string_view name, c
 
 void WorkoutPageScene::create(engine::Group& view) {
     s_.ui.createBackground(view);
+    summary_ = std::exchange(s_.state.summary, std::nullopt);
     const auto row = s_.state.workoutPageId ? s_.db.getHistory(*s_.state.workoutPageId) : std::nullopt;
-    s_.ui.navbar(view, row ? s_.strings.str(row->programeName).value_or(row->programeName) : str("history"));
+    const std::string title = row ? s_.strings.str(row->programeName).value_or(row->programeName) : str("history");
+    std::function<void()> onBack;
+    if (summary_) onBack = [this] { s_.ui.leaveWorkout(summary_->exit, summary_->workoutKey); };
+    s_.ui.navbar(view, title, std::move(onBack));
     if (!row) return;
+    export_ = std::make_unique<HistoryExport>(HistoryExport::Deps{
+        s_.stage.widgets(), s_.db, s_.strings, s_.folderPicker, s_.exportFolder, [id = row->id] {
+            return std::vector<std::int64_t>{id};
+        }});
+    export_->build(s_.state.screenW - 8, s_.state.screenH - 14);
     Shown w;
     w.row = *row;
     // The per-second record where the row has one; rows stored before it have their five-second log.
@@ -178,7 +200,7 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
     const double W = s_.state.screenW;
     const double right = W - 8;
     if (!w.series || w.series->t.size() < 2) {
-        label(view, "noReadings", str("noReadings"), (left + right) / 2, (kTop + kBottom) / 2,
+        label(view, "noReadings", str("noReadings"), (left + right) / 2, (kTop + kChartsBottom) / 2,
               engine::Align::Center, right - left);
         return;
     }
@@ -216,7 +238,7 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
         list.push_back({"cadenceChart", str("rpm"), &s.cadence, {0.75f, 0.6f, 0.95f, 1}, false});
     const double axis = 14;  // under the last chart: its time labels
     const double gap = 6;
-    const double each = (kBottom - kTop - axis - gap * static_cast<double>(list.size() - 1)) /
+    const double each = (kChartsBottom - kTop - axis - gap * static_cast<double>(list.size() - 1)) /
                         static_cast<double>(list.size());
     const engine::Range times{0, s.t.back()};
     const double plotLeft = left + 30, plotRight = right - 4, plotW = plotRight - plotLeft;
@@ -273,12 +295,14 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         const double x = plotLeft + ticks[i] * 60 / s.t.back() * plotW;
         label(view, "timeTick" + engine::intText(static_cast<long long>(i)), clockText(ticks[i] * 60), x,
-              kBottom - axis / 2 + 4, engine::Align::Center, 40, kDim);
+              kChartsBottom - axis / 2 + 4, engine::Align::Center, 40, kDim);
     }
 }
 
 }  // namespace
 
 std::unique_ptr<engine::Scene> makeWorkoutPageScene(App& app) {
-    return std::make_unique<WorkoutPageScene>(Services{app.state, app.stage, app.db, app.strings, app.ui});
+    return std::make_unique<WorkoutPageScene>(
+        Services{app.state, app.stage, app.db, app.strings, app.ui, app.env().folderPicker,
+                 app.env().dataDir.empty() ? "" : app.env().dataDir + "/exports"});
 }
