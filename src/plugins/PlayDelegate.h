@@ -154,8 +154,8 @@ class PlayDelegate {
     std::shared_ptr<bool> screen_;  // true while the screen built last is alive
     std::uint64_t workout_ = 0;     // counts the workouts; the detail log belongs to one
     bool detailArmed_ = false;
-    bool leaving_ = false;                   // finishWorkout has run for this workout
-    std::optional<std::int64_t> storedId_;   // its history row, once stored
+    bool leaving_ = false;                  // finishWorkout has run for this workout
+    std::optional<std::int64_t> storedId_;  // its history row, once stored
     engine::TimerId leaveTimer_ = 0;
     exporting::SampleLog samples_;  // the per-second record of this workout
     engine::TimerId hideSliderTimer_ = 0;

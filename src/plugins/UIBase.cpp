@@ -74,9 +74,15 @@ void UIBase::replaceScene(std::string_view key) {
 
 void UIBase::leaveWorkout(WorkoutExit exit, std::string_view workoutKey) {
     switch (exit) {
-        case WorkoutExit::Menu: backToMenuScene(); break;
-        case WorkoutExit::Back: backPrevScene(); break;
-        case WorkoutExit::Restart: reload(workoutKey); break;
+        case WorkoutExit::Menu:
+            backToMenuScene();
+            break;
+        case WorkoutExit::Back:
+            backPrevScene();
+            break;
+        case WorkoutExit::Restart:
+            reload(workoutKey);
+            break;
     }
 }
 

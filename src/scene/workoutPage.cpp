@@ -15,10 +15,10 @@
 namespace {
 
 constexpr double kKmToMiles = 0.621371192;
-constexpr double kTop = 50;      // below the title bar
+constexpr double kTop = 50;            // below the title bar
 constexpr double kBottom = 306;        // the totals' column
 constexpr double kChartsBottom = 290;  // the time axis' labels sit under the last chart, the buttons below
-constexpr double kRow = 16;      // a totals line
+constexpr double kRow = 16;            // a totals line
 constexpr double kLabelSize = 11;
 // The assets' panel, text and muted text colours.
 constexpr engine::Color kPanel{0.11f, 0.145f, 0.192f, 1};
@@ -108,15 +108,15 @@ void WorkoutPageScene::create(engine::Group& view) {
     s_.ui.createBackground(view);
     summary_ = std::exchange(s_.state.summary, std::nullopt);
     const auto row = s_.state.workoutPageId ? s_.db.getHistory(*s_.state.workoutPageId) : std::nullopt;
-    const std::string title = row ? s_.strings.str(row->programeName).value_or(row->programeName) : str("history");
+    const std::string title =
+        row ? s_.strings.str(row->programeName).value_or(row->programeName) : str("history");
     std::function<void()> onBack;
     if (summary_) onBack = [this] { s_.ui.leaveWorkout(summary_->exit, summary_->workoutKey); };
     s_.ui.navbar(view, title, std::move(onBack));
     if (!row) return;
-    export_ = std::make_unique<HistoryExport>(HistoryExport::Deps{
-        s_.stage.widgets(), s_.db, s_.strings, s_.folderPicker, s_.exportFolder, [id = row->id] {
-            return std::vector<std::int64_t>{id};
-        }});
+    export_ = std::make_unique<HistoryExport>(
+        HistoryExport::Deps{s_.stage.widgets(), s_.db, s_.strings, s_.folderPicker, s_.exportFolder,
+                            [id = row->id] { return std::vector<std::int64_t>{id}; }});
     export_->build(s_.state.screenW - 8, s_.state.screenH - 14);
     Shown w;
     w.row = *row;
