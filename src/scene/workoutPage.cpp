@@ -85,6 +85,8 @@ class WorkoutPageScene final : public engine::Scene {
     void totals(engine::Group& view, const Shown& w, double right);
     void zoneBars(engine::Group& view, const Shown& w, double top, double right);
     void charts(engine::Group& view, const Shown& w, double left);
+    void track(engine::Group& view, std::vector<engine::Vec2> points, double x, double y, double width,
+               double height);
     engine::Text& label(engine::Group& g, std::string_view name, const std::string& text, double x, double y,
                         engine::Align align, double room, engine::Color fill = kInk);
 
@@ -116,7 +118,7 @@ void WorkoutPageScene::create(engine::Group& view) {
     if (!row) return;
     export_ = std::make_unique<HistoryExport>(
         HistoryExport::Deps{s_.stage.widgets(), s_.db, s_.strings, s_.folderPicker, s_.exportFolder,
-                            [id = row->id] { return std::vector<std::int64_t>{id}; }});
+                            [id = row->id] { return std::vector<std::int64_t>{id}; }, "PAGE"});
     export_->build(s_.state.screenW - 8, s_.state.screenH - 14);
     Shown w;
     w.row = *row;
@@ -197,14 +199,23 @@ void WorkoutPageScene::zoneBars(engine::Group& view, const Shown& w, double top,
 }
 
 void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) {
-    const double W = s_.state.screenW;
-    const double right = W - 8;
+    double right = s_.state.screenW - 8;
     if (!w.series || w.series->t.size() < 2) {
         label(view, "noReadings", str("noReadings"), (left + right) / 2, (kTop + kChartsBottom) / 2,
               engine::Align::Center, right - left);
         return;
     }
     const auto& s = *w.series;
+    const double axis = 14;  // under the last chart: its time labels
+    const double gap = 6;
+    // A route ride's track at the right of the charts, as tall as they are.
+    const double trackH = kChartsBottom - axis - (kTop - 4);
+    const double trackW = std::floor(std::min((right - left) * 0.3, trackH));
+    auto trackLine = trackPoints(s, trackW - 12, trackH - 12);
+    if (!trackLine.empty()) {
+        track(view, std::move(trackLine), right - trackW, kTop - 4, trackW, trackH);
+        right -= trackW + gap;
+    }
     // The log counts in the unit of its own lines; the page in the profile's.
     const double toShown = s.metric == w.metric ? 1 : (w.metric ? 1.609344 : kKmToMiles);
     std::vector<double> speed = s.speed;
@@ -236,8 +247,6 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
         list.push_back({"powerChart", str("watt"), &s.watts, {0.95f, 0.75f, 0.3f, 1}, false});
     else if (reported(s.cadence))
         list.push_back({"cadenceChart", str("rpm"), &s.cadence, {0.75f, 0.6f, 0.95f, 1}, false});
-    const double axis = 14;  // under the last chart: its time labels
-    const double gap = 6;
     const double each = (kChartsBottom - kTop - axis - gap * static_cast<double>(list.size() - 1)) /
                         static_cast<double>(list.size());
     const engine::Range times{0, s.t.back()};
@@ -296,6 +305,33 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
         const double x = plotLeft + ticks[i] * 60 / s.t.back() * plotW;
         label(view, "timeTick" + engine::intText(static_cast<long long>(i)), clockText(ticks[i] * 60), x,
               kChartsBottom - axis / 2 + 4, engine::Align::Center, 40, kDim);
+    }
+}
+
+void WorkoutPageScene::track(engine::Group& view, std::vector<engine::Vec2> points, double x, double y,
+                             double width, double height) {
+    auto& g = view.addGroup("track");
+    auto& panel = g.addRect(width, height);
+    panel.setName("trackPanel");
+    panel.setAnchor(0, 0);
+    panel.setPosition(x, y);
+    panel.setFill(kPanel);
+    const engine::Vec2 first = points.front(), last = points.back();
+    auto& line = g.addPolyline(width - 12, height - 12);
+    line.setName("trackLine");
+    line.setPosition(x + 6, y + 6);
+    line.setFill({0.35f, 0.75f, 0.95f, 1});
+    line.setLineWidth(2);
+    line.setPoints(std::move(points));
+    // Where the ride began and where it ended.
+    const std::pair<const char*, engine::Color> ends[] = {{"trackStart", {0.3f, 0.7f, 0.45f, 1}},
+                                                          {"trackEnd", {0.9f, 0.25f, 0.25f, 1}}};
+    for (const auto& [name, color] : ends) {
+        const engine::Vec2 at = name == ends[0].first ? first : last;
+        auto& dot = g.addCircle(3);
+        dot.setName(name);
+        dot.setFill(color);
+        dot.setPosition(x + 6 + at.x, y + 6 + at.y);
     }
 }
 
