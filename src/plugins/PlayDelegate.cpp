@@ -3,6 +3,7 @@
 #include "plugins/PlayDelegate.h"
 
 #include "App.h"
+#include "device/DeviceTraits.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
 
@@ -52,7 +53,7 @@ engine::Rect& PlayDelegate::cover(engine::Group& group, const char* name) {
     return r;
 }
 
-void PlayDelegate::createPlayUI(std::string_view programKey, engine::Group& view) {
+void PlayDelegate::createPlayUI(std::string_view programKey, engine::Group& view, ProgramMode mode) {
     auto& s = app_.state;
     s.programeName = std::string(programKey);
     s.canTouch = false;
@@ -85,9 +86,65 @@ void PlayDelegate::createPlayUI(std::string_view programKey, engine::Group& view
     if (leaveTimer_) app_.loop().cancel(leaveTimer_);
     leaveTimer_ = 0;
 
+    // The hooks that go in before the build; the sliders built next report to them.
+    mode_ = std::move(mode);
+    modeReady_ = false;
+    auto& h = app_.hooks;
+    if (!mode_.startAfterBuild) installStart();
+    if (!mode_.slidersAfterBuild) installSliderHooks();
+    h.routePoint = nullptr;
+
     buildLayers(view);
     installReadHandlers();
     entryTouchLock();
+}
+
+void PlayDelegate::installStart() {
+    if (mode_.start) {
+        app_.hooks.sendStartCommand = guard(mode_.start);
+    } else {
+        app_.hooks.sendStartCommand = nullptr;
+    }
+}
+
+void PlayDelegate::installSliderHooks() {
+    auto& h = app_.hooks;
+    auto slider = [this](const ProgramMode::SliderHook& hook) {
+        return guard([this, hook](double v) {
+            if (modeReady_ && hook) hook(v);
+        });
+    };
+    h.SLIDER_SPEED_OnChange = slider(mode_.speed);
+    h.SLIDER_INCLINE_OnChange = slider(mode_.incline);
+    h.SLIDER_RESISTANCE_OnChange = slider(mode_.resistance);
+}
+
+void PlayDelegate::modeReady() {
+    auto& h = app_.hooks;
+    if (mode_.startAfterBuild) installStart();
+    if (mode_.slidersAfterBuild) installSliderHooks();
+    const std::pair<ProgramMode::Reader*, std::function<void(const ByteList&)>*> readers[] = {
+        {&mode_.readSpeed, &h.readSpeed},
+        {&mode_.readIncline, &h.readIncline},
+        {&mode_.readResistance, &h.readResistance},
+        {&mode_.readTime, &h.readTime},
+        {&mode_.readDistance, &h.readDistance}};
+    for (const auto& [own, hook] : readers)
+        if (*own) *hook = guard(*own);
+    if (mode_.setMapData) h.setMapData = guard(mode_.setMapData);
+    if (mode_.routePoint)
+        h.routePoint = [screen = std::weak_ptr<bool>(screen_), fn = mode_.routePoint] {
+            const auto alive = screen.lock();
+            return alive && *alive ? fn() : std::nullopt;
+        };
+    modeReady_ = true;
+}
+
+void PlayDelegate::endReached() {
+    if (built() && mode_.end.atEnd) mode_.end.atEnd();
+    // The end is shown a moment; then the workout is left as by back, through its summary (unless
+    // the end or the user has left it already).
+    later(kEndShownMs, [this] { finishWorkout(WorkoutExit::Back, 0); });
 }
 
 void PlayDelegate::buildLayers(engine::Group& view) {
@@ -275,10 +332,6 @@ void PlayDelegate::finishWorkout(WorkoutExit exit, std::int64_t ms) {
     });
 }
 
-void PlayDelegate::endReached() {
-    later(kEndShownMs, [this] { finishWorkout(WorkoutExit::Back, 0); });
-}
-
 void PlayDelegate::countForStart() {
     app_.state.isPause = false;
     heartMotion();
@@ -329,7 +382,7 @@ void PlayDelegate::readStatus(const ByteList& b) {
     if (b.size() < 3 || !built()) return;
     auto& s = app_.state;
     const std::string& status = b[2];
-    if (s.device == "DEV_Treadmill" && s.isStart) {
+    if (device::traitsOf(s.device).safetyKey && s.isStart) {
         if (status == "0A" && !s.isPause) {
             s.isPause = true;
             ui.safetykeyText->setText(app_.strings.str("safetykeylose").value_or(""));

@@ -57,7 +57,7 @@ exporting::Sample PlayDelegate::currentSample() const {
     out.elapsed = static_cast<std::uint32_t>(std::max(0.0, s.time));
     out.distanceM = s.distance.value_or(0) * toKm * 1000;
     out.speedKmh = s.speed * toKm;
-    if (s.device == "DEV_Treadmill") {
+    if (device::traitsOf(s.device).samplesIncline) {
         out.incline = s.cmdIncline;
     } else {
         out.level = static_cast<int>(std::lround(s.cmdResistance));
