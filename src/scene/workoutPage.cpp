@@ -11,6 +11,7 @@
 #include "plugins/workoutSeries.h"
 #include "scene/history.h"
 #include "scene/historyExport.h"
+#include "scene/historyUpload.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct Services {
     UIBase& ui;
     engine::FolderPicker* folderPicker;
     std::string exportFolder;  // where exports go without a picker
+    upload::Uploads& uploads;
 };
 
 // What the page shows, in the profile's units.
@@ -78,6 +80,8 @@ class WorkoutPageScene final : public engine::Scene {
     void destroy() override {
         if (export_) export_->destroy();
         export_.reset();
+        if (upload_) upload_->destroy();
+        upload_.reset();
     }
 
   private:
@@ -93,6 +97,7 @@ class WorkoutPageScene final : public engine::Scene {
     Services s_;
     std::optional<AppState::Summary> summary_;  // opened at a workout's end, not from history
     std::unique_ptr<HistoryExport> export_;
+    std::unique_ptr<HistoryUpload> upload_;
 };
 
 engine::Text& WorkoutPageScene::label(engine::Group& g, std::string_view name, const std::string& text,
@@ -120,6 +125,10 @@ void WorkoutPageScene::create(engine::Group& view) {
         HistoryExport::Deps{s_.stage.widgets(), s_.db, s_.strings, s_.folderPicker, s_.exportFolder,
                             [id = row->id] { return std::vector<std::int64_t>{id}; }, "PAGE"});
     export_->build(s_.state.screenW - 8, s_.state.screenH - 14);
+    upload_ = std::make_unique<HistoryUpload>(HistoryUpload::Deps{
+        s_.stage.widgets(), s_.uploads, s_.strings, [id = row->id] { return std::vector<std::int64_t>{id}; },
+        s_.state.screenW, s_.state.screenH, "PAGE_UPLOAD_PLATFORM", "uploadChooseOne"});
+    upload_->build(s_.state.screenW - 8 - 2 * (96 + 8), s_.state.screenH - 14);
     Shown w;
     w.row = *row;
     // The per-second record where the row has one; rows stored before it have their five-second log.
@@ -340,5 +349,5 @@ void WorkoutPageScene::track(engine::Group& view, std::vector<engine::Vec2> poin
 std::unique_ptr<engine::Scene> makeWorkoutPageScene(App& app) {
     return std::make_unique<WorkoutPageScene>(
         Services{app.state, app.stage, app.db, app.strings, app.ui, app.env().folderPicker,
-                 app.env().dataDir.empty() ? "" : app.env().dataDir + "/exports"});
+                 app.env().dataDir.empty() ? "" : app.env().dataDir + "/exports", app.uploads()});
 }
