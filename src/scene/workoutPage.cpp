@@ -308,12 +308,15 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
               plotTop + plotH - 4, engine::Align::Right, 26, kDim);
         y += each + gap;
     }
-    // The time axis: round minutes under the last chart.
+    // The time axis: round minutes under the last chart; a label that would reach past the charts
+    // (a tick at their very end) is left out rather than cut.
+    constexpr double kTickRoom = 40;
     const auto ticks = engine::axisTicks({0, s.t.back() / 60}, 5);
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         const double x = plotLeft + ticks[i] * 60 / s.t.back() * plotW;
+        if (x + kTickRoom / 2 > right) continue;
         label(view, "timeTick" + engine::intText(static_cast<long long>(i)), clockText(ticks[i] * 60), x,
-              kChartsBottom - axis / 2 + 4, engine::Align::Center, 40, kDim);
+              kChartsBottom - axis / 2 + 4, engine::Align::Center, kTickRoom, kDim);
     }
 }
 
