@@ -20,7 +20,10 @@ App::App(AppEnv env)
                             [this](SetPoint p) { return play.shownSetPoint(p); },
                             [this] { play.heartMotion(); }}),
       ui(UIBase::Deps{state, stage, composer, env.loop, env.bridge, db}),
-      play(*this),
+      play(PlayDelegate::Deps{state, hooks, stage, env.loop, env.clock, strings, ui, db, bluetooth,
+                              [this] { return composer.currentKey(); },
+                              env.platform.info().environment == "simulator",
+                              [this] { reportStorageProblem(); }}),
       offlineHttp(env.loop),
       cloud(env.http ? *env.http : offlineHttp, env.log, db, state),
       env_(std::move(env)) {

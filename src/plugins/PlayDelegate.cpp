@@ -2,7 +2,6 @@
 
 #include "plugins/PlayDelegate.h"
 
-#include "App.h"
 #include "device/DeviceTraits.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
@@ -13,7 +12,7 @@ enum Leave { kGoBack = 1, kBack = 2, kRestart = 3 };
 
 }  // namespace
 
-PlayDelegate::PlayDelegate(App& app) : app_(app) {
+PlayDelegate::PlayDelegate(Deps deps) : app_(std::move(deps)) {
     // The built-in advances of the LED face (digits 17, "1" 7, space 10, ":" 4, "." 0), enough to
     // size and align the readouts until the real glyph data is handed over.
     myLedFont.face = "DSEG7 Classic";
@@ -29,7 +28,7 @@ PlayDelegate::PlayDelegate(App& app) : app_(app) {
 }
 
 void PlayDelegate::later(std::int64_t ms, std::function<void()> fn) {
-    app_.loop().after(ms, [alive = std::weak_ptr<bool>(screen_), fn = std::move(fn)] {
+    app_.loop.after(ms, [alive = std::weak_ptr<bool>(screen_), fn = std::move(fn)] {
         const auto a = alive.lock();
         if (a && *a) fn();
     });
@@ -77,7 +76,7 @@ void PlayDelegate::createPlayUI(std::string_view programKey, engine::Group& view
     samples_.clear();
     hideSliderTimer_ = 0;
     heartPoints_.clear();
-    if (heartRemoval_) app_.loop().cancel(heartRemoval_);
+    if (heartRemoval_) app_.loop.cancel(heartRemoval_);
     heartRemoval_ = 0;
     heartStill_ = true;  // the screen opens on the start panel
 
@@ -274,10 +273,10 @@ void PlayDelegate::playViewDestroy() {
     auto& w = app_.stage.widgets();
     for (const char* name : {"SLIDER_SPEED", "SLIDER_INCLINE", "SLIDER_RESISTANCE"}) w.destroy(name);
     if (screen_) *screen_ = false;
-    if (hideSliderTimer_) app_.loop().cancel(hideSliderTimer_);
+    if (hideSliderTimer_) app_.loop.cancel(hideSliderTimer_);
     hideSliderTimer_ = 0;
     heartPoints_.clear();
-    if (heartRemoval_) app_.loop().cancel(heartRemoval_);
+    if (heartRemoval_) app_.loop.cancel(heartRemoval_);
     heartRemoval_ = 0;
     ui = {};
     values = {};
@@ -287,7 +286,7 @@ void PlayDelegate::startPressed() {
     auto& s = app_.state;
     if (!s.canTouch) return;
     ui.pauseGroup->setVisible(false);
-    if (!app_.simulator()) {
+    if (!app_.simulator) {
         if (!s.isStart) armDetailLog();
         callHook(app_.hooks.sendStartCommand);
     } else {
@@ -303,8 +302,8 @@ void PlayDelegate::leave(int which) {
     s.canTouch = false;
     saveGameData();
     auto& ui = app_.ui;
-    const std::int64_t delay = which != kRestart && app_.composer.currentKey() == "scene.maps" ? 1500 : 500;
-    app_.loop().after(delay, [&ui, which] {
+    const std::int64_t delay = which != kRestart && app_.currentScreen() == "scene.maps" ? 1500 : 500;
+    app_.loop.after(delay, [&ui, which] {
         if (which == kGoBack) {
             ui.backToMenuScene();
         } else if (which == kBack) {
@@ -334,7 +333,7 @@ void PlayDelegate::pauseAction() {
     s.isCanLoopAskBT = false;
     bt.speak(bt.getFullCommand("E0"), 500);
     // The flag belongs to this workout; a screen built meanwhile starts unpaused.
-    app_.loop().after(500, [this, workout = workout_] {
+    app_.loop.after(500, [this, workout = workout_] {
         if (workout == workout_) delayPause();
     });
     bt.speak(bt.getFullCommand("91"), 2500);
@@ -352,7 +351,7 @@ void PlayDelegate::stopGame() {
     auto& s = app_.state;
     auto& bt = app_.bluetooth;
     s.isCanLoopAskBT = false;
-    if (!app_.simulator()) {
+    if (!app_.simulator) {
         bt.speak(bt.getFullCommand("E0"), 500);
         bt.speak(bt.getFullCommand("E2"), 800);
     }
@@ -389,7 +388,7 @@ void PlayDelegate::readStatus(const ByteList& b) {
         s.isPause = false;
         s.isCanLoopAskBT = true;
         // startReadDatas
-        app_.loop().after(1000, [this, workout = workout_] {
+        app_.loop.after(1000, [this, workout = workout_] {
             if (workout == workout_) app_.state.canReadDatas = true;
         });
     }

@@ -13,15 +13,20 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Clock.h"
 #include "engine/LedFont.h"
 #include "engine/Loop.h"
 #include "engine/Node.h"
+#include "engine/Stage.h"
 #include "export/Samples.h"
 #include "hooks.h"
 #include "plugins/ProgramMode.h"
+#include "plugins/UIBase.h"
+#include "plugins/bluetooth.h"
+#include "plugins/database.h"
+#include "plugins/i18n.h"
 #include "plugins/polling.h"
-
-class App;
+#include "state.h"
 
 // The screen's layers from the bottom up, and the objects other code reaches. Pictures a screen
 // shows behind the readouts (the quick start's track) go into backdropGroup; the heart chart lies
@@ -59,7 +64,25 @@ class PlayDelegate {
     static constexpr const char* kLcdFace = "DSEG7 Classic";  // the set-point texts' face
     static constexpr const char* kLedFont = "ledFont";        // the readouts' bitmap font
 
-    explicit PlayDelegate(App& app);
+    struct Deps {
+        AppState& state;
+        Hooks& hooks;
+        engine::Stage& stage;
+        engine::Loop& loop;
+        engine::Clock& clock;
+        i18n::Strings& strings;
+        UIBase& ui;
+        Database& db;
+        Bluetooth& bluetooth;
+        // The navigation key of the screen shown: the route screen is left more slowly.
+        std::function<std::string()> currentScreen;
+        // The development simulator's run environment: the start button only runs the countdown.
+        bool simulator = false;
+        // Tells the user where a workout went when the database could not take it.
+        std::function<void()> reportStorageProblem;
+    };
+
+    explicit PlayDelegate(Deps deps);
 
     // Builds the workout screen into view for the program key and installs the default read handlers
     // and the hooks of mode that go in before the build; modeReady installs the rest.
@@ -163,7 +186,7 @@ class PlayDelegate {
     engine::Group& layer(engine::Group& parent, const char* name);
     engine::Rect& cover(engine::Group& layer, const char* name);
 
-    App& app_;
+    Deps app_;                      // what the screen uses of the app
     std::shared_ptr<bool> screen_;  // true while the screen built last is alive
     ProgramMode mode_;              // the program screen's part of the screen built last
     bool modeReady_ = false;        // its slider hooks act
