@@ -7,10 +7,10 @@
 #include <cmath>
 #include <iterator>
 
-#include "App.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
 #include "plugins/tools.h"
+#include "scene/ScreenServices.h"
 #include "scene/historyExport.h"
 
 namespace history {
@@ -473,8 +473,8 @@ void HistoryScene::loopUploadSingleRecord() {
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeHistoryScene(App& app) {
-    return std::make_unique<HistoryScene>(
-        Services{app.state, app.stage, app.loop(), app.env().clock, app.db, app.strings, app.ui, app.cloud,
-                 app.env().folderPicker, app.env().dataDir.empty() ? "" : app.env().dataDir + "/exports"});
+std::unique_ptr<engine::Scene> makeHistoryScene(ScreenServices& app) {
+    return std::make_unique<HistoryScene>(Services{app.state, app.stage, app.loop, app.clock, app.db,
+                                                   app.strings, app.ui, app.cloud, app.folderPicker,
+                                                   app.dataDir.empty() ? "" : app.dataDir + "/exports"});
 }

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App.h"
 #include "engine/Widgets.h"
 #include "plugins/frames.h"
 #include "plugins/tools.h"
+#include "scene/ScreenServices.h"
 #include "scene/programPanel.h"
 
 namespace hrc {
@@ -48,7 +48,7 @@ struct Program {
 
 // The console counts the duration down; the time done is what the workout stores, as on the
 // preset-program screen, and the readout shows what the console shows.
-void readTime(App& app, const Program& p, const ByteList& b) {
+void readTime(ScreenServices& app, const Program& p, const ByteList& b) {
     const auto hb = frames::byteValue(b, 3), mb = frames::byteValue(b, 4), sb = frames::byteValue(b, 5);
     if (!hb || !mb || !sb) return;
     const int hours = *hb + *mb / 60, minutes = *mb % 60, seconds = *sb;
@@ -61,7 +61,7 @@ void readTime(App& app, const Program& p, const ByteList& b) {
                                                        getTwoWord(seconds)));
 }
 
-void sendStartCommand(App& app, const Program& p) {
+void sendStartCommand(ScreenServices& app, const Program& p) {
     auto& s = app.state;
     auto& bt = app.bluetooth;
     if (!s.isConnected) {
@@ -105,7 +105,7 @@ void sendStartCommand(App& app, const Program& p) {
 
 class HrcProgramScene final : public engine::Scene {
   public:
-    explicit HrcProgramScene(App& app) : app_(app) {}
+    explicit HrcProgramScene(ScreenServices& app) : app_(app) {}
 
     void create(engine::Group& view) override {
         auto& s = app_.state;
@@ -226,12 +226,12 @@ class HrcProgramScene final : public engine::Scene {
                                      }});
     }
 
-    App& app_;
+    ScreenServices& app_;
     std::shared_ptr<Program> program_;
 };
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeHrcProgramScene(App& app) {
+std::unique_ptr<engine::Scene> makeHrcProgramScene(ScreenServices& app) {
     return std::make_unique<HrcProgramScene>(app);
 }

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "App.h"
 #include "engine/Widgets.h"
+#include "scene/ScreenServices.h"
 
 namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
@@ -32,7 +32,7 @@ MenuScene::~MenuScene() {
 }
 
 void MenuScene::later(std::int64_t ms, std::function<void()> fn) {
-    app_.loop().after(ms, [alive = alive_, fn = std::move(fn)] {
+    app_.loop.after(ms, [alive = alive_, fn = std::move(fn)] {
         if (*alive) fn();
     });
 }

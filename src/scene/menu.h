@@ -10,14 +10,14 @@
 #include "engine/Node.h"
 #include "engine/Touch.h"
 
-class App;
+struct ScreenServices;
 
 class MenuScene final : public engine::Scene {
   public:
     static constexpr int kItems = 7;
     static const std::array<const char*, kItems>& itemNames();  // by id - 1
 
-    explicit MenuScene(App& app) : app_(app) {}
+    explicit MenuScene(ScreenServices& app) : app_(app) {}
     ~MenuScene() override;
 
     void create(engine::Group& view) override;
@@ -44,7 +44,7 @@ class MenuScene final : public engine::Scene {
     // Runs fn after ms unless the screen is gone by then.
     void later(std::int64_t ms, std::function<void()> fn);
 
-    App& app_;
+    ScreenServices& app_;
     double rotation_ = 0, step_ = 0, lastTouchX_ = 0;
     int centre_ = 1;
     std::array<engine::Image*, kItems> items_{};

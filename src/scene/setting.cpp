@@ -7,10 +7,10 @@
 #include <tuple>
 #include <utility>
 
-#include "App.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
 #include "plugins/tools.h"
+#include "scene/ScreenServices.h"
 
 namespace setting {
 namespace {
@@ -703,7 +703,7 @@ void SettingScene::loginFailed() {
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeSettingScene(App& app) {
-    return std::make_unique<SettingScene>(Services{app.state, app.hooks, app.stage, app.loop(), app.db,
+std::unique_ptr<engine::Scene> makeSettingScene(ScreenServices& app) {
+    return std::make_unique<SettingScene>(Services{app.state, app.hooks, app.stage, app.loop, app.db,
                                                    app.strings, app.ui, app.bluetooth, app.cloud});
 }

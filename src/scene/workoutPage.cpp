@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App.h"
 #include "engine/Chart.h"
 #include "engine/NumberText.h"
 #include "export/Samples.h"
 #include "plugins/PlayDelegate.h"
 #include "plugins/workoutSeries.h"
+#include "scene/ScreenServices.h"
 #include "scene/history.h"
 
 namespace {
@@ -279,6 +279,6 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeWorkoutPageScene(App& app) {
+std::unique_ptr<engine::Scene> makeWorkoutPageScene(ScreenServices& app) {
     return std::make_unique<WorkoutPageScene>(Services{app.state, app.stage, app.db, app.strings, app.ui});
 }
