@@ -13,6 +13,7 @@
 #include "engine/Log.h"
 #include "engine/Loop.h"
 #include "engine/NativeBridge.h"
+#include "engine/SignInBrowser.h"
 #include "engine/Stage.h"
 #include "hooks.h"
 #include "plugins/PlayDelegate.h"
@@ -22,6 +23,7 @@
 #include "plugins/database.h"
 #include "plugins/i18n.h"
 #include "state.h"
+#include "upload/Uploads.h"
 
 struct ScreenServices {
     AppState& state;
@@ -38,9 +40,11 @@ struct ScreenServices {
     UIBase& ui;
     Bluetooth& bluetooth;
     Cloud& cloud;
+    upload::Uploads& uploads;
     PlayDelegate& play;
     const AppConfig& config;
     std::string dataDir;  // folder of data.db; empty for an in-memory database
     std::string tempDir;  // the app's temporary folder; may be empty
     engine::FolderPicker* folderPicker = nullptr;
+    engine::SignInBrowser* signInBrowser = nullptr;  // none: the OAuth platform cannot be signed in to
 };
