@@ -32,6 +32,14 @@ class Lifetime {
         };
     }
 
+    // Tells whether the visit it was made in still lasts, for a wrapper that returns a value.
+    auto watch() const {
+        return [visit = std::weak_ptr<bool>(visit_)] {
+            const auto v = visit.lock();
+            return v && *v;
+        };
+    }
+
   private:
     std::shared_ptr<bool> visit_;
 };

@@ -161,12 +161,10 @@ void PlayDelegate::showSliders() {
 // The panel hides itself kPanelMs after it was opened or a slider last moved.
 void PlayDelegate::armPanelHide() {
     if (hideSliderTimer_) app_.loop.cancel(hideSliderTimer_);
-    hideSliderTimer_ = app_.loop.after(kPanelMs, [this, alive = std::weak_ptr<bool>(screen_)] {
-        const auto a = alive.lock();
-        if (!a || !*a) return;
+    hideSliderTimer_ = app_.loop.after(kPanelMs, screen_.guard([this] {
         hideSliderTimer_ = 0;
         ui.controllerGroup->setVisible(false);
-    });
+    }));
 }
 
 void PlayDelegate::buildHeartChart() {
@@ -257,22 +255,19 @@ void PlayDelegate::armHeartRemoval() {
         if (!due || at < *due) due = at;
     }
     if (!due) return;
-    heartRemoval_ =
-        app_.loop.after(std::max<std::int64_t>(*due - now, 0), [this, alive = std::weak_ptr<bool>(screen_)] {
-            const auto a = alive.lock();
-            if (!a || !*a) return;
-            heartRemoval_ = 0;
-            heartMotion();  // a pause no event told of is taken at this beat
-            if (heartStill_) return;
-            const std::int64_t t = app_.loop.nowMs();
-            std::erase_if(heartPoints_, [&](const HeartPoint& p) {
-                engine::Node* node = app_.stage.node(p.id);
-                if (!node) return true;
-                const engine::Motion* m = node->motion();
-                if (m && m->lastMs() > t) return false;
-                node->removeSelf();
-                return true;
-            });
-            armHeartRemoval();
+    heartRemoval_ = app_.loop.after(std::max<std::int64_t>(*due - now, 0), screen_.guard([this] {
+        heartRemoval_ = 0;
+        heartMotion();  // a pause no event told of is taken at this beat
+        if (heartStill_) return;
+        const std::int64_t t = app_.loop.nowMs();
+        std::erase_if(heartPoints_, [&](const HeartPoint& p) {
+            engine::Node* node = app_.stage.node(p.id);
+            if (!node) return true;
+            const engine::Motion* m = node->motion();
+            if (m && m->lastMs() > t) return false;
+            node->removeSelf();
+            return true;
         });
+        armHeartRemoval();
+    }));
 }

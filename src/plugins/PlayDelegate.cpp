@@ -28,10 +28,7 @@ PlayDelegate::PlayDelegate(Deps deps) : app_(std::move(deps)) {
 }
 
 void PlayDelegate::later(std::int64_t ms, std::function<void()> fn) {
-    app_.loop.after(ms, [alive = std::weak_ptr<bool>(screen_), fn = std::move(fn)] {
-        const auto a = alive.lock();
-        if (a && *a) fn();
-    });
+    app_.loop.after(ms, screen_.guard(std::move(fn)));
 }
 
 engine::Group& PlayDelegate::layer(engine::Group& parent, const char* name) {
@@ -69,8 +66,7 @@ void PlayDelegate::createPlayUI(std::string_view programKey, engine::Group& view
     s.distance = s.watt = s.rpm = 0;
 
     // Whatever the previous screen left behind stops here.
-    if (screen_) *screen_ = false;
-    screen_ = std::make_shared<bool>(true);
+    screen_.begin();
     ++workout_;
     detailArmed_ = false;
     samples_.clear();
@@ -127,9 +123,8 @@ void PlayDelegate::modeReady() {
         if (*own) *hook = guard(*own);
     if (mode_.setMapData) h.setMapData = guard(mode_.setMapData);
     if (mode_.routePoint)
-        h.routePoint = [screen = std::weak_ptr<bool>(screen_), fn = mode_.routePoint] {
-            const auto alive = screen.lock();
-            return alive && *alive ? fn() : std::nullopt;
+        h.routePoint = [live = screen_.watch(), fn = mode_.routePoint] {
+            return live() ? fn() : std::nullopt;
         };
     modeReady_ = true;
 }
@@ -272,7 +267,7 @@ void PlayDelegate::entryTouchLock() {
 void PlayDelegate::playViewDestroy() {
     auto& w = app_.stage.widgets();
     for (const char* name : {"SLIDER_SPEED", "SLIDER_INCLINE", "SLIDER_RESISTANCE"}) w.destroy(name);
-    if (screen_) *screen_ = false;
+    screen_.end();
     if (hideSliderTimer_) app_.loop.cancel(hideSliderTimer_);
     hideSliderTimer_ = 0;
     heartPoints_.clear();

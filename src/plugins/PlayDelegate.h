@@ -15,6 +15,7 @@
 
 #include "engine/Clock.h"
 #include "engine/LedFont.h"
+#include "engine/Lifetime.h"
 #include "engine/Loop.h"
 #include "engine/Node.h"
 #include "engine/Stage.h"
@@ -97,9 +98,7 @@ class PlayDelegate {
     // outlive the screen.
     template <class Fn>
     auto guard(Fn fn) const {
-        return [screen = std::weak_ptr<bool>(screen_), fn = std::move(fn)](auto&&... args) {
-            if (const auto alive = screen.lock(); alive && *alive) fn(std::forward<decltype(args)>(args)...);
-        };
+        return screen_.guard(std::move(fn));
     }
     // From every program screen's destroy phase.
     void playViewDestroy();
@@ -148,7 +147,7 @@ class PlayDelegate {
     // Whatever may have paused, resumed or ended the workout was done: the chart's points stop or
     // move on at this moment. The workout's own steps and every console answer call it.
     void heartMotion();
-    bool built() const { return screen_ && *screen_; }
+    bool built() const { return screen_.live(); }
     // Bytes held for the per-second record, which grows with the workout by design (as the detail log).
     std::size_t recordBytes() const { return samples_.blob().capacity(); }
 
@@ -186,11 +185,11 @@ class PlayDelegate {
     engine::Group& layer(engine::Group& parent, const char* name);
     engine::Rect& cover(engine::Group& layer, const char* name);
 
-    Deps app_;                      // what the screen uses of the app
-    std::shared_ptr<bool> screen_;  // true while the screen built last is alive
-    ProgramMode mode_;              // the program screen's part of the screen built last
-    bool modeReady_ = false;        // its slider hooks act
-    std::uint64_t workout_ = 0;     // counts the workouts; the detail log belongs to one
+    Deps app_;                   // what the screen uses of the app
+    engine::Lifetime screen_;    // the screen built last, while it is there
+    ProgramMode mode_;           // the program screen's part of the screen built last
+    bool modeReady_ = false;     // its slider hooks act
+    std::uint64_t workout_ = 0;  // counts the workouts; the detail log belongs to one
     bool detailArmed_ = false;
     exporting::SampleLog samples_;  // the per-second record of this workout
     engine::TimerId hideSliderTimer_ = 0;

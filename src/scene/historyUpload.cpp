@@ -55,7 +55,7 @@ void HistoryUpload::build(double right, double y) {
 }
 
 void HistoryUpload::destroy() {
-    *alive_ = false;
+    visit_.end();
     d_.widgets.destroy(kButton);
     if (!queue_.empty()) {
         d_.widgets.destroy(kLock);
@@ -73,10 +73,10 @@ void HistoryUpload::choose() {
     d_.widgets.alert({.title = str("uploadTo"),
                       .message = str("uploadChoose"),
                       .buttons = {str("keyPlatform"), str("oauthPlatform"), str("cancel")},
-                      .onButton = [this, alive = alive_, ids = std::move(ids)](int index) {
-                          if (!*alive || index == 3) return;
+                      .onButton = visit_.guard([this, ids = std::move(ids)](int index) {
+                          if (index == 3) return;
                           start(index == 1 ? upload::Platform::Key : upload::Platform::OAuth, ids);
-                      }});
+                      })});
 }
 
 void HistoryUpload::start(upload::Platform platform, std::vector<std::int64_t> ids) {
@@ -99,13 +99,12 @@ void HistoryUpload::next() {
         report();
         return;
     }
-    d_.uploads.upload(queue_[done_], platform_, [this, alive = alive_](const upload::Outcome& o) {
-        if (!*alive) return;
+    d_.uploads.upload(queue_[done_], platform_, visit_.guard([this](const upload::Outcome& o) {
         ++counts_[o.result];
         if (!o.reason.empty() && o.result == upload::Result::Refused) reasons_.push_back(o.reason);
         ++done_;
         next();
-    });
+    }));
 }
 
 void HistoryUpload::report() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/Composer.h"
+#include "engine/Lifetime.h"
 #include "engine/Node.h"
 #include "engine/Touch.h"
 
@@ -18,7 +19,6 @@ class MenuScene final : public engine::Scene {
     static const std::array<const char*, kItems>& itemNames();  // by id - 1
 
     explicit MenuScene(ScreenServices& app) : app_(app) {}
-    ~MenuScene() override;
 
     void create(engine::Group& view) override;
     void show(engine::ScenePhase phase) override;
@@ -50,5 +50,5 @@ class MenuScene final : public engine::Scene {
     std::array<engine::Image*, kItems> items_{};
     engine::Text* centreLabel_ = nullptr;
     engine::ListenerId dragListener_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    engine::Lifetime visit_;
 };
