@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "scene/ScreenServices.h"
+#include "scene/bridgeSetting.h"
 #include "scene/calendar.h"
 #include "scene/customProgram.h"
 #include "scene/history.h"
@@ -53,6 +54,7 @@ void defineScenes(App& app) {
     c.define("scene.hrcProgram", [services] { return makeHrcProgramScene(*services); });
     c.define("scene.customProgram", [services] { return makeCustomProgramScene(*services); });
     c.define("scene.setting", [services] { return makeSettingScene(*services); });
+    c.define("scene.bridgeSetting", [services] { return makeBridgeSettingScene(*services); });
     c.define("scene.history", [services] { return makeHistoryScene(*services); });
     c.define("scene.calendar", [services] { return makeCalendarScene(*services); });
     c.define("scene.workoutPage", [services] { return makeWorkoutPageScene(*services); });
