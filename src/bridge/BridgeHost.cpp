@@ -49,11 +49,8 @@ void BridgeHost::shutDown() {
 }
 
 std::unique_ptr<ftms::GattServer> BridgeHost::makeTransport(std::string* why) {
+    // Bluetooth alone where there is none never gets here (check says so first).
     const bool bluetooth = choice_.bluetooth() && bluetoothHere_;
-    if (!bluetooth && !choice_.network()) {
-        if (why) *why = "Bluetooth: not on this system";
-        return nullptr;
-    }
     if (!bluetooth) return make_(Transport::Network, choice_, why);
     if (!choice_.network()) return make_(Transport::Bluetooth, choice_, why);
     std::vector<std::unique_ptr<ftms::GattServer>> both;
@@ -73,6 +70,11 @@ void BridgeHost::check() {
     // The caps are in the sliders' units: a switch of the unit system gives them anew.
     if (bridge_ && (app_.state.setting.isMetric == 1) != metric_) {
         reload();
+        return;
+    }
+    // Said at once, console or not: nothing else would ever serve.
+    if (choice_.transport == Transport::Bluetooth && !bluetoothHere_) {
+        status_ = status::kNoBluetooth;
         return;
     }
     if (!choice_.enabled) {
@@ -104,8 +106,7 @@ void BridgeHost::check() {
         lastWhy_.clear();
         return;
     }
-    status_ = choice_.bluetooth() && !choice_.network() && !bluetoothHere_ ? status::kNoBluetooth
-                                                                           : status::kCannotStart;
+    status_ = status::kCannotStart;
     if (why != lastWhy_) app_.log().write("bridge: cannot start: " + why);
     lastWhy_ = why;
 }

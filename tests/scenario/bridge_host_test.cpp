@@ -94,6 +94,20 @@ TEST(BridgeHost, TheTransportsChosenAndWhatThisSystemHas) {
     }
 }
 
+TEST(BridgeHost, BluetoothAloneWhereThereIsNoneIsSaidAtOnce) {
+    HostRig rig(false);
+    rig.sim.bridge.drop();
+    rig.advance(1000);
+    auto c = on(Transport::Bluetooth);
+    c.enabled = false;
+    rig.choose(c);
+    EXPECT_EQ(rig.status(), bridge::status::kNoBluetooth) << "before it is turned on, and with no console";
+    c.enabled = true;
+    rig.choose(c);
+    EXPECT_EQ(rig.status(), bridge::status::kNoBluetooth);
+    EXPECT_TRUE(rig.made.empty());
+}
+
 TEST(BridgeHost, TheCapsReachTheConsole) {
     HostRig rig;
     auto c = on();
