@@ -187,7 +187,7 @@ void SettingScene::create(engine::Group& view) {
             showScreenWidgets(!open);
             s_.state.canTouch = !open;
         }});
-    platforms_->build(view, st.screenW - 82, st.screenH * 0.84, 144);
+    platforms_->build(view, st.screenW - 84, st.screenH * 0.84, 156);
     s_.hooks.refreshBtnConnect = RefreshHook{this, visit_.guard([this] { refreshBtnConnect(); })};
 
     updateValueInView();
