@@ -25,6 +25,7 @@
 #include "plugins/UIBase.h"
 #include "plugins/bluetooth.h"
 #include "plugins/database.h"
+#include "plugins/heartSource.h"
 #include "plugins/i18n.h"
 #include "plugins/polling.h"
 #include "state.h"
@@ -75,6 +76,7 @@ class PlayDelegate {
         UIBase& ui;
         Database& db;
         Bluetooth& bluetooth;
+        HeartSource& heart;  // the strap or the console
         // The navigation key of the screen shown: the route screen is left more slowly.
         std::function<std::string()> currentScreen;
         // The development simulator's run environment: the start button only runs the countdown.
@@ -129,6 +131,13 @@ class PlayDelegate {
     void readTime(const ByteList& b);
     void readRpm(const ByteList& b);
     void readStatus(const ByteList& b);
+
+    // A heart rate from whichever source is in use: the readout, the chart, the stored value.
+    void showHeart(int bpm);
+    // A strap's reading; taken while the workout runs.
+    void strapReading(int bpm);
+    // The line that says where the heart rate comes from, when a strap is chosen.
+    void showHeartSource();
 
     // An LED text of value's LED form at (x, y) in layer, aligned on its left or right edge.
     engine::LedText& ledFontString(engine::Group& layer, std::string_view text, double x, double y,

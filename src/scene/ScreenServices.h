@@ -3,6 +3,7 @@
 // cloud and the workout screen. Only the screen table (scenes.cpp) sees the App and fills this in;
 // screens that need less take a narrower record of their own from it.
 
+#include <functional>
 #include <string>
 
 #include "config.h"
@@ -21,6 +22,7 @@
 #include "plugins/bluetooth.h"
 #include "plugins/cloud.h"
 #include "plugins/database.h"
+#include "plugins/heartSource.h"
 #include "plugins/i18n.h"
 #include "state.h"
 #include "upload/Uploads.h"
@@ -39,6 +41,7 @@ struct ScreenServices {
     i18n::Strings& strings;
     UIBase& ui;
     Bluetooth& bluetooth;
+    HeartSource& heart;  // the strap or the console
     Cloud& cloud;
     upload::Uploads& uploads;
     PlayDelegate& play;
@@ -47,4 +50,5 @@ struct ScreenServices {
     std::string tempDir;  // the app's temporary folder; may be empty
     engine::FolderPicker* folderPicker = nullptr;
     engine::SignInBrowser* signInBrowser = nullptr;  // none: the OAuth platform cannot be signed in to
+    std::function<void()> followUserStrap;           // the current profile's strap, after a switch
 };

@@ -20,28 +20,30 @@ void defineScenes(App& app) {
     auto& c = app.composer;
     const AppEnv& env = app.env();
     // The screens' view of the app; the table's factories keep it for the screens they make.
-    auto services =
-        std::make_shared<ScreenServices>(ScreenServices{.state = app.state,
-                                                        .hooks = app.hooks,
-                                                        .stage = app.stage,
-                                                        .composer = app.composer,
-                                                        .loop = app.loop(),
-                                                        .clock = env.clock,
-                                                        .log = app.log(),
-                                                        .bridge = app.bridge(),
-                                                        .http = env.http ? *env.http : app.offlineHttp,
-                                                        .db = app.db,
-                                                        .strings = app.strings,
-                                                        .ui = app.ui,
-                                                        .bluetooth = app.bluetooth,
-                                                        .cloud = app.cloud,
-                                                        .uploads = app.uploads(),
-                                                        .play = app.play,
-                                                        .config = env.config,
-                                                        .dataDir = env.dataDir,
-                                                        .tempDir = env.tempDir,
-                                                        .folderPicker = env.folderPicker,
-                                                        .signInBrowser = env.signInBrowser});
+    auto services = std::make_shared<ScreenServices>(
+        ScreenServices{.state = app.state,
+                       .hooks = app.hooks,
+                       .stage = app.stage,
+                       .composer = app.composer,
+                       .loop = app.loop(),
+                       .clock = env.clock,
+                       .log = app.log(),
+                       .bridge = app.bridge(),
+                       .http = env.http ? *env.http : app.offlineHttp,
+                       .db = app.db,
+                       .strings = app.strings,
+                       .ui = app.ui,
+                       .bluetooth = app.bluetooth,
+                       .heart = app.heart,
+                       .cloud = app.cloud,
+                       .uploads = app.uploads(),
+                       .play = app.play,
+                       .config = env.config,
+                       .dataDir = env.dataDir,
+                       .tempDir = env.tempDir,
+                       .folderPicker = env.folderPicker,
+                       .signInBrowser = env.signInBrowser,
+                       .followUserStrap = [&app] { app.followUserStrap(); }});
     c.define("scene.menu", [services] { return std::make_unique<MenuScene>(*services); });
     c.define("scene.devicelist", [services] { return makeDeviceListScene(*services); });
     c.define("scene.reload", [services] { return makeReloadScene(*services); });

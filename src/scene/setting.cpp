@@ -77,6 +77,7 @@ struct Services {
     Cloud& cloud;
     upload::Uploads& uploads;
     engine::SignInBrowser* browser;
+    std::function<void()> userChanged;  // another profile may be current now
 };
 
 class SettingScene;
@@ -241,6 +242,7 @@ void SettingScene::reload() {
     if (auto setting = s_.db.getSetting()) setting_ = *setting;
     s_.state.islogined = !user_.ovyUserId.empty();
     s_.state.user = user_;
+    if (s_.userChanged) s_.userChanged();
 }
 
 void SettingScene::saveUser() {
@@ -707,5 +709,5 @@ void SettingScene::loginFailed() {
 std::unique_ptr<engine::Scene> makeSettingScene(ScreenServices& app) {
     return std::make_unique<SettingScene>(Services{app.state, app.hooks, app.stage, app.loop, app.db,
                                                    app.strings, app.ui, app.bluetooth, app.cloud, app.uploads,
-                                                   app.signInBrowser});
+                                                   app.signInBrowser, app.followUserStrap});
 }
