@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "App.h"
+#include "device/DeviceTraits.h"
 #include "engine/Chart.h"
 #include "engine/Widgets.h"
 #include "plugins/frames.h"
@@ -176,7 +177,7 @@ void MapsScene::create(engine::Group& view) {
     };
 
     // The slider of the channel the route drives is out of the user's reach.
-    const bool inclineChannel = s.device == "DEV_Treadmill" || s.device == "DEV_Bike";
+    const bool inclineChannel = device::traitsOf(s.device).routeChannel == SetPoint::incline;
     if (auto* slider =
             app_.stage.widgets().get<engine::Slider>(inclineChannel ? "SLIDER_INCLINE" : "SLIDER_RESISTANCE"))
         slider->setPosition(slider->x(), s.screenH * 2);
@@ -587,7 +588,7 @@ void MapsScene::setLevel(int level) {
     auto& s = app_.state;
     auto& play = app_.play;
     // A bike's incline channel is its resistance level, the one its polling pushes.
-    const bool inclineChannel = s.device == "DEV_Treadmill" || s.device == "DEV_Bike";
+    const bool inclineChannel = device::traitsOf(s.device).routeChannel == SetPoint::incline;
     const double lo = inclineChannel ? s.minIncline : s.minResistance;
     const double hi = inclineChannel ? s.maxIncline : s.maxResistance;
     const double v = std::clamp(static_cast<double>(level), lo, std::max(lo, hi));
