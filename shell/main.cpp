@@ -21,6 +21,7 @@
 #include "ConsoleLinks.h"
 #include "DemoLink.h"
 #include "DevicePicker.h"
+#include "DirConConsoleLink.h"
 #include "FolderDialog.h"
 #include "Lifecycle.h"
 #include "LogFile.h"
@@ -41,6 +42,8 @@ void connectAtStart(ConsoleLinks& links, engine::Loop& loop, const QString& cons
     if (!choice) return;
     if (choice->kind == ConsoleChoice::Demo)
         links.use(std::make_unique<DemoLink>(loop, std::size_t(choice->demoIndex)));
+    else if (choice->kind == ConsoleChoice::DirCon)
+        links.use(std::make_unique<DirConConsoleLink>(loop, choice->host, choice->port));
     else
         links.use(std::make_unique<TcpLink>(loop, choice->host, choice->port));
 }

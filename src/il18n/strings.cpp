@@ -206,6 +206,8 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "Training app in control"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Console"},
+    {"standardTreadmill", "Standard treadmill"},
+    {"smartBike", "Smart bike"},
 };
 
 }  // namespace

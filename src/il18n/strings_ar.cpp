@@ -201,6 +201,8 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "تطبيق التدريب يتحكم"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "وحدة التحكم"},
+    {"standardTreadmill", "جهاز مشي قياسي"},
+    {"smartBike", "دراجة ذكية"},
 };
 
 }  // namespace

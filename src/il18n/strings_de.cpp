@@ -216,6 +216,8 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "Trainings-App steuert"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Konsole"},
+    {"standardTreadmill", "Standard-Laufband"},
+    {"smartBike", "Smart-Bike"},
 };
 
 }  // namespace

@@ -214,6 +214,8 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "App al mando"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Consola"},
+    {"standardTreadmill", "Cinta estándar"},
+    {"smartBike", "Bici inteligente"},
 };
 
 }  // namespace

@@ -220,6 +220,8 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "Appli aux commandes"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Console"},
+    {"standardTreadmill", "Tapis standard"},
+    {"smartBike", "Vélo connecté"},
 };
 
 }  // namespace

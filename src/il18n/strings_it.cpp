@@ -215,6 +215,8 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "App al comando"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Console"},
+    {"standardTreadmill", "Tapis standard"},
+    {"smartBike", "Bici smart"},
 };
 
 }  // namespace

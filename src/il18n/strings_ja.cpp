@@ -212,6 +212,8 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "アプリが制御中"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "コンソール"},
+    {"standardTreadmill", "標準トレッドミル"},
+    {"smartBike", "スマートバイク"},
 };
 
 }  // namespace

@@ -206,6 +206,8 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "트레이닝 앱이 제어 중"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "콘솔"},
+    {"standardTreadmill", "표준 트레드밀"},
+    {"smartBike", "스마트 바이크"},
 };
 
 }  // namespace

@@ -215,6 +215,8 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "App no controlo"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Consola"},
+    {"standardTreadmill", "Esteira padrão"},
+    {"smartBike", "Bicicleta inteligente"},
 };
 
 }  // namespace

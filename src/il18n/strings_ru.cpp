@@ -211,6 +211,8 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "Управляет приложение"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Консоль"},
+    {"standardTreadmill", "Стандартная дорожка"},
+    {"smartBike", "Умный велотренажёр"},
 };
 
 }  // namespace

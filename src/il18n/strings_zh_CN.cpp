@@ -202,6 +202,8 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "训练应用正在控制"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "控制台"},
+    {"standardTreadmill", "标准跑步机"},
+    {"smartBike", "智能单车"},
 };
 
 }  // namespace

@@ -202,6 +202,8 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "訓練應用程式控制中"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "控制台"},
+    {"standardTreadmill", "標準跑步機"},
+    {"smartBike", "智慧單車"},
 };
 
 }  // namespace

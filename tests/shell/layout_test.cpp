@@ -68,7 +68,7 @@ const Screen kScreens[] = {
              "tap game\nwait 300\ncheck coming-soon alert"},
     // While connected, the connect button disconnects; the second tap opens the picker (on the iPad
     // over the device list screen, once the menu behind it is gone).
-    {"device picker", "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 1500\ncheck\npick 5\nwait 100\nwrongPort\n"
+    {"device picker", "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 1500\ncheck\npick 7\nwait 100\nwrongPort\n"
                       "check network form"},
     {"quick start", QUICK_RUNNING "check running\ntap background\nwait 100\nlongest\ncheck sliders\n"
                     "wait 4000\ntap heartButton\nwait 100\nlongest\ncheck heart chart\ntap pauseBtn\nwait 600\n"

@@ -55,6 +55,8 @@ const char* const kAddedKeys[] = {
     "bridge", "bridgeLost", "bridgeInControl",
     // a console of unknown type on a button
     "unknownConsole",
+    // the demo standard machines in the picker
+    "standardTreadmill", "smartBike",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the
