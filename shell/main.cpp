@@ -19,6 +19,7 @@
 #include "App.h"
 #include "AppRun.h"
 #include "AssetStore.h"
+#include "BridgeTransports.h"
 #include "ConsoleLinks.h"
 #include "DemoLink.h"
 #include "DevicePicker.h"
@@ -131,6 +132,9 @@ int main(int argc, char** argv) {
     if (app.state.mobileType == "ios") app.bindEntryPoints(links);
     app.applicationEvent("start");
     if (!options->console.isEmpty()) connectAtStart(links, loop, options->console);
+    // The training-app bridge as the settings chose it (off until the user turns it on). Apps run on
+    // other devices, so the network transport listens on every address and is announced.
+    bridge::BridgeHost bridgeHost(app, bridgeTransports(QHostAddress::Any, sink), bluetoothPeripheralHere());
 
     // What a script's dump prints. Only while a script runs: it holds a copy of every node on
     // screen and a record of every scene change.

@@ -15,6 +15,7 @@
 #include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <sstream>
 
@@ -28,6 +29,7 @@
 #include "Script.h"
 #include "ShellRig.h"
 #include "ShellView.h"
+#include "bridge/BridgeHost.h"
 #include "bridge/TrainingBridge.h"
 #include "cloud/CloudServer.h"
 #include "console/DemoBridge.h"
@@ -116,6 +118,11 @@ const Screen kScreens[] = {
     {"workout page", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500"},
     // A training app takes control and starts (its own quick start opens), then goes away.
     {"training app", "bridgeStart\nwait 7000\nlongest\ncheck running\nbridgeGone\nwait 1500\ncheck lost app"},
+    // The settings' training apps section on both its pages, the bridge's longest status line shown,
+    // and a port out of range refused.
+    {"training apps settings", SETTINGS "\ntap btnTrainingApps\nwait 1500\nbridgeStatusLongest\nwait 1100\n"
+                               "check bridge page\ntype BRIDGE_PORT 80\nwait 600\ncheck port refused\n"
+                               "press BRIDGE_PORT_ALERT 1\nchoose BRIDGE_TABS 2\nwait 300"},
     {"route screen", ROUTE_SCREEN "check chooser\nroute 3\nwait 300\ncheck route picked\ntap startBtn\nwait 4100\n"
                      "longest\ncheck at its end"},
     // A road kept as a favourite, then the list with it, in editing mode.
@@ -162,6 +169,7 @@ const QStringList kSameInEveryLanguage{
     QStringLiteral("lbs"),    QStringLiteral("BLE"),  QStringLiteral("Trelvo+"),   QStringLiteral("ver 2.0.4"),
     QStringLiteral("User"),   QString::fromLatin1(kLongNickname),
     QStringLiteral("Castell Climb"),  // the favourite road's name, as the script types it
+    QStringLiteral("Trelvo"),         // the name the bridge is found by
     QStringLiteral("i42")};           // an athlete id as the script types it
 // Table texts that stay English by agreement: program names kept in some languages, and the
 // safety key's English text in Spanish and Chinese.
@@ -328,6 +336,8 @@ class LayoutRig {
             } else if (line == "bridgeGone") {
                 gatt.disconnect(1);
                 bridge.reset();
+            } else if (line == "bridgeStatusLongest") {
+                bridgeStatusLongest();
             } else if (line == "wrongPort") {
                 picker.pickNetwork(QStringLiteral("127.0.0.1"), 0);
             } else if (!runner->runLine(withPrefix(line), n)) {
@@ -339,6 +349,15 @@ class LayoutRig {
         why = out.str();
         out.str({});
         return ok;
+    }
+
+    // What a bridge's host would say: its longest sentence in the language.
+    void bridgeStatusLongest() {
+        std::string key;
+        for (const char* k : {bridge::status::kOff, bridge::status::kNoConsole, bridge::status::kServing,
+                              bridge::status::kCannotStart, bridge::status::kNoBluetooth, bridge::status::kNetworkOnly})
+            if (key.empty() || app.strings.text(k).size() > app.strings.text(key).size()) key = k;
+        app.hooks.bridgeStatus = [key] { return key; };
     }
 
     // The current profile linked to the stand-in's demo account, as the settings' login leaves it
@@ -472,6 +491,10 @@ TEST_P(ShellLayoutOnEachShape, EveryScreenOnEveryConsoleInEveryLanguage) {
     const LanguageCheck languageCheck{.allowed = kSameInEveryLanguage};
     // TRELVO_LAYOUT_ONLY=de_DE,ja_JP narrows the run to some languages while working on a screen.
     const QStringList only = qEnvironmentVariable("TRELVO_LAYOUT_ONLY").split(',', Qt::SkipEmptyParts);
+    // TRELVO_LAYOUT_SCREENS=settings keeps the screens whose name holds it; TRELVO_LAYOUT_SHOTS=DIR
+    // saves each look as a picture there.
+    const QString screens = qEnvironmentVariable("TRELVO_LAYOUT_SCREENS");
+    const QString shots = qEnvironmentVariable("TRELVO_LAYOUT_SHOTS");
     QStringList faults;
     for (const Language& language : kLanguages) {
         if (!only.isEmpty() && !only.contains(QLatin1String(language.locale))) continue;
@@ -481,6 +504,7 @@ TEST_P(ShellLayoutOnEachShape, EveryScreenOnEveryConsoleInEveryLanguage) {
         LayoutCheck check{.region = QString::fromLatin1(language.region), .rightToLeft = rtl};
         for (int demo = 0; demo < int(sim::demoConsoles().size()); ++demo) {
             for (const Screen& screen : kScreens) {
+                if (!screens.isEmpty() && !QLatin1String(screen.name).contains(screens)) continue;
                 // Screens before may have disconnected (the picker's button, a lost link).
                 if (!rig.app.state.isConnected || rig.connectedDemo != demo) rig.connect(demo);
                 rig.backToMenu();
@@ -491,6 +515,11 @@ TEST_P(ShellLayoutOnEachShape, EveryScreenOnEveryConsoleInEveryLanguage) {
                              QLatin1String(language.locale), QLatin1String(deviceName(demo)));
                 };
                 auto look = [&](const QString& state) {
+                    if (!shots.isEmpty()) {
+                        QString file = where(state).remove(QLatin1String(": "));
+                        file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]+")), QStringLiteral("-"));
+                        rig.view->grab().save(shots + '/' + QLatin1String(GetParam().name) + '-' + file + ".png");
+                    }
                     const auto drawn = check.collect(rig.view->content());
                     for (const QString& f : check.faults(drawn, rig.view->content())) faults << where(state) + f;
                     const QString key = where(state).remove(QLatin1String(language.locale));
