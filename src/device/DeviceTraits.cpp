@@ -108,4 +108,10 @@ const Traits& traitsOfType(std::string_view typeCode) {
     return fallback();
 }
 
+const Traits& traitsPresentedAs(ftms::MachineKind kind) {
+    for (const Traits& t : kTraits)
+        if (t.presentsAs == kind) return t;
+    return fallback();
+}
+
 }  // namespace device

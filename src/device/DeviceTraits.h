@@ -73,5 +73,7 @@ std::span<const Traits> allTraits();
 const Traits& traitsOf(std::string_view key);
 // The row of the type byte a console names itself with in its 02 answer.
 const Traits& traitsOfType(std::string_view typeCode);
+// The row presented as a standard machine of this kind (a standard machine is driven as that row).
+const Traits& traitsPresentedAs(ftms::MachineKind kind);
 
 }  // namespace device
