@@ -75,8 +75,9 @@ TEST_F(ExportMigration, OldFileGainsTheTableAndKeepsEveryRow) {
     db.open(dir.str(), clock);
     EXPECT_FALSE(db.takeStorageProblem()) << "an old file is ours, not broken";
     db.close();
-    EXPECT_EQ(scalar(path(), "PRAGMA user_version"), "2");
-    EXPECT_EQ(scalar(path(), "SELECT count(*) FROM sqlite_master WHERE name IN ('samples', 'uploads')"), "2");
+    EXPECT_EQ(scalar(path(), "PRAGMA user_version"), "3") << "the samples', the uploads' and the straps' steps";
+    EXPECT_EQ(scalar(path(), "SELECT count(*) FROM sqlite_master WHERE name IN ('samples', 'uploads', 'heartStrap')"),
+              "3");
     EXPECT_EQ(
         scalar(path(),
                "SELECT group_concat(quote(history.id) || quote(detail) || quote(savetime)) FROM history"),
@@ -160,7 +161,7 @@ TEST_F(ExportMigration, VersionOneFileGainsTheUploadsTable) {
     EXPECT_TRUE(db.setUpload(1, "key", {"done", "", "k1"}));
     EXPECT_EQ(db.historyIds(), (std::vector<std::int64_t>{1, 2}));
     db.close();
-    EXPECT_EQ(scalar(path(), "PRAGMA user_version"), "2");
+    EXPECT_EQ(scalar(path(), "PRAGMA user_version"), "3") << "and the straps' step after it";
 }
 
 }  // namespace
