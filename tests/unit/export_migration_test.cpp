@@ -144,6 +144,9 @@ TEST_F(ExportMigration, UploadsGoWithTheirRow) {
     EXPECT_FALSE(db.getUpload(1, "key"));
     EXPECT_FALSE(db.getUpload(1, "oauth"));
     EXPECT_EQ(db.getUpload(2, "key"), done);
+    // An upload that ends after its row was deleted leaves nothing behind.
+    EXPECT_TRUE(db.setUpload(1, "key", done));
+    EXPECT_FALSE(db.getUpload(1, "key"));
     db.deleteHistoryOfUser(1);
     EXPECT_EQ(scalar(path(), "SELECT count(*) FROM uploads"), "0");
 }
