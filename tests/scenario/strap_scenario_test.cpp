@@ -25,6 +25,14 @@ struct StrapRig : WorkoutRig {
         state().user = u;
     }
     void chooseDemo() { app().chooseStrap(StrapChoice{sim::DemoStrap::kId, "Demo strap"}); }
+    // A quick start running with the grips at 150 and the demo strap at 95.
+    void quickStartWithStrap() {
+        console().holdHeartRate(150);
+        sim.strap.setBpm(95);
+        chooseDemo();
+        openQuick();
+        startWorkout();
+    }
     int shownHeart() { return std::stoi(plain(text("heart"))); }
     double slider(const char* name) {
         auto* s = app().stage.widgets().get<engine::Slider>(name);
@@ -106,11 +114,7 @@ TEST(StrapScenario, WithoutAStrapTheConsoleRunsTheProgram) {
 
 TEST(StrapScenario, ADropOutHoldsTheLastRateThenFallsBackWithANotice) {
     StrapRig rig;
-    rig.console().holdHeartRate(150);
-    rig.sim.strap.setBpm(95);
-    rig.chooseDemo();
-    rig.openQuick();
-    rig.startWorkout();
+    rig.quickStartWithStrap();
     rig.advance(20'000);
     EXPECT_EQ(rig.shownHeart(), 95);
     EXPECT_TRUE(rig.shown("heartSource"));
@@ -136,11 +140,7 @@ TEST(StrapScenario, ADropOutHoldsTheLastRateThenFallsBackWithANotice) {
 
 TEST(StrapScenario, BadPacketsChangeNothingAndAreLoggedOnce) {
     StrapRig rig;
-    rig.console().holdHeartRate(150);
-    rig.sim.strap.setBpm(95);
-    rig.chooseDemo();
-    rig.openQuick();
-    rig.startWorkout();
+    rig.quickStartWithStrap();
     rig.advance(5000);
     rig.sim.strap.silence(60'000);
     for (int i = 0; i < 3; ++i) {

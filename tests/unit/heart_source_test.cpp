@@ -8,6 +8,7 @@
 #include "plugins/database.h"
 #include "plugins/heartSource.h"
 #include "scene/hrcProgram.h"
+#include "support/SqlScalar.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -161,20 +162,6 @@ TEST(HrcSteer, StepsByHowFarThePulseIsFromTheBand) {
     }
 }
 
-std::string scalar(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_stmt* s = nullptr;
-    std::string out = "<none>";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
-        const auto* t = sqlite3_column_text(s, 0);
-        out = t ? reinterpret_cast<const char*>(t) : "NULL";
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return out;
-}
-
 // A file as the versions before the straps left it: every row is kept and the straps' table added;
 // a later version's number is left alone.
 TEST(StrapStorage, SchemaStepKeepsEveryRow) {
@@ -204,7 +191,7 @@ TEST(StrapStorage, SchemaStepKeepsEveryRow) {
         ASSERT_EQ(sqlite3_exec(raw, before.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(raw);
         const std::string rows =
-            scalar(path, "SELECT group_concat(id || programeName || heart) FROM history");
+            sqlScalar(path, "SELECT group_concat(id || programeName || heart) FROM history");
 
         Database db(log);
         db.open(dir.str(), clock);
@@ -212,8 +199,8 @@ TEST(StrapStorage, SchemaStepKeepsEveryRow) {
         db.saveStrap(1, StrapChoice{"demo", "Demo strap"});
         EXPECT_EQ(db.getStrap(1), (StrapChoice{"demo", "Demo strap"}));
         db.close();
-        EXPECT_EQ(scalar(path, "PRAGMA user_version"), std::to_string(c.versionAfter));
-        EXPECT_EQ(scalar(path, "SELECT group_concat(id || programeName || heart) FROM history"), rows);
+        EXPECT_EQ(sqlScalar(path, "PRAGMA user_version"), std::to_string(c.versionAfter));
+        EXPECT_EQ(sqlScalar(path, "SELECT group_concat(id || programeName || heart) FROM history"), rows);
     }
 }
 
