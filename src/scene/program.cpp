@@ -7,10 +7,10 @@
 #include <array>
 #include <cmath>
 
-#include "App.h"
 #include "device/DeviceTraits.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
+#include "scene/ScreenServices.h"
 
 namespace program {
 
@@ -59,7 +59,7 @@ constexpr double kMargin = 10;  // inside the list, top and bottom
 
 class ProgramScene final : public engine::Scene {
   public:
-    explicit ProgramScene(App& app) : app_(app) {}
+    explicit ProgramScene(ScreenServices& app) : app_(app) {}
 
     void create(engine::Group& view) override {
         const auto& s = app_.state;
@@ -186,7 +186,7 @@ class ProgramScene final : public engine::Scene {
         app_.ui.gotoScene(program::screenFor(entry.name));
     }
 
-    App& app_;
+    ScreenServices& app_;
     engine::ScrollArea* list_ = nullptr;
     int rows_ = 0;
     double dragFrom_ = 0;
@@ -194,6 +194,6 @@ class ProgramScene final : public engine::Scene {
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeProgramScene(App& app) {
+std::unique_ptr<engine::Scene> makeProgramScene(ScreenServices& app) {
     return std::make_unique<ProgramScene>(app);
 }
