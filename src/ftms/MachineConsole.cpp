@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "device/DeviceTraits.h"
 #include "plugins/frames.h"
 
 namespace ftms {
@@ -15,12 +16,6 @@ using frames::hexByte;
 using frames::hexWord;
 using frames::valueAnswer;
 const std::string kNoValue(frames::kNoValueAnswer);
-
-const char* deviceOf(MachineKind k) {
-    return k == MachineKind::Treadmill    ? "DEV_Treadmill"
-           : k == MachineKind::IndoorBike ? "DEV_Bike"
-                                          : "DEV_Elliptical";
-}
 
 }  // namespace
 
@@ -423,7 +418,7 @@ void MachineConsole::startWorkout() {
         const MachineKind kind = client_.info().kind;
         Preset p;
         profiles::lookup(p.profiles,
-                         {.device = deviceOf(kind),
+                         {.device = device::traitsPresentedAs(kind).key,
                           .id = *program_ - 1,
                           .level = programLevel_,
                           .levelType = kind == MachineKind::Treadmill && programKind_ != 2 ? 2 : 1,
