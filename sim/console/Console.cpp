@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "device/DeviceTraits.h"
-
 #include "plugins/frames.h"
 
 namespace sim {
