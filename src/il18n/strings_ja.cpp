@@ -202,7 +202,6 @@ constexpr Entry kEntries[] = {
     {"cloudName", "OVY"},
     {"bluetooth", "Bluetooth"},
     {"comingSoon", "近日公開"},
-    {"userCaption", "ユーザー"},
     {"endMark", "終 了"},
     {"go", "スタート"},
     {"dateFormat", "{Y}/{M}/{D}"},
@@ -212,6 +211,26 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "アプリが制御中"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "コンソール"},
+    // Screens finished: the user list's caption, the questions before a loss, the pause panel's
+    // words, the login form's labels and messages, empty lists.
+    {"chooseUserTitle", "ユーザーを選択"},
+    {"safetykeyhint", "続けるには安全キーをコンソールに戻してください。"},
+    {"logoutRemoves", "プロフィール「%1」と保存済みのワークアウト%2件がこのアプリから削除されます。"},
+    {"askDisconnectTitle", "コンソールとの接続を切りますか？"},
+    {"askDisconnect",
+     "アプリはコンソールとの通信を止めます。コンソールで実行中のワークアウトは記録されなくなります。"},
+    {"pausedTitle", "一時停止中"},
+    {"pauseMenu", "メニュー"},
+    {"pauseStart", "スタート"},
+    {"pauseResume", "再開"},
+    {"pauseRestart", "やり直す"},
+    {"loginNameLabel", "ユーザー名"},
+    {"loginPasswordLabel", "パスワード"},
+    {"loginNameHint", "アカウント名"},
+    {"loginPasswordHint", "パスワードを入力"},
+    {"loginUnreachable", "サービスに接続できません。ネットワークを確認して、もう一度お試しください。"},
+    {"historyEmpty", "この期間に保存されたワークアウトはありません。"},
+    {"calendarEmpty", "カレンダーに予定されたワークアウトはありません。"},
 };
 
 }  // namespace

@@ -205,7 +205,6 @@ constexpr Entry kEntries[] = {
     {"cloudName", "OVY"},
     {"bluetooth", "Bluetooth"},
     {"comingSoon", "Brevemente"},
-    {"userCaption", "Utilizador"},
     {"endMark", "F I M"},
     {"go", "JÁ"},
     {"dateFormat", "{DD}/{MM}/{Y}"},
@@ -215,6 +214,26 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "App no controlo"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Consola"},
+    // Screens finished: the user list's caption, the questions before a loss, the pause panel's
+    // words, the login form's labels and messages, empty lists.
+    {"chooseUserTitle", "Escolher um utilizador"},
+    {"safetykeyhint", "Volte a colocar a chave de segurança na consola para continuar."},
+    {"logoutRemoves", "O perfil %1 e os seus %2 treinos guardados serão removidos desta aplicação."},
+    {"askDisconnectTitle", "Desligar a consola?"},
+    {"askDisconnect",
+     "A aplicação deixa de comunicar com a consola; um treino em curso nela deixa de ser registado."},
+    {"pausedTitle", "Em pausa"},
+    {"pauseMenu", "Menu"},
+    {"pauseStart", "Iniciar"},
+    {"pauseResume", "Retomar"},
+    {"pauseRestart", "Recomeçar"},
+    {"loginNameLabel", "Nome de utilizador"},
+    {"loginPasswordLabel", "Palavra-passe"},
+    {"loginNameHint", "Nome da sua conta"},
+    {"loginPasswordHint", "A sua palavra-passe"},
+    {"loginUnreachable", "Não é possível contactar o serviço. Verifique a rede e tente novamente."},
+    {"historyEmpty", "Não há treinos guardados entre estas datas."},
+    {"calendarEmpty", "Não há treinos planeados no seu calendário."},
 };
 
 }  // namespace

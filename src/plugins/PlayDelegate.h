@@ -33,6 +33,7 @@ struct PlayUI {
                   *resisLevelSlidersGroup = nullptr, *otherSlidersGroup = nullptr;
     engine::Image* background = nullptr;
     engine::Text *counterText = nullptr, *safetykeyText = nullptr;
+    engine::Text *startCaption = nullptr, *pausedTitle = nullptr;
     engine::Image *gobackBtn = nullptr, *startBtn = nullptr, *restartBtn = nullptr;
     engine::Image *backBtn = nullptr, *pauseBtn = nullptr;
     engine::Image *heartBG = nullptr, *heartButton = nullptr;
@@ -141,6 +142,8 @@ class PlayDelegate {
 
     // Runs fn after ms unless the screen has been destroyed or rebuilt by then.
     void later(std::int64_t ms, std::function<void()> fn);
+    void askStatusWhileKeyOut();
+    void pausePanelWords();
     engine::Group& layer(engine::Group& parent, const char* name);
     engine::Rect& cover(engine::Group& layer, const char* name);
 

@@ -10,6 +10,7 @@
 #include "App.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
+#include "plugins/disconnect.h"
 #include "plugins/tools.h"
 
 namespace setting {
@@ -143,6 +144,7 @@ class SettingScene final : public engine::Scene {
     void addUser();
     void askDeleteUser();
     void deleteCurrentUser();
+    void askLogout();
     void connectReleased();
     void loginButtonReleased();
     void showLoginForm(bool open);
@@ -165,6 +167,7 @@ class SettingScene final : public engine::Scene {
     engine::Text *ageText_ = nullptr, *mhighText_ = nullptr, *mweightText_ = nullptr, *imhighText_ = nullptr,
                  *imweightText_ = nullptr;
     engine::Group *metricGroup_ = nullptr, *imperialGroup_ = nullptr, *loginForm_ = nullptr;
+    engine::Text* loginMessage_ = nullptr;
 };
 
 void RefreshHook::operator()() const {
@@ -233,6 +236,7 @@ void SettingScene::destroy() {
     for (const char* name : kWidgets) widgets().destroy(name);
     ageText_ = mhighText_ = mweightText_ = imhighText_ = imweightText_ = nullptr;
     metricGroup_ = imperialGroup_ = loginForm_ = nullptr;
+    loginMessage_ = nullptr;
 }
 
 // --- working copies ---------------------------------------------------------------------------
@@ -480,19 +484,37 @@ void SettingScene::buildLoginForm(engine::Group& view) {
     shade.addTouch([](const engine::TouchEvent&) { return true; });
     shade.addTap([](const engine::TapEvent&) { return true; });
     const double cx = st.screenW / 2, cy = st.screenH / 2;
-    const std::tuple<const char*, double, bool> fields[] = {{kLoginName, cy - 60, false},
-                                                            {kLoginPassword, cy - 20, true}};
-    for (const auto& [name, y, secure] : fields) {
-        widgets().textField({.name = name,
-                             .x = cx,
-                             .y = y,
+    // Each field with its label on its left and a hint inside while it is empty.
+    struct Field {
+        const char* name;
+        double y;
+        bool secure;
+        const char *label, *hint;
+    };
+    const Field fields[] = {{kLoginName, cy - 60, false, "loginNameLabel", "loginNameHint"},
+                            {kLoginPassword, cy - 20, true, "loginPasswordLabel", "loginPasswordHint"}};
+    for (const Field& f : fields) {
+        widgets().textField({.name = f.name,
+                             .x = cx + 40,
+                             .y = f.y,
                              .width = 180,
                              .height = 30,
-                             .secure = secure,
+                             .placeholder = str(f.hint),
+                             .secure = f.secure,
                              .returnKey = "done",
                              .centred = true,
                              .host = loginForm_});
+        auto& label = loginForm_->addText(
+            {.text = str(f.label), .size = 15, .align = engine::Align::Right, .room = cx - 50 - 20});
+        label.setName(std::string(f.label));
+        label.setAnchor(1, 0.5);
+        label.setPosition(cx - 56, f.y);
     }
+    // Why nothing happened, when the service did not answer.
+    loginMessage_ = &loginForm_->addText({.text = "", .size = 13, .width = st.screenW * 0.8});
+    loginMessage_->setName("loginMessage");
+    loginMessage_->setFill({1, 0.64f, 0.47f, 1});
+    loginMessage_->setPosition(cx, cy + 72);
     widgets().button({.name = "btnLogin",
                       .label = str("login"),
                       .x = cx - 64,
@@ -558,10 +580,10 @@ void SettingScene::chooseUser() {
     users_ = s_.db.users();
     auto& list = widgets().list({.name = "LIST_USER",
                                  .left = st.screenW * 0.15,
-                                 .top = st.screenH * 0.35,
+                                 .top = st.screenH * 0.3,
                                  .width = st.screenW * 0.7,
-                                 .height = st.screenH * 0.65,
-                                 .caption = str("userCaption"),
+                                 .height = st.screenH * 0.6,
+                                 .caption = str("chooseUserTitle"),
                                  .fontSize = 16,
                                  .scrollBar = true,
                                  .onChoose = [this](const engine::ListRow& row, int) {
@@ -630,14 +652,16 @@ void SettingScene::connectReleased() {
         s_.ui.showDevicesButton();
         return;
     }
-    st.isConnected = false;
-    st.isEndDeviceStatusQuery = false;
-    st.canTouch = true;
-    s_.bluetooth.speak("0500000000");
-    if (auto* button = widgets().get<engine::Button>(kConnect)) {
-        button->setLabel(str("connecttodevice"));
-        button->setTheme(kNormalTheme);
-    }
+    disconnect::ask(st, widgets(), s_.strings, [this, svc = s_, life = life_] {
+        svc.state.isConnected = false;
+        svc.state.isEndDeviceStatusQuery = false;
+        svc.bluetooth.speak("0500000000");
+        if (!life->alive) return;
+        if (auto* button = widgets().get<engine::Button>(kConnect)) {
+            button->setLabel(str("connecttodevice"));
+            button->setTheme(kNormalTheme);
+        }
+    });
 }
 
 void SettingScene::loginButtonReleased() {
@@ -647,9 +671,30 @@ void SettingScene::loginButtonReleased() {
         s_.state.canTouch = false;
         return;
     }
-    s_.state.islogined = false;
-    if (auto* b = widgets().get<engine::Button>(kLoginButton)) b->setLabel(str("login"));
-    deleteCurrentUser();
+    askLogout();
+}
+
+// Logging out takes the linked profile and its history off the device, so it asks first, in the
+// words of the delete question, and says what goes.
+void SettingScene::askLogout() {
+    s_.state.canTouch = false;
+    const auto workouts = s_.db.searchHistory(setting_.currentUserId, "0000-01-01", "9999-12-31").size();
+    std::string gone = str("logoutRemoves");
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"%1", user_.nickname},
+                                      {"%2", engine::intText(std::int64_t(workouts))}})
+        if (const auto at = gone.find(mark); at != std::string::npos) gone.replace(at, mark.size(), value);
+    widgets().window({.name = "LOGOUT_ALERT",
+                      .title = str("askDeleteTitle"),
+                      .text = str("askDeleteUser") + "\n" + gone,
+                      .buttons = {str("yes"), str("no")},
+                      .onButton = [this, life = life_](int index) {
+                          s_.state.canTouch = true;
+                          if (index != 1 || !life->alive) return;
+                          s_.state.islogined = false;
+                          if (auto* b = widgets().get<engine::Button>(kLoginButton))
+                              b->setLabel(str("login"));
+                          deleteCurrentUser();
+                      }});
 }
 
 void SettingScene::showLoginForm(bool open) {
@@ -668,6 +713,7 @@ void SettingScene::login() {
     auto* password = widgets().get<engine::TextField>(kLoginPassword);
     if (!name || !password) return;
     s_.state.canTouch = false;
+    if (loginMessage_) loginMessage_->setText("");
     s_.cloud.login(name->text(), password->text(), [this, life = life_](const LoginOutcome& outcome) {
         if (!life->alive) return;
         switch (outcome.result) {
@@ -681,8 +727,10 @@ void SettingScene::login() {
                 loginFailed();
                 break;
             case LoginResult::EmptyProfile:
-            case LoginResult::TransportFailure:
                 break;  // the form stays open for another try or Cancel
+            case LoginResult::TransportFailure:
+                if (loginMessage_) loginMessage_->setText(str("loginUnreachable"));
+                break;
         }
     });
 }

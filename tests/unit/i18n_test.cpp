@@ -50,11 +50,16 @@ const char* const kAddedKeys[] = {
     "gpxtoolarge",
     // texts the screens wrote in English once, and the order of a date's parts
     "okay", "pleaseWait", "connecting", "connectionBreak", "mins", "quitEditing", "cloudName", "bluetooth",
-    "comingSoon", "userCaption", "endMark", "go", "dateFormat",
+    "comingSoon", "endMark", "go", "dateFormat",
     // the training-app bridge
     "bridge", "bridgeLost", "bridgeInControl",
     // a console of unknown type on a button
     "unknownConsole",
+    // finished screens: the user list, the questions before a loss, the pause panel, the login form,
+    // empty lists
+    "chooseUserTitle", "safetykeyhint", "logoutRemoves", "askDisconnectTitle", "askDisconnect", "pausedTitle",
+    "pauseMenu", "pauseStart", "pauseResume", "pauseRestart", "loginNameLabel", "loginPasswordLabel",
+    "loginNameHint", "loginPasswordHint", "loginUnreachable", "historyEmpty", "calendarEmpty",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the
@@ -187,6 +192,10 @@ const std::set<Pair>& keptEnglish() {
              {"strings_de", "strings_es", "strings_fr", "strings_it", "strings_ja", "strings_pt", "strings_ru"})
             s.insert({table, "bluetooth"});
         for (std::string_view table : {"strings_it", "strings_zh_CN", "strings_zh_TW"}) s.insert({table, "cloudName"});
+        // The pause panel's and the login form's words that are the same in these languages.
+        for (std::string_view table : {"strings_fr", "strings_it", "strings_pt"}) s.insert({table, "pauseMenu"});
+        s.insert({"strings_de", "pauseStart"});
+        s.insert({"strings_it", "loginPasswordLabel"});
         return s;
     }();
     return kept;

@@ -123,6 +123,10 @@ TEST_F(Play, ReadoutsAreSizedByTheGlyphLayoutAndKeepTheirRightEdge) {
         SCOPED_TRACE(t);
         EXPECT_DOUBLE_EQ(play().ledWidth(t), engine::layoutLedText(play().myLedFont, t).width);
     }
+    // The point takes a column of its own, also in the built-in advances before the glyph data.
+    EXPECT_GT(play().ledWidth("0.00"), play().ledWidth("000"));
+    const PlayDelegate fresh(rig->app);
+    EXPECT_GT(fresh.ledWidth("0.00"), fresh.ledWidth("000"));
     auto* speed = node("speed");
     const double right = speed->x();
     play().readSpeed(bytes("A1AA0B0500"));  // 11
