@@ -13,7 +13,7 @@
 #   bench/screens.sh [BUILD_DIR] [SCREEN ...]   prints rows for bench/run (see lib.sh)
 # A screen file holds the script lines that open the screen from the menu (its last tap is the one
 # timed), a line "---", and the lines that go back to the menu. A new screen is one new file; a
-# NAME.seed beside it is a runner script that stores what the screen shows before the app starts.
+# NAME.setup beside it is a runner script that stores what the screen shows before the app starts.
 set -uo pipefail
 build=${1:-build/release}
 shift || true
@@ -33,10 +33,10 @@ for file in "${screens[@]}"; do
   name=$(basename "$file" .screen)
   script="$work/$name.script"
   # A screen that shows stored data has it stored first, by a runner script beside it.
-  seed="${file%.screen}.seed"
-  if [ -f "$seed" ]; then
-    "$build/trelvo-headless" --console sim:treadmill --data "$work/$name" "$seed" >"$work/$name.seed.txt" 2>&1 ||
-      echo "screens.sh: $name: the seed script failed" >&2
+  setup="${file%.screen}.setup"
+  if [ -f "$setup" ]; then
+    "$build/trelvo-headless" --console sim:treadmill --data "$work/$name" "$setup" >"$work/$name.setup.txt" 2>&1 ||
+      echo "screens.sh: $name: the setup script failed" >&2
   fi
   {
     echo "wait 3000"

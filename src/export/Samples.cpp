@@ -103,11 +103,15 @@ std::string packSamples(const std::vector<Sample>& samples) {
     return log.blob();
 }
 
+constexpr std::int64_t kLastMoment = 253402300799;  // 9999-12-31 23:59:59 UTC
+
 std::optional<std::vector<Sample>> unpackSamples(std::string_view blob) {
     if (blob.size() < kHeader || std::memcmp(blob.data(), kMagic, sizeof kMagic) != 0) return std::nullopt;
     const std::int64_t first = get<std::int64_t>(blob.data() + 4);
     const std::uint32_t count = get<std::uint32_t>(blob.data() + 12);
     if ((blob.size() - kHeader) / kEntry < count) return std::nullopt;
+    // A start before 1970 or after the year 9999 is no workout of ours (and would overflow below).
+    if (first < 0 || first > kLastMoment) return std::nullopt;
     std::vector<Sample> out(count);
     const char* p = blob.data() + kHeader;
     for (Sample& s : out) {

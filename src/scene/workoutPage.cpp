@@ -44,6 +44,8 @@ struct Shown {
     WorkoutTotals totals;
     bool metric = true;
     bool treadmill = true;
+    int age = 35;                      // the current profile's
+    std::array<HeartZone, 5> zones{};  // from that age
 };
 
 std::string oneDecimal(double v) {
@@ -105,6 +107,9 @@ void WorkoutPageScene::create(engine::Group& view) {
     w.totals = totalsOf(*row, w.series ? &*w.series : nullptr);
     w.metric = s_.state.setting.isMetric == 1;
     w.treadmill = !w.series || w.series->device == 'T';
+    const auto user = s_.db.getCurrentUser();
+    w.age = user ? user->age : s_.state.user.age;
+    w.zones = heartZones(w.age);
     const double W = s_.state.screenW;
     const double split = std::floor(W * 0.34);
     auto& panel = view.addRect(split - 8, kBottom + 8 - kTop + 4);
@@ -149,9 +154,7 @@ void WorkoutPageScene::totals(engine::Group& view, const Shown& w, double right)
 }
 
 void WorkoutPageScene::zoneBars(engine::Group& view, const Shown& w, double top, double right) {
-    const auto user = s_.db.getCurrentUser();
-    const int age = user ? user->age : s_.state.user.age;
-    const auto zones = secondsInZones(*w.series, age, w.totals.seconds);
+    const auto zones = secondsInZones(*w.series, w.age, w.totals.seconds);
     const double most = std::max(1.0, *std::max_element(zones.begin(), zones.end()));
     const double left = 14, barLeft = left + 22, barRight = right - 46;
     label(view, "zonesTitle", str("heartZones"), left, top + 6, engine::Align::Left, right - left - 4, kDim);
@@ -217,8 +220,6 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
                         static_cast<double>(list.size());
     const engine::Range times{0, s.t.back()};
     const double plotLeft = left + 30, plotRight = right - 4, plotW = plotRight - plotLeft;
-    const auto user = s_.db.getCurrentUser();
-    const int age = user ? user->age : s_.state.user.age;
     double y = kTop - 4;
     for (const auto& c : list) {
         auto& g = view.addGroup(c.name);
@@ -229,8 +230,8 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
         bg.setFill(kPanel);
         auto range = engine::valueRange(*c.values).value_or(engine::Range{0, 1});
         if (c.zones) {
-            range.low = std::min(range.low, heartZones(age)[0].low);
-            range.high = std::max(range.high, heartZones(age)[4].high);
+            range.low = std::min(range.low, w.zones[0].low);
+            range.high = std::max(range.high, w.zones[4].high);
         }
         range.low = std::min(range.low, c.zones ? range.low : 0.0);
         if (range.high - range.low < 1) range.high = range.low + 1;
@@ -239,7 +240,7 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
             return plotTop + (1 - (v - range.low) / (range.high - range.low)) * plotH;
         };
         if (c.zones) {
-            const auto zones = heartZones(age);
+            const auto& zones = w.zones;
             for (std::size_t z = 0; z < zones.size(); ++z) {
                 const double top = std::max(plotTop, yOf(zones[z].high)),
                              bottom = std::min(plotTop + plotH, yOf(zones[z].low));
