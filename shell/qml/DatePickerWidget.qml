@@ -22,8 +22,10 @@ WidgetItem {
 
     // Over a dimmed screen; a tap beside the picker keeps the chosen day and closes it.
     Rectangle {
-        // The whole screen, undoing the picker's own scale about its centre.
-        x: w.width / 2 - (w.x + w.width / 2) / w.scale
+        // The whole screen, undoing the picker's own scale about its centre; mirrored, the picker's
+        // centre stands as far from the right edge as it is from the left unmirrored.
+        readonly property real fromLeft: w.x + w.width / 2
+        x: w.width / 2 - (layoutMirrored && w.parent ? w.parent.width - fromLeft : fromLeft) / w.scale
         y: w.height / 2 - (w.y + w.height / 2) / w.scale
         width: w.parent ? w.parent.width / w.scale : 0
         height: w.parent ? w.parent.height / w.scale : 0

@@ -16,7 +16,8 @@ WidgetItem {
 
     Rectangle {
         visible: w.asks
-        x: -w.x
+        // The whole screen; mirrored, the list's right edge is where its left one was.
+        x: layoutMirrored && w.parent ? w.x + w.width - w.parent.width : -w.x
         y: -w.y
         width: w.parent ? w.parent.width : 0
         height: w.parent ? w.parent.height : 0
@@ -50,9 +51,14 @@ WidgetItem {
     // Opaque: what lies beneath never shows through the rows.
     Rectangle { anchors.fill: parent; color: "#f4f6f9" }
 
+    // In editing mode the rows end above the finish button, so it covers none of them.
     Flickable {
         id: flick
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: w.props.editing ? finish.top : parent.bottom
+        clip: true
         contentHeight: w.rows.length * w.rowHeight
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { visible: w.props.scrollBar }
@@ -97,7 +103,9 @@ WidgetItem {
     }
 
     Button {
+        id: finish
         visible: w.props.editing
+        anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         text: w.props.finishLabel

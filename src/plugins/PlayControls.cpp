@@ -18,7 +18,6 @@ namespace {
 // "Geschwindigkeit" keeps apart from its neighbour; a bike's one set-point takes the first place.
 constexpr double kSetPointAt[] = {0.15, 0.38, 0.61};
 constexpr double kSetPointGap = 8;
-constexpr double kSetPointValueY = 150;
 }  // namespace
 
 void PlayDelegate::buildSetPoints() {

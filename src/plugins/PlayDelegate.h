@@ -104,6 +104,12 @@ class PlayDelegate {
 
     PlayUI ui;
     PlayValues values;
+    // The room a screen's backdrop picture (the quick start's track) has without lying under a
+    // readout: below the set-point values, right of the bottom row, to the screen's right edge.
+    struct Room {
+        double left = 0, top = 0, right = 0, bottom = 0;
+    };
+    Room backdropRoom() const;
     // Heart chart points on the chart now.
     std::size_t heartPoints() const { return heartPoints_.size(); }
     // Whatever may have paused, resumed or ended the workout was done: the chart's points stop or
@@ -162,4 +168,6 @@ class PlayDelegate {
     bool heartStill_ = false;  // the points stand still (paused, pause overlay shown, ended)
     engine::TimerId heartRemoval_ = 0;
     double chartLeft_ = 0, chartWidth_ = 0, chartBottom_ = 0;
+    double bottomRowEnd_ = 0;                       // the right end of the bottom row's widest values
+    static constexpr double kSetPointValueY = 150;  // the middle of the set-point values' line
 };

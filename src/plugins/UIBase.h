@@ -49,7 +49,9 @@ class UIBase {
     const std::string& beforeReload() const { return beforeReload_; }
 
     engine::Image& createBackground(engine::Group& view);
-    engine::Group& navbar(engine::Group& view, std::string_view title);
+    // The title keeps clear of the back button and of what a screen puts at the bar's right end
+    // (rightEnd wide).
+    engine::Group& navbar(engine::Group& view, std::string_view title, double rightEnd = 0);
     void enableTouch() { d_.state.canTouch = true; }
     // Lifts a temporary touch block after ms.
     void enableTouchAfter(std::int64_t ms);

@@ -3,6 +3,7 @@
 
 #include "scene/setting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <utility>
@@ -182,7 +183,7 @@ void SettingScene::create(engine::Group& view) {
     reload();
 
     s_.ui.createBackground(view);
-    s_.ui.navbar(view, str("setting"));
+    s_.ui.navbar(view, str("setting"), 84 + 156 / 2);  // the connect button's
     widgets().button({.name = kConnect,
                       .theme = kNormalTheme,
                       .label = str("connecttodevice"),
@@ -464,10 +465,12 @@ void SettingScene::buildMeasures(engine::Group& view) {
         [this](double v) { imweightText_->setText(engine::intText(static_cast<int>(v))); },
         [this](double v) { setimweight(static_cast<int>(v)); });
 
+    // Right of the age's drag box, narrower where the screen leaves less (the 4:3 tablet).
+    const double sexWidth = std::min(170.0, st.screenW - 10 - (dragX + 32 + 10));
     widgets().iconBar({.name = kSex,
-                       .x = st.screenW - 96,
+                       .x = st.screenW - 10 - sexWidth / 2,
                        .y = ageY,
-                       .width = 170,
+                       .width = sexWidth,
                        .height = 30,
                        .entries = {{str("man"), ""}, {str("woman"), ""}},
                        .selected = user_.sex == 2 ? 2 : 1,

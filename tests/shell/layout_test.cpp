@@ -157,6 +157,7 @@ const Shape kShapes[] = {
 const QStringList kSameInEveryLanguage{
     QStringLiteral("km"),     QStringLiteral("km/h"), QStringLiteral("mile"),      QStringLiteral("mph"),
     QStringLiteral("min"),    QStringLiteral("bpm"),  QStringLiteral("cal"),       QStringLiteral("ft.in"),
+    QStringLiteral("W"),
     QStringLiteral("lbs"),    QStringLiteral("BLE"),  QStringLiteral("Trelvo+"),   QStringLiteral("ver 2.0.4"),
     QStringLiteral("User"),   QString::fromLatin1(kLongNickname),
     QStringLiteral("Castell Climb")};  // the favourite road's name, as the script types it
