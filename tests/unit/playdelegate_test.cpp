@@ -581,13 +581,18 @@ TEST_F(Play, TrackDotFollowsTheDistance) {
         double metres;
     };
     const Case cases[] = {{1, "A1AA012800", 1400}, {2, "A1AA001900", 402.336}};
+    // The path is given for the track at 0.35; a track drawn smaller to keep clear of the readouts
+    // takes its path with it.
+    const double k = picture->scaleX() / 0.35;
+    EXPECT_GT(k, 0.3);
+    EXPECT_LE(k, 1.0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frame);
         state().setting.isMetric = c.isMetric;
         rig->app.hooks.readDistance(bytes(c.frame));
         const auto at = quick::dotOffset(c.metres);
-        EXPECT_NEAR(dot->x(), picture->x() + at.x, 1e-6);
-        EXPECT_NEAR(dot->y(), picture->y() + at.y, 1e-6);
+        EXPECT_NEAR(dot->x(), picture->x() + k * at.x, 1e-6);
+        EXPECT_NEAR(dot->y(), picture->y() + k * at.y, 1e-6);
         EXPECT_TRUE(rig->log.contains("read quick distance"));
     }
 }
