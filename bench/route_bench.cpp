@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/NumberText.h"
-#include "scene/mapsPath.h"
-#include "scene/mapsRoute.h"
+#include "route/Path.h"
+#include "route/Route.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "engine/Clock.h"
 #include "maps/MapsServer.h"
 #include "plugins/tools.h"
-#include "scene/mapsRoute.h"
+#include "route/Route.h"
 
 namespace {
 

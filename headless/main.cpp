@@ -20,7 +20,7 @@
 #include "engine/NumberText.h"
 #include "engine/Render.h"
 #include "ftms/DirCon.h"
-#include "scene/mapsRoute.h"
+#include "route/Route.h"
 
 #ifdef TRELVO_HAVE_IO
 #include <QCoreApplication>

@@ -12,7 +12,7 @@
 #include "Script.h"
 #include "ScriptWords.h"
 #include "engine/Widgets.h"
-#include "scene/mapsRoute.h"
+#include "route/Route.h"
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <malloc.h>

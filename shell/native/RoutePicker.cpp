@@ -4,7 +4,7 @@
 
 #include "ConsoleLinks.h"
 #include "engine/NumberText.h"
-#include "scene/mapsRoute.h"
+#include "route/Route.h"
 
 RoutePicker::RoutePicker(ConsoleLinks& links, Text text, QObject* parent)
     : QObject(parent), links_(links), text_(std::move(text)) {}

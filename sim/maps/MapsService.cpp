@@ -9,8 +9,8 @@
 
 #include "cloud/CloudServer.h"
 #include "maps/Canvas.h"
-#include "scene/mapsPath.h"
-#include "scene/mapsRoute.h"
+#include "route/Path.h"
+#include "route/Route.h"
 
 namespace sim {
 

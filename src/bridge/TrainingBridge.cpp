@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "App.h"
+#include "device/DeviceTraits.h"
 #include "engine/Widgets.h"
 
 namespace bridge {
@@ -48,7 +49,7 @@ bool TrainingBridge::start(std::string* why) {
         return false;
     }
     std::optional<double> top;
-    if (s.device == "DEV_Bike") {
+    if (device::traitsOf(s.device).presentsAs == ftms::MachineKind::IndoorBike) {
         power_.emplace(static_cast<int>(s.minIncline), static_cast<int>(s.maxIncline));
         top = power_->topWatts();
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "device/DeviceTraits.h"
 #include "state.h"
 
 namespace ftms {
@@ -14,23 +15,22 @@ double toKm(const AppState& s, double v) {
     return s.setting.isMetric == 1 ? v : v * kKmPerMile;
 }
 
-// The kinds the bridge can present, one row each.
+// What each kind of machine presents, one row each.
 struct KindRow {
-    const char* device;
     MachineKind kind;
     std::uint32_t machine;
     std::uint32_t targets;
     std::uint16_t type;
 };
 const KindRow kKinds[] = {
-    {"DEV_Treadmill", MachineKind::Treadmill,
+    {MachineKind::Treadmill,
      feature::TotalDistance | feature::Inclination | feature::ExpendedEnergy | feature::ElapsedTime,
      target::Speed | target::Inclination | target::Simulation, machineType::Treadmill},
-    {"DEV_Bike", MachineKind::IndoorBike,
+    {MachineKind::IndoorBike,
      feature::Cadence | feature::TotalDistance | feature::ResistanceLevel | feature::ExpendedEnergy |
          feature::ElapsedTime | feature::PowerMeasurement,
      target::Resistance | target::Simulation, machineType::IndoorBike},
-    {"DEV_Elliptical", MachineKind::CrossTrainer,
+    {MachineKind::CrossTrainer,
      feature::Cadence | feature::TotalDistance | feature::Inclination | feature::ResistanceLevel |
          feature::ExpendedEnergy | feature::ElapsedTime | feature::PowerMeasurement,
      target::Inclination | target::Resistance, machineType::CrossTrainer},
@@ -40,9 +40,11 @@ const KindRow kKinds[] = {
 
 std::optional<Presentation> present(const AppState& s, bool hasHeartRate,
                                     std::optional<double> bikeTopWatts) {
+    const auto& traits = device::traitsOf(s.device);
+    if (!traits.presentsAs) return std::nullopt;
     const KindRow* row = nullptr;
     for (const auto& k : kKinds)
-        if (s.device == k.device) row = &k;
+        if (k.kind == *traits.presentsAs) row = &k;
     if (!row) return std::nullopt;
 
     Presentation p;
@@ -51,7 +53,7 @@ std::optional<Presentation> present(const AppState& s, bool hasHeartRate,
     p.features = {row->machine | (hasHeartRate ? feature::HeartRate : 0u), row->targets};
     if (row->targets & target::Speed) p.speed = Range{toKm(s, s.minSpeed), toKm(s, s.maxSpeed), 0.1};
     if (row->targets & target::Inclination) p.inclination = Range{s.minIncline, s.maxIncline, 1};
-    if (row->kind == MachineKind::IndoorBike) {
+    if (traits.inclineIsLevel) {
         p.resistance = Range{s.minIncline, s.maxIncline, 1};
         if (bikeTopWatts) {
             p.features.targets |= target::Power;

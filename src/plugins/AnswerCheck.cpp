@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "device/DeviceTraits.h"
 #include "plugins/frames.h"
 
 namespace {
@@ -76,7 +77,8 @@ bool AnswerCheck::plausible(std::string_view code, const ByteList& bytes, const 
                             std::int64_t nowMs) const {
     const auto v = reading(code, bytes);
     if (!v) return false;
-    if (code == "82" && s.device == "DEV_Treadmill" && *v > s.maxSpeed + 1) return false;
+    // Only a kind with a speed set-point reads its top speed in the handshake.
+    if (code == "82" && device::traitsOf(s.device).setPoints.speed && *v > s.maxSpeed + 1) return false;
     if (code == "83" && (*v < std::min(s.minIncline, 0.0) - 1 || *v > s.maxIncline + 1)) return false;
     if (code == "86" && *v > 250) return false;
     if (code == "8C" && *v > s.maxResistance + 1) return false;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "App.h"
+#include "device/DeviceTraits.h"
 #include "engine/Widgets.h"
 #include "plugins/PlayDelegate.h"
 #include "plugins/tools.h"
@@ -23,7 +24,7 @@ constexpr double kSetPointGap = 8;
 void PlayDelegate::buildSetPoints() {
     const auto& s = app_.state;
     const double w = s.screenW;
-    const std::string& d = s.device;
+    const auto& kind = device::traitsOf(s.device);
     const double room = (kSetPointAt[1] - kSetPointAt[0]) * w - kSetPointGap;
     auto group = [&](const char* name, const char* labelKey, const std::string& start, double x,
                      engine::Text*& text) {
@@ -39,22 +40,22 @@ void PlayDelegate::buildSetPoints() {
     values.cmdSpeedGroup =
         group("cmdSpeedGroup", "cmdSpeed", tools::numText(s.minSpeed), w * kSetPointAt[0], values.cmdSpeed);
     values.cmdSpeed->setName("cmdSpeed");
-    values.cmdInclineGroup = group("cmdInclineGroup", d == "DEV_Bike" ? "resistance" : "cmdIncline", "0",
-                                   w * kSetPointAt[d == "DEV_Bike" ? 0 : 1], values.cmdIncline);
+    values.cmdInclineGroup = group("cmdInclineGroup", kind.inclineIsLevel ? "resistance" : "cmdIncline", "0",
+                                   w * kSetPointAt[kind.inclineIsLevel ? 0 : 1], values.cmdIncline);
     values.cmdIncline->setName("cmdIncline");
     values.cmdResistanceGroup = group("cmdResistanceGroup", "cmdResistance", tools::numText(s.minResistance),
                                       w * kSetPointAt[2], values.cmdResistance);
     values.cmdResistance->setName("cmdResistance");
 
-    values.cmdSpeedGroup->setVisible(d == "DEV_Treadmill");
-    values.cmdInclineGroup->setVisible(d == "DEV_Treadmill" || d == "DEV_Bike" || d == "DEV_Elliptical");
-    values.cmdResistanceGroup->setVisible(d == "DEV_Elliptical");
+    values.cmdSpeedGroup->setVisible(kind.setPoints.speed);
+    values.cmdInclineGroup->setVisible(kind.setPoints.incline);
+    values.cmdResistanceGroup->setVisible(kind.setPoints.resistance);
 }
 
 void PlayDelegate::buildSliders() {
     const auto& s = app_.state;
     const double w = s.screenW, h = s.screenH;
-    const std::string& d = s.device;
+    const auto& kind = device::traitsOf(s.device);
     auto& panel = *ui.controllerGroup;
     // An opaque panel from under the set-point values to the bottom edge: the values the sliders
     // change stay in sight above it, and nothing shows through it or half under its edges.
@@ -80,7 +81,7 @@ void PlayDelegate::buildSliders() {
         t.setPosition(w * 0.15, y - 22);
     };
     name(*ui.speedSlidersGroup, "cmdSpeed", rowY[0]);
-    name(*ui.inclineSlidersGroup, d == "DEV_Bike" ? "resistance" : "cmdIncline", rowY[1]);
+    name(*ui.inclineSlidersGroup, kind.inclineIsLevel ? "resistance" : "cmdIncline", rowY[1]);
     name(*ui.resisLevelSlidersGroup, "cmdResistance", rowY[2]);
 
     auto& widgets = app_.stage.widgets();
@@ -118,12 +119,12 @@ void PlayDelegate::buildSliders() {
                     .host = ui.resisLevelSlidersGroup,
                     .onChange = [this](double v) { sliderChanged(SetPoint::resistance, v); }});
 
-    ui.speedSlidersGroup->setVisible(d == "DEV_Treadmill");
-    ui.inclineSlidersGroup->setVisible(d == "DEV_Treadmill" || d == "DEV_Bike" || d == "DEV_Elliptical");
-    ui.resisLevelSlidersGroup->setVisible(d == "DEV_Elliptical");
-    ui.otherSlidersGroup->setVisible(d == "DEV_Unknow");
-    // A console of unknown type has no set-point to move: no empty panel over its readouts.
-    backdrop.setVisible(d == "DEV_Treadmill" || d == "DEV_Bike" || d == "DEV_Elliptical");
+    ui.speedSlidersGroup->setVisible(kind.setPoints.speed);
+    ui.inclineSlidersGroup->setVisible(kind.setPoints.incline);
+    ui.resisLevelSlidersGroup->setVisible(kind.setPoints.resistance);
+    ui.otherSlidersGroup->setVisible(kind.otherSliders);
+    // A console without a set-point to move has no empty panel over its readouts.
+    backdrop.setVisible(kind.setPoints.speed || kind.setPoints.incline || kind.setPoints.resistance);
 }
 
 void PlayDelegate::setSlider(const char* name, double v) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "App.h"
+#include "device/DeviceTraits.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
 
@@ -376,7 +377,7 @@ void PlayDelegate::readStatus(const ByteList& b) {
     if (b.size() < 3 || !built()) return;
     auto& s = app_.state;
     const std::string& status = b[2];
-    if (s.device == "DEV_Treadmill" && s.isStart) {
+    if (device::traitsOf(s.device).safetyKey && s.isStart) {
         if (status == "0A" && !s.isPause) {
             s.isPause = true;
             ui.safetykeyText->setText(app_.strings.str("safetykeylose").value_or(""));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "App.h"
+#include "device/DeviceTraits.h"
 #include "plugins/PlayDelegate.h"
 #include "plugins/frames.h"
 #include "plugins/tools.h"
@@ -175,14 +176,15 @@ void PlayDelegate::buildReadouts() {
 
     // The bottom row: steps with their label on the line, then watts and RPM. Where the steps are
     // shown beside the watts (a console of unknown type), the watts start after the widest steps.
-    const std::string& d = s.device;
+    const auto bottomRow = device::traitsOf(s.device).bottomRow;
     const double bottom = h - 24;
     auto* stepLabel = label("step", 64, bottom, engine::Align::Right);
     values.step = &ledFontString(main, toLedString("0"), 70, bottom, engine::Align::Left);
     values.step->setName("step");
-    const double wattRight = d == "DEV_Unknow" ? 70 + ledWidth(toLedString(kWidestStep)) + kGap +
-                                                     ledWidth(toLedString(kWidestWatt))
-                                               : 110;
+    const double wattRight =
+        bottomRow == device::BottomRow::stepsAndPower
+            ? 70 + ledWidth(toLedString(kWidestStep)) + kGap + ledWidth(toLedString(kWidestWatt))
+            : 110;
     const double rpmRight = wattRight + 100;
     values.watt = readout("watt", "0", kWidestWatt, wattRight, bottom,
                           rpmRight - ledWidth(toLedString(kWidestRpm)) - kGap);
@@ -190,14 +192,14 @@ void PlayDelegate::buildReadouts() {
     engine::Node* wattLabel = app_.stage.find("wattLabel");
     engine::Node* rpmLabel = app_.stage.find("rpmLabel");
 
-    if (d == "DEV_Treadmill") {
+    if (bottomRow == device::BottomRow::steps) {
         values.watt->setVisible(false);
         values.rpm->setVisible(false);
         if (wattLabel) wattLabel->setVisible(false);
         if (rpmLabel) rpmLabel->setVisible(false);
         bottomRowEnd_ = 70 + ledWidth(toLedString(kWidestStep));
     } else {
-        if (d != "DEV_Unknow") values.step->setVisible(false);
+        if (bottomRow == device::BottomRow::power) values.step->setVisible(false);
         stepLabel->setVisible(false);
         bottomRowEnd_ = rpmRight;
     }
@@ -217,13 +219,14 @@ void PlayDelegate::readSpeed(const ByteList& b) {
     // Cut to tenths, never rounded up: 5.15 shows 5.1.
     const double speed = ((*whole * 100 + *hundredths) / 10) / 10.0;
     s.speed = speed;
-    const bool treadmill = s.device == "DEV_Treadmill";
-    if (treadmill && (speed < s.minSpeed || speed > s.maxSpeed)) return;
+    // Only a speed set-point has limits to hold the reading to and a slider to follow it.
+    const bool speedSetPoint = device::traitsOf(s.device).setPoints.speed;
+    if (speedSetPoint && (speed < s.minSpeed || speed > s.maxSpeed)) return;
     showValue(values.speed, toLedString(speed));
     // A change still waiting for its push keeps its text, or the push would send the old speed.
     if (values.cmdSpeed && built() && s.isSyncedSpeed) values.cmdSpeed->setText(tools::numText(speed));
     s.speedValueFromDevice = speed;
-    if (treadmill && s.isSyncedSpeed && s.cmdSpeed != speed) {
+    if (speedSetPoint && s.isSyncedSpeed && s.cmdSpeed != speed) {
         s.cmdSpeed = speed;
         setSlider("SLIDER_SPEED", speed);
     }

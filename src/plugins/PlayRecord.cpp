@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "App.h"
+#include "device/DeviceTraits.h"
 #include "engine/NumberText.h"
 #include "plugins/PlayDelegate.h"
 #include "plugins/tools.h"
@@ -56,7 +57,7 @@ exporting::Sample PlayDelegate::currentSample() const {
     out.elapsed = static_cast<std::uint32_t>(std::max(0.0, s.time));
     out.distanceM = s.distance.value_or(0) * toKm * 1000;
     out.speedKmh = s.speed * toKm;
-    if (s.device == "DEV_Treadmill") {
+    if (device::traitsOf(s.device).samplesIncline) {
         out.incline = s.cmdIncline;
     } else {
         out.level = static_cast<int>(std::lround(s.cmdResistance));
@@ -87,8 +88,7 @@ void PlayDelegate::detailStep(std::uint64_t workout) {
 void PlayDelegate::addCurrentStatusToDetailString() {
     const auto& s = app_.state;
     const engine::CivilTime now = app_.env().clock.localNow();
-    const std::string& d = s.device;
-    const char* type = d == "DEV_Bike" ? "B" : d == "DEV_Stepper" ? "S" : d == "DEV_Elliptical" ? "E" : "T";
+    const char type = device::traitsOf(s.device).detailLetter;
     std::string line;
     line.reserve(64);
     line += twoDigits(now.month) + "/" + twoDigits(now.day) + "/" + engine::intText(now.year);

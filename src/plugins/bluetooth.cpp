@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "device/DeviceTraits.h"
 #include "engine/NumberText.h"
 #include "plugins/database.h"
 #include "plugins/frames.h"
@@ -101,11 +102,7 @@ void Bluetooth::readHandshake(std::string_view frame, const ByteList& bytes) {
         step(getFullCommand("02"));
     } else if (starts(frame, "02AA") && frames::hasBytes(bytes, 4)) {
         s.modelId = bytes[3];
-        const std::string& type = bytes[2];
-        s.device = type == "11"   ? "DEV_Treadmill"
-                   : type == "22" ? "DEV_Bike"
-                   : type == "44" ? "DEV_Elliptical"
-                                  : "DEV_Unknow";
+        s.device = std::string(device::traitsOfType(bytes[2]).key);
         d_.log.write(std::string(31, '-') + s.device + " " + s.modelId);
         step(getFullCommand("E2"));
     } else if (starts(frame, "E2AA")) {
@@ -141,14 +138,7 @@ void Bluetooth::readLimit(const ByteList& bytes) {
     if (!frames::hasBytes(bytes, needed)) return;
     if (q == "81") {
         s.setting.isMetric = bytes[2] == "AA" ? 1 : 2;
-        if (s.device == "DEV_Treadmill") {
-            step(getFullCommand("72"));
-        } else if (s.device == "DEV_Bike") {
-            step(getFullCommand("75"));
-        } else {
-            // An elliptical, or a console of unknown type, which takes its resistance like one.
-            step(getFullCommand("74"));
-        }
+        nextLimit(q);
     } else if (q == "72") {
         if (accepted) {
             s.minSpeed = frames::wholeDotDigits(bytes).value_or(s.minSpeed);
@@ -158,19 +148,34 @@ void Bluetooth::readLimit(const ByteList& bytes) {
             s.minSpeed = slowModel ? (metric ? 1 : 0.6) : (metric ? 0.8 : 0.5);
             d_.log.write("now min speed is " + tools::numText(s.minSpeed));
         }
-        step(getFullCommand("71"));
+        nextLimit(q);
     } else if (q == "71") {
         s.maxSpeed = frames::wholeDotDigits(bytes).value_or(s.maxSpeed);
-        step(getFullCommand("75"));
+        nextLimit(q);
     } else if (q == "74") {
         s.maxResistance = accepted ? frames::byteValue(bytes, 3).value_or(16) : 16;
-        step(getFullCommand("75"));
+        nextLimit(q);
     } else if (q == "75") {
         s.maxIncline = frames::byteValue(bytes, 3).value_or(s.maxIncline);
-        step(getFullCommand("76"));
+        nextLimit(q);
     } else if (q == "76") {
         s.minIncline = frames::signedByte(bytes).value_or(s.minIncline);
+        nextLimit(q);
+    }
+}
+
+void Bluetooth::nextLimit(std::string_view read) {
+    // After the units (81) the kind's first limit; after its last, the user's data.
+    const auto limits = device::traitsOf(d_.state.device).limits;
+    auto next = limits.begin();
+    if (read != "81") {
+        next = std::find(limits.begin(), limits.end(), read);
+        if (next != limits.end()) ++next;
+    }
+    if (next == limits.end()) {
         sendUserData();
+    } else {
+        step(getFullCommand(*next));
     }
 }
 

@@ -64,6 +64,8 @@ class Bluetooth {
     void step(std::string frame, std::int64_t delayMs = 0);
     void readHandshake(std::string_view frame, const ByteList& bytes);
     void readLimit(const ByteList& bytes);
+    // Asks the limit that follows the one just read (81: the first) or, after the last, sends the user.
+    void nextLimit(std::string_view read);
     void refreshBtnConnect() { callHook(d_.hooks.refreshBtnConnect); }
 
     Deps d_;

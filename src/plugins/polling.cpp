@@ -1,10 +1,9 @@
 #include "plugins/polling.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <span>
 
+#include "device/DeviceTraits.h"
 #include "engine/NumberText.h"
 #include "plugins/bluetooth.h"
 #include "plugins/frames.h"
@@ -12,49 +11,29 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kTreadmill = {"89", "82", "83", "85", "86", "87", "88", "91"};
-constexpr std::array<std::string_view, 9> kBike = {"89", "82", "83", "84", "85", "86", "87", "8A", "91"};
-constexpr std::array<std::string_view, 11> kElliptical = {"89", "82", "83", "84", "85", "86",
-                                                          "87", "88", "8A", "8C", "91"};
-
-struct Push {
-    bool AppState::*synced;
-    SetPoint point;
-};
-
-constexpr Push kSpeed{&AppState::isSyncedSpeed, SetPoint::speed};
-constexpr Push kIncline{&AppState::isSyncedIncline, SetPoint::incline};
-constexpr Push kResistance{&AppState::isSyncedResistance, SetPoint::resistance};
-constexpr std::array<Push, 2> kTreadmillPushes = {kSpeed, kIncline};
-constexpr std::array<Push, 1> kBikePushes = {kIncline};  // the bike keeps its level on the incline channel
-constexpr std::array<Push, 2> kEllipticalPushes = {kResistance, kIncline};
-constexpr std::array<Push, 1> kUnknownPushes = {kResistance};
-
-std::span<const Push> pushOrder(std::string_view device) {
-    if (device == "DEV_Treadmill") return kTreadmillPushes;
-    if (device == "DEV_Bike") return kBikePushes;
-    if (device == "DEV_Elliptical") return kEllipticalPushes;
-    return kUnknownPushes;
+bool AppState::*syncedFlag(SetPoint point) {
+    switch (point) {
+        case SetPoint::speed:
+            return &AppState::isSyncedSpeed;
+        case SetPoint::incline:
+            return &AppState::isSyncedIncline;
+        case SetPoint::resistance:
+            break;
+    }
+    return &AppState::isSyncedResistance;
 }
 
-std::string pushFrame(std::string_view device, SetPoint point, double value) {
+std::string pushFrame(const device::Traits& kind, SetPoint point, double value) {
     if (point == SetPoint::speed) return frames::speedSetPoint(value);
-    // Bikes and consoles of unknown type take their resistance level as a value-only D2.
-    if (device == "DEV_Bike" || device == "DEV_Unknow") return frames::levelOnIncline(value);
+    if (kind.levelOnIncline) return frames::levelOnIncline(value);
     if (point == SetPoint::resistance) return frames::resistanceSetPoint(value);
     return frames::inclineSetPoint(value);
 }
 
-std::span<const std::string_view> rotation(std::string_view device) {
-    if (device == "DEV_Treadmill") return kTreadmill;
-    if (device == "DEV_Elliptical") return kElliptical;
-    return kBike;  // the bike's rotation also serves a console of unknown type
-}
-
 }  // namespace
 
-std::string Polling::nextQuery(std::string_view device, std::string_view pending) {
-    const auto codes = rotation(device);
+std::string Polling::nextQuery(std::string_view kind, std::string_view pending) {
+    const auto codes = device::traitsOf(kind).rotation;
     const auto it = std::find(codes.begin(), codes.end(), pending);
     if (it == codes.end()) return "91";
     return std::string(std::next(it) == codes.end() ? codes.front() : *std::next(it));
@@ -158,12 +137,14 @@ void Polling::started() {
 
 bool Polling::pushDueSetPoint() {
     auto& s = d_.state;
-    for (const Push& p : pushOrder(s.device)) {
-        if (s.*p.synced) continue;
-        const std::string frame = pushFrame(s.device, p.point, d_.shownSetPoint(p.point));
+    const auto& kind = device::traitsOf(s.device);
+    for (const SetPoint point : kind.channels) {
+        bool& synced = s.*syncedFlag(point);
+        if (synced) continue;
+        const std::string frame = pushFrame(kind, point, d_.shownSetPoint(point));
         s.queryCmd = frame.substr(0, 2);
         sendChainFrame(frame, 0);
-        s.*p.synced = true;
+        synced = true;
         s.isSpeakedA1 = false;
         return true;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "device/DeviceTraits.h"
 #include "engine/Log.h"
 #include "engine/Loop.h"
 #include "hooks.h"
@@ -15,8 +16,6 @@
 #include "state.h"
 
 class Bluetooth;
-
-enum class SetPoint { speed, incline, resistance };
 
 class Polling {
   public:
@@ -50,7 +49,7 @@ class Polling {
     void startSent(std::int64_t delayMs);
 
     // The query that follows the pending one in the device's rotation ("91" when it is not in it).
-    static std::string nextQuery(std::string_view device, std::string_view pending);
+    static std::string nextQuery(std::string_view kind, std::string_view pending);
 
     // How long the link must stay quiet before the chain goes on after more answers came than
     // frames were sent: longer than the console takes to answer.

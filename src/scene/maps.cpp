@@ -14,8 +14,8 @@
 #include "engine/Widgets.h"
 #include "plugins/frames.h"
 #include "plugins/tools.h"
-#include "scene/mapsPath.h"
-#include "scene/mapsRoute.h"
+#include "route/Path.h"
+#include "route/Route.h"
 
 namespace fs = std::filesystem;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "scene/mapsPath.h"
-#include "scene/mapsRoute.h"
+#include "route/Path.h"
+#include "route/Route.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

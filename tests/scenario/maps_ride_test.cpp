@@ -16,7 +16,7 @@
 #include "maps/MapsService.h"
 #include "plugins/tools.h"
 #include "scene/maps.h"
-#include "scene/mapsRoute.h"
+#include "route/Route.h"
 #include "standin/InProcessHttp.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "maps/MapsServer.h"
 #include "plugins/cloud.h"
 #include "plugins/tools.h"
-#include "scene/mapsRoute.h"
+#include "route/Route.h"
 #include "standin/LoopbackServer.h"
 #include "support/TempDir.h"
 

@@ -8,7 +8,7 @@
 
 #include "ConsoleLinks.h"
 #include "RoutePicker.h"
-#include "scene/mapsRoute.h"
+#include "route/Route.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The path on the map pictures: a long track's every picture address within the services' limit,
 // and the drawn line still within a pixel of every point the picture shows.
 
-#include "scene/mapsPath.h"
+#include "route/Path.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <random>
 
 #include "plugins/tools.h"
-#include "scene/mapsRoute.h"
+#include "route/Route.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The route model: route data, lengths, the slope profile, progress, position and heading, the map
 // requests, polylines and GPX tracks.
 
-#include "scene/mapsRoute.h"
+#include "route/Route.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "engine/NumberText.h"
 #include "plugins/tools.h"
-#include "scene/mapsPath.h"
+#include "route/Path.h"
 
 namespace {
 

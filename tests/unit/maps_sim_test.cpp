@@ -10,7 +10,7 @@
 
 #include "maps/MapsServer.h"
 #include "maps/MapsService.h"
-#include "scene/mapsRoute.h"
+#include "route/Route.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The demo routes: made-up mountain roads, drawn point by point along real-looking bends.
 
-#include "scene/mapsRoute.h"
+#include "route/Route.h"
 
 namespace route {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/NumberText.h"
-#include "scene/mapsRoute.h"
+#include "route/Route.h"
 
 namespace route {
 

@@ -1,7 +1,7 @@
 // Map pictures' paths: unwrapped longitudes, Web Mercator pixels, and a Douglas-Peucker
 // simplification that only counts what the picture can show.
 
-#include "scene/mapsPath.h"
+#include "route/Path.h"
 
 #include <algorithm>
 #include <cctype>

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scene/mapsRoute.h"
+#include "route/Route.h"
 
 namespace route {
 

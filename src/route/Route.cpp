@@ -1,6 +1,6 @@
 // Route data, elevation profile, progress and position along the path.
 
-#include "scene/mapsRoute.h"
+#include "route/Route.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include "engine/NumberText.h"
 #include "plugins/tools.h"
-#include "scene/mapsPath.h"
+#include "route/Path.h"
 
 namespace route {
 
