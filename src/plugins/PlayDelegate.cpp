@@ -55,7 +55,7 @@ engine::Rect& PlayDelegate::cover(engine::Group& group, const char* name) {
     return r;
 }
 
-void PlayDelegate::createPlayUI(std::string_view programKey, engine::Group& view) {
+void PlayDelegate::createPlayUI(std::string_view programKey, engine::Group& view, ProgramMode mode) {
     auto& s = app_.state;
     s.programeName = std::string(programKey);
     s.canTouch = false;
@@ -84,9 +84,62 @@ void PlayDelegate::createPlayUI(std::string_view programKey, engine::Group& view
     heartRemoval_ = 0;
     heartStill_ = true;  // the screen opens on the start panel
 
+    // The hooks that go in before the build; the sliders built next report to them.
+    mode_ = std::move(mode);
+    modeReady_ = false;
+    auto& h = app_.hooks;
+    if (!mode_.startAfterBuild) installStart();
+    if (!mode_.slidersAfterBuild) installSliderHooks();
+    h.routePoint = nullptr;
+
     buildLayers(view);
     installReadHandlers();
     entryTouchLock();
+}
+
+void PlayDelegate::installStart() {
+    if (mode_.start) {
+        app_.hooks.sendStartCommand = guard(mode_.start);
+    } else {
+        app_.hooks.sendStartCommand = nullptr;
+    }
+}
+
+void PlayDelegate::installSliderHooks() {
+    auto& h = app_.hooks;
+    auto slider = [this](const ProgramMode::SliderHook& hook) {
+        return guard([this, hook](double v) {
+            if (modeReady_ && hook) hook(v);
+        });
+    };
+    h.SLIDER_SPEED_OnChange = slider(mode_.speed);
+    h.SLIDER_INCLINE_OnChange = slider(mode_.incline);
+    h.SLIDER_RESISTANCE_OnChange = slider(mode_.resistance);
+}
+
+void PlayDelegate::modeReady() {
+    auto& h = app_.hooks;
+    if (mode_.startAfterBuild) installStart();
+    if (mode_.slidersAfterBuild) installSliderHooks();
+    const std::pair<ProgramMode::Reader*, std::function<void(const ByteList&)>*> readers[] = {
+        {&mode_.readSpeed, &h.readSpeed},
+        {&mode_.readIncline, &h.readIncline},
+        {&mode_.readResistance, &h.readResistance},
+        {&mode_.readTime, &h.readTime},
+        {&mode_.readDistance, &h.readDistance}};
+    for (const auto& [own, hook] : readers)
+        if (*own) *hook = guard(*own);
+    if (mode_.setMapData) h.setMapData = guard(mode_.setMapData);
+    if (mode_.routePoint)
+        h.routePoint = [screen = std::weak_ptr<bool>(screen_), fn = mode_.routePoint] {
+            const auto alive = screen.lock();
+            return alive && *alive ? fn() : std::nullopt;
+        };
+    modeReady_ = true;
+}
+
+void PlayDelegate::endReached() {
+    if (built() && mode_.end.atEnd) mode_.end.atEnd();
 }
 
 void PlayDelegate::buildLayers(engine::Group& view) {

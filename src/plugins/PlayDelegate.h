@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/LedFont.h"
@@ -17,6 +18,7 @@
 #include "engine/Node.h"
 #include "export/Samples.h"
 #include "hooks.h"
+#include "plugins/ProgramMode.h"
 #include "plugins/polling.h"
 
 class App;
@@ -60,8 +62,23 @@ class PlayDelegate {
 
     explicit PlayDelegate(App& app);
 
-    // Builds the workout screen into view for the program key and installs the default read handlers.
-    void createPlayUI(std::string_view programKey, engine::Group& view);
+    // Builds the workout screen into view for the program key and installs the default read handlers
+    // and the hooks of mode that go in before the build; modeReady installs the rest.
+    void createPlayUI(std::string_view programKey, engine::Group& view, ProgramMode mode = {});
+    // The program screen has built its part: its read handlers and late hooks go in, its slider
+    // hooks come alive.
+    void modeReady();
+    // The workout reached its end by the screen's end rule: the one place where an end is handled.
+    void endReached();
+    EndsWhen endsWhen() const { return mode_.end.when; }
+    // fn, run only while the screen built last is there: for a hook, a timer or a reply that may
+    // outlive the screen.
+    template <class Fn>
+    auto guard(Fn fn) const {
+        return [screen = std::weak_ptr<bool>(screen_), fn = std::move(fn)](auto&&... args) {
+            if (const auto alive = screen.lock(); alive && *alive) fn(std::forward<decltype(args)>(args)...);
+        };
+    }
     // From every program screen's destroy phase.
     void playViewDestroy();
 
@@ -138,6 +155,8 @@ class PlayDelegate {
     void buildPausePanel();
     void buildNavBar();
     void installReadHandlers();
+    void installStart();
+    void installSliderHooks();
     void entryTouchLock();
     void leave(int which);
     // PlayRecord.cpp
@@ -155,6 +174,8 @@ class PlayDelegate {
 
     App& app_;
     std::shared_ptr<bool> screen_;  // true while the screen built last is alive
+    ProgramMode mode_;              // the program screen's part of the screen built last
+    bool modeReady_ = false;        // its slider hooks act
     std::uint64_t workout_ = 0;     // counts the workouts; the detail log belongs to one
     bool detailArmed_ = false;
     exporting::SampleLog samples_;  // the per-second record of this workout

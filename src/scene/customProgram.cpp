@@ -44,16 +44,13 @@ std::string barName(const Bars& b, int segment) {
     return b.barName + engine::intText(segment);
 }
 
-// The state of one visit. The hooks outlive the screen and keep it; `alive` tells them whether
-// the screen's objects still exist.
+// The state of one visit.
 struct Program {
     int num = 1, isMetric = 1;
     bool stored = false;  // the row exists
     Profile speedProfile{}, inclineProfile{}, resistanceProfile{};
     double totalSeconds = 1200;
     int currentSegment = 1, lastAppliedSegment = 1, endReadCount = 0;
-    bool isSetupDone = false;
-    bool alive = false;
     std::vector<Bars> bars;
     engine::Image* line = nullptr;
     double lineStart = 0;
@@ -150,7 +147,6 @@ class CustomProgram {
 
     // The slider hooks: a moved slider changes the current segment, in memory only.
     void sliderMoved(Channel c, double v) {
-        if (!p_->alive || !p_->isSetupDone) return;
         const Bars* b = barsOf(c);
         if (!b) return;
         p_->profile(c)[static_cast<std::size_t>(p_->currentSegment - 1)] = v;
@@ -216,7 +212,6 @@ class CustomProgram {
     }
 
     void readTime(const ByteList& bytes) {
-        if (!p_->alive) return;
         const auto h = frames::byteValue(bytes, 3), m = frames::byteValue(bytes, 4),
                    sec = frames::byteValue(bytes, 5);
         if (!h || !m || !sec) return;
@@ -227,16 +222,7 @@ class CustomProgram {
         if (remaining <= 0 && p_->endReadCount > 5) {
             if (s.isEnd) return;
             s.isEnd = true;
-            // No set-point follows the end; "E N D" takes their place in the middle.
-            auto& v = app_.play.values;
-            for (engine::Group* g : {v.cmdSpeedGroup, v.cmdInclineGroup, v.cmdResistanceGroup})
-                if (g) g->setVisible(false);
-            auto& end = app_.play.ui.mainGroup->addText({.text = app_.strings.text("endMark"), .size = 50});
-            end.setName("endText");
-            end.setFill({1, 0.3f, 0.3f, 1});
-            end.setPosition(s.screenW / 2, s.screenH / 2);
-            showTime(0);
-            moveLine(p_->totalSeconds);
+            app_.play.endReached();
             return;
         }
         if (remaining <= 0) return;
@@ -246,6 +232,20 @@ class CustomProgram {
         p_->endReadCount = p_->currentSegment == custom::kSegments ? p_->endReadCount + 1 : 0;
         showTime(remaining);
         moveLine(s.time);
+    }
+
+    // No set-point follows the end; "E N D" takes their place in the middle.
+    void showEnd() {
+        const auto& s = app_.state;
+        auto& v = app_.play.values;
+        for (engine::Group* g : {v.cmdSpeedGroup, v.cmdInclineGroup, v.cmdResistanceGroup})
+            if (g) g->setVisible(false);
+        auto& end = app_.play.ui.mainGroup->addText({.text = app_.strings.text("endMark"), .size = 50});
+        end.setName("endText");
+        end.setFill({1, 0.3f, 0.3f, 1});
+        end.setPosition(s.screenW / 2, s.screenH / 2);
+        showTime(0);
+        moveLine(p_->totalSeconds);
     }
 
     void showTime(double remaining) {
@@ -282,22 +282,37 @@ class CustomProgramScene final : public engine::Scene {
 
     void create(engine::Group& view) override {
         auto& s = app_.state;
-        auto& h = app_.hooks;
         auto program = std::make_shared<Program>();
         program_ = program;
         auto screen = std::make_shared<CustomProgram>(app_, program);
         screen_ = screen;
         auto& p = *program;
-        p.alive = true;
         p.num = s.programData ? s.programData->id : 1;
         p.isMetric = s.setting.isMetric;
         load(p);
 
-        h.sendStartCommand = [&app = app_] { sendStartCommand(app); };
-        h.SLIDER_SPEED_OnChange = [screen](double v) { screen->sliderMoved(Channel::speed, v); };
-        h.SLIDER_INCLINE_OnChange = [screen](double v) { screen->sliderMoved(Channel::incline, v); };
-        h.SLIDER_RESISTANCE_OnChange = [screen](double v) { screen->sliderMoved(Channel::resistance, v); };
-        app_.play.createPlayUI(s.programData ? s.programData->name : "", view);
+        ProgramMode mode;
+        mode.start = [&app = app_] { sendStartCommand(app); };
+        mode.speed = [screen](double v) { screen->sliderMoved(Channel::speed, v); };
+        mode.incline = [screen](double v) { screen->sliderMoved(Channel::incline, v); };
+        mode.resistance = [screen](double v) { screen->sliderMoved(Channel::resistance, v); };
+        mode.readTime = [screen](const ByteList& b) { screen->readTime(b); };
+        mode.readSpeed = [screen, &app = app_](const ByteList& b) {
+            if (screen->midSegment()) {
+                app.play.readSpeed(b);
+            } else if (const auto whole = frames::byteValue(b, 3), hundredths = frames::byteValue(b, 4);
+                       whole && hundredths) {
+                app.state.speed = ((*whole * 100 + *hundredths) / 10) / 10.0;
+            }
+        };
+        mode.readIncline = [screen, &app = app_](const ByteList& b) {
+            if (screen->midSegment()) app.play.readIncline(b);
+        };
+        mode.readResistance = [screen, &app = app_](const ByteList& b) {
+            if (screen->midSegment()) app.play.readResistance(b);
+        };
+        mode.end = {EndsWhen::consoleTimeRunsOut, [screen] { screen->showEnd(); }};
+        app_.play.createPlayUI(s.programData ? s.programData->name : "", view, std::move(mode));
         auto& ui = app_.play.ui;
 
         p.totalSeconds = 1200;
@@ -308,26 +323,10 @@ class CustomProgramScene final : public engine::Scene {
         p.line->setName("progressLine");
         p.lineStart = s.screenW * 0.17 + 29;
         p.line->setPosition(p.lineStart, s.screenH * 0.7);
-        h.readTime = [screen](const ByteList& b) { screen->readTime(b); };
 
         programPanel::moveButtons(app_, s.screenH * 0.7);
         programPanel::addTimeRow(app_, s.screenH * 0.45, p.totalSeconds);
-
-        h.readSpeed = [screen, &app = app_](const ByteList& b) {
-            if (screen->midSegment()) {
-                app.play.readSpeed(b);
-            } else if (const auto whole = frames::byteValue(b, 3), hundredths = frames::byteValue(b, 4);
-                       whole && hundredths) {
-                app.state.speed = ((*whole * 100 + *hundredths) / 10) / 10.0;
-            }
-        };
-        h.readIncline = [screen, &app = app_](const ByteList& b) {
-            if (screen->midSegment()) app.play.readIncline(b);
-        };
-        h.readResistance = [screen, &app = app_](const ByteList& b) {
-            if (screen->midSegment()) app.play.readResistance(b);
-        };
-        p.isSetupDone = true;
+        app_.play.modeReady();
 
         ui.pauseGroup->setVisible(false);
         ui.counterGroup->setVisible(false);
@@ -344,7 +343,6 @@ class CustomProgramScene final : public engine::Scene {
 
     void destroy() override {
         if (program_) {
-            program_->alive = false;
             program_->line = nullptr;
             program_->editor = nullptr;
         }

@@ -37,14 +37,13 @@ namespace {
 
 constexpr const char* kWidgets[] = {"levelTypeBar", "SLIDER_TIME", "SLIDER_THR"};
 
-// The choices of this visit; the start hook outlives the screen and keeps them.
+// The choices of this visit.
 struct Program {
     hrc::Variant variant;
     double totalSeconds = 1200;
     int levelType = 1;
     double targetHR = 0;
     User user;
-    bool alive = true;  // the screen is still there
 };
 
 // The console counts the duration down; the time done is what the workout stores, as on the
@@ -110,14 +109,17 @@ class HrcProgramScene final : public engine::Scene {
 
     void create(engine::Group& view) override {
         auto& s = app_.state;
-        auto& h = app_.hooks;
         program_ = std::make_shared<Program>();
         auto& p = *program_;
         p.user = app_.db.getCurrentUser().value_or(s.user);
-        h.sendStartCommand = [&app = app_, program = program_] { sendStartCommand(app, *program); };
+        ProgramMode mode;
+        mode.start = [&app = app_, program = program_] { sendStartCommand(app, *program); };
+        mode.readTime = [&app = app_, program = program_](const ByteList& b) { readTime(app, *program, b); };
+        // The console runs the program; the sliders keep their own behaviour.
+        mode.slidersAfterBuild = true;
 
         const std::string name = s.programData ? s.programData->name : "";
-        app_.play.createPlayUI(name, view);
+        app_.play.createPlayUI(name, view, std::move(mode));
         auto& ui = app_.play.ui;
         ui.heartButton->setVisible(false);
         ui.heartChartGroup->setVisible(true);
@@ -146,12 +148,7 @@ class HrcProgramScene final : public engine::Scene {
         // Written once: the target the screen was built with.
         app_.play.ledFontString(main, toLedString(p.targetHR), w - 8, averageY).setName("aveHRC");
 
-        h.readTime = [&app = app_, program = program_](const ByteList& b) {
-            if (program->alive) readTime(app, *program, b);
-        };
-        h.SLIDER_SPEED_OnChange = [](double) {};
-        h.SLIDER_INCLINE_OnChange = [](double) {};
-        h.SLIDER_RESISTANCE_OnChange = [](double) {};
+        app_.play.modeReady();
         // The console runs the program: nothing is pushed until the user moves a slider.
         s.isSpeakedA1 = false;
         s.isSyncedSpeed = s.isSyncedIncline = s.isSyncedResistance = true;
@@ -162,7 +159,6 @@ class HrcProgramScene final : public engine::Scene {
     void hide(engine::ScenePhase phase) override { app_.ui.discardOthersWhenHidden(phase); }
 
     void destroy() override {
-        program_->alive = false;
         app_.play.playViewDestroy();
         for (const char* name : kWidgets) app_.stage.widgets().destroy(name);
     }

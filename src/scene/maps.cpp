@@ -64,9 +64,8 @@ constexpr double kConsoleCeiling = 255.99;
 
 enum class Layer { map, street };
 
-// What the hooks share with the screen; they outlive it, so everything is checked through `alive`.
+// One visit's ride, shared with the replies and timers it is waiting for.
 struct Ride {
-    bool alive = false;
     route::Route route;
     route::PicturePath pictures;
     std::vector<int> profile;
@@ -100,7 +99,6 @@ struct Ride {
 class MapsScene final : public engine::Scene {
   public:
     MapsScene(App& app, maps::Services services) : app_(app), services_(std::move(services)) {}
-    ~MapsScene() override { ride_->alive = false; }
 
     void create(engine::Group& view) override;
     void show(engine::ScenePhase phase) override { app_.ui.discardOthersWhenShown(phase); }
@@ -123,6 +121,7 @@ class MapsScene final : public engine::Scene {
     void keepFavourite();
     void sendStartCommand();
     void readDistance(const ByteList& bytes);
+    void showEnd();
     void setLevel(int level);
     void showNewMapImg();
     void download(Layer layer, const std::string& url);
@@ -140,15 +139,17 @@ class MapsScene final : public engine::Scene {
 
 void MapsScene::create(engine::Group& view) {
     auto& s = app_.state;
-    auto& h = app_.hooks;
-    ride_->alive = false;
     ride_ = std::make_shared<Ride>();
     ride_->view = &view;
     s.distance = 0;
-    h.SLIDER_SPEED_OnChange = [](double) {};
-    h.SLIDER_INCLINE_OnChange = [](double) {};
-    h.SLIDER_RESISTANCE_OnChange = [](double) {};
-    app_.play.createPlayUI("maps", view);
+    ProgramMode mode;
+    mode.start = [this] { sendStartCommand(); };
+    mode.startAfterBuild = true;
+    mode.setMapData = [this](const std::string& json) { setMapData(json); };
+    mode.readDistance = [this](const ByteList& b) { readDistance(b); };
+    mode.routePoint = [this] { return routePoint(); };
+    mode.end = {EndsWhen::routeLengthReached, [this] { showEnd(); }};
+    app_.play.createPlayUI("maps", view, std::move(mode));
 
     auto& ui = app_.play.ui;
     for (engine::Image* b : {ui.gobackBtn, ui.startBtn, ui.restartBtn}) {
@@ -157,23 +158,7 @@ void MapsScene::create(engine::Group& view) {
     }
     buildLayers();
     buildChooser();
-    ride_->alive = true;
-
-    // The hooks call through the shared ride, so a hook left installed after the screen does nothing.
-    auto ride = ride_;
-    h.sendStartCommand = [this, ride] {
-        if (ride->alive) sendStartCommand();
-    };
-    h.setMapData = [this, ride](const std::string& json) {
-        if (ride->alive) setMapData(json);
-    };
-    h.readDistance = [this, ride](const ByteList& b) {
-        if (ride->alive) readDistance(b);
-    };
-    h.routePoint = [this, ride]() -> std::optional<RoutePoint> {
-        if (!ride->alive) return std::nullopt;
-        return routePoint();
-    };
+    app_.play.modeReady();
 
     // The slider of the channel the route drives is out of the user's reach.
     const bool inclineChannel = s.device == "DEV_Treadmill" || s.device == "DEV_Bike";
@@ -207,8 +192,8 @@ void MapsScene::buildLayers() {
     r.streetSwitch->setGreyscale(true);
     // It takes every touch, so touching it never opens the slider panel.
     r.streetSwitch->addTouch([](const engine::TouchEvent&) { return true; });
-    r.streetSwitch->addTap([this, ride = ride_](const engine::TapEvent&) {
-        if (ride->alive) toggleStreet();
+    r.streetSwitch->addTap([this](const engine::TapEvent&) {
+        toggleStreet();
         return true;
     });
 }
@@ -246,28 +231,25 @@ void MapsScene::buildChooser() {
         star.setPosition(listLeft + (w / 2 - 90) / 2 + (i - 1) * 36, listTop - 20);
     }
 
-    auto& list = app_.stage.widgets().list({.name = kRoadsList,
-                                            .left = listLeft,
-                                            .top = listTop,
-                                            .width = w / 2,
-                                            .height = h * 0.68,
-                                            .fontSize = 16,
-                                            .scrollBar = true,
-                                            .finishLabel = app_.strings.text("quitEditing"),
-                                            .onChoose =
-                                                [this, ride = ride_](const engine::ListRow& row, int) {
-                                                    if (!ride->alive || !app_.state.canTouch) return;
-                                                    // Loading removes the list, so not from inside its own
-                                                    // callback.
-                                                    app_.loop().after(0, [this, ride, json = row.desc.data] {
-                                                        if (ride->alive) loadRoute(json);
-                                                    });
-                                                },
-                                            .onDelete =
-                                                [this, ride = ride_](const engine::ListRow& row, int) {
-                                                    app_.db.deleteMapRoad(row.desc.id);
-                                                    if (ride->alive) showRoadCount();
-                                                }});
+    auto& list = app_.stage.widgets().list(
+        {.name = kRoadsList,
+         .left = listLeft,
+         .top = listTop,
+         .width = w / 2,
+         .height = h * 0.68,
+         .fontSize = 16,
+         .scrollBar = true,
+         .finishLabel = app_.strings.text("quitEditing"),
+         .onChoose = app_.play.guard([this](const engine::ListRow& row, int) {
+             if (!app_.state.canTouch) return;
+             // Loading removes the list, so not from inside its own
+             // callback.
+             app_.loop().after(0, app_.play.guard([this, json = row.desc.data] { loadRoute(json); }));
+         }),
+         .onDelete = [this](const engine::ListRow& row, int) {
+             app_.db.deleteMapRoad(row.desc.id);
+             app_.play.guard([this] { showRoadCount(); })();
+         }});
     for (const auto& road : app_.db.mapRoads())
         list.addRow({.text = road.name, .icon = "images/map/road.png", .id = road.id, .data = road.jsonData});
     // Nothing switched the list into editing mode: its button does, and ends it again.
@@ -366,8 +348,7 @@ void MapsScene::requestElevations() {
     if (r.elevation) services_.http.cancel(r.elevation);
     const auto& rt = r.route;
     r.elevation = services_.http.get(route::elevationUrl(services_.base, rt, services_.key), {},
-                                     [this, ride = ride_](const engine::HttpReply& reply) {
-                                         if (!ride->alive) return;
+                                     app_.play.guard([this, ride = ride_](const engine::HttpReply& reply) {
                                          ride->elevation = 0;
                                          if (!reply.ok) {
                                              app_.log().write("Network error!");
@@ -379,7 +360,7 @@ void MapsScene::requestElevations() {
                                          ride->profile = route::slopeProfile(*heights, ride->step);
                                          ride->heights = *heights;
                                          buildProfile();
-                                     });
+                                     }));
 }
 
 // Small, at the right below the top readouts, where no console's readouts or set-points reach and
@@ -509,9 +490,7 @@ void MapsScene::sendStartCommand() {
     bt.speak(bt.getFullCommand("E1"));
     s.isStart = true;
     app_.play.countForStart();
-    app_.loop().after(1000, [this, ride = ride_] {
-        if (ride->alive) showNewMapImg();
-    });
+    app_.loop().after(1000, app_.play.guard([this] { showNewMapImg(); }));
 }
 
 // The console's reading grows to 255.99 and stops there (or starts again from 0 on consoles that
@@ -557,33 +536,39 @@ void MapsScene::readDistance(const ByteList& bytes) {
                                                    tools::numText(static_cast<double>(part)));
     }
     const std::string after = play.values.distance->text();
-    const int metric = app_.state.setting.isMetric;
     if (progress() >= r.route.lengthKm) {
         r.ended = true;
-        // On an opaque band across the map, as on the program screens: the rider and the road do
-        // not run through the end mark.
-        const auto& s = app_.state;
-        auto& band = r.view->addRect(s.screenW, 70);
-        band.setName("endBand");
-        band.setFill({0.11f, 0.145f, 0.192f, 1});
-        band.setPosition(s.screenW / 2, s.screenH / 2);
-        auto& end = r.view->addText({.text = app_.strings.text("endMark"), .size = 50});
-        end.setName("endText");
-        end.setFill({1, 0.3f, 0.3f, 1});
-        end.setPosition(s.screenW / 2, s.screenH / 2);
-        play.setLedText(*play.values.distance, toLedString(route::shownLength(r.route.lengthKm, metric)));
-        moveProfileDot();
-        // The set-points mean nothing any more, and the end takes their place.
-        for (engine::Group* g :
-             {play.values.cmdSpeedGroup, play.values.cmdInclineGroup, play.values.cmdResistanceGroup})
-            if (g) g->setVisible(false);
-        play.stopGame();
+        play.endReached();
         return;
     }
     if (after == before) return;
     setLevel(route::levelAt(r.profile, progress(), r.step));
     moveProfileDot();
     showNewMapImg();
+}
+
+void MapsScene::showEnd() {
+    auto& r = *ride_;
+    auto& play = app_.play;
+    const auto& s = app_.state;
+    // On an opaque band across the map, as on the program screens: the rider and the road do not
+    // run through the end mark.
+    auto& band = r.view->addRect(s.screenW, 70);
+    band.setName("endBand");
+    band.setFill({0.11f, 0.145f, 0.192f, 1});
+    band.setPosition(s.screenW / 2, s.screenH / 2);
+    auto& end = r.view->addText({.text = app_.strings.text("endMark"), .size = 50});
+    end.setName("endText");
+    end.setFill({1, 0.3f, 0.3f, 1});
+    end.setPosition(s.screenW / 2, s.screenH / 2);
+    play.setLedText(*play.values.distance,
+                    toLedString(route::shownLength(r.route.lengthKm, s.setting.isMetric)));
+    moveProfileDot();
+    // The set-points mean nothing any more, and the end takes their place.
+    for (engine::Group* g :
+         {play.values.cmdSpeedGroup, play.values.cmdInclineGroup, play.values.cmdResistanceGroup})
+        if (g) g->setVisible(false);
+    play.stopGame();
 }
 
 void MapsScene::setLevel(int level) {
@@ -653,16 +638,16 @@ void MapsScene::download(Layer layer, const std::string& url) {
                                        (layer == Layer::map ? "mapTemp.jpg" : "streetTemp.jpg")))
             .string();
     auto id = std::make_shared<engine::HttpId>(0);
-    *id = services_.http.download(url, file, kDownloadMs,
-                                  [this, ride = ride_, layer, file, id](const engine::HttpReply& reply) {
-                                      if (!ride->alive) return;
-                                      std::erase(ride->pending, *id);
-                                      if (!reply.ok || reply.status / 100 != 2) {
-                                          app_.log().write("Network error - download failed");
-                                          return;
-                                      }
-                                      showPicture(layer, file);
-                                  });
+    *id = services_.http.download(
+        url, file, kDownloadMs,
+        app_.play.guard([this, ride = ride_, layer, file, id](const engine::HttpReply& reply) {
+            std::erase(ride->pending, *id);
+            if (!reply.ok || reply.status / 100 != 2) {
+                app_.log().write("Network error - download failed");
+                return;
+            }
+            showPicture(layer, file);
+        }));
     r.pending.push_back(*id);
 }
 
@@ -709,9 +694,6 @@ void MapsScene::destroy() {
     r.pending.clear();
     if (r.elevation) services_.http.cancel(r.elevation);
     r.elevation = 0;
-    r.alive = false;
-    app_.hooks.readDistance = [](const ByteList&) {};
-    app_.hooks.routePoint = nullptr;
     if (r.mapLayer) r.mapLayer->clear();
     if (r.streetLayer) r.streetLayer->clear();
     r.shown[0].clear();

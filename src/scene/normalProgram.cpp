@@ -52,9 +52,8 @@ std::string barOf(Channel c, int segment) {
     return barName(c) + engine::intText(segment);
 }
 
-// The run's state. The hooks outlive the screen, so they hold it and check `alive`.
+// The run's state.
 struct Run {
-    bool alive = false;
     int programId = 0;
     int totalSeconds = 0;
     int programLevel = 1;
@@ -82,7 +81,6 @@ struct Run {
 class NormalProgramScene final : public engine::Scene {
   public:
     explicit NormalProgramScene(App& app) : app_(app) {}
-    ~NormalProgramScene() override { run_->alive = false; }
 
     void create(engine::Group& view) override;
     void show(engine::ScenePhase phase) override { app_.ui.discardOthersWhenShown(phase); }
@@ -99,6 +97,7 @@ class NormalProgramScene final : public engine::Scene {
     void sendStartCommand();
     void shift(Channel c, double v);
     void readTime(const ByteList& b);
+    void showEnd();
     bool inReadWindow() const;
     void readIncline(const ByteList& b);
     // Drawing.
@@ -117,29 +116,42 @@ class NormalProgramScene final : public engine::Scene {
 };
 
 void NormalProgramScene::create(engine::Group& view) {
-    auto& h = app_.hooks;
     auto& s = app_.state;
-    run_->alive = false;
     run_ = std::make_shared<Run>();
-    run_->alive = true;
     bars_.clear();
 
-    // The slider hooks go in first so the sliders report to them; isSetupDone keeps them inert
-    // while the build itself moves the sliders.
-    auto guarded = [this, run = run_](Channel c) {
-        return [this, run, c](double v) {
-            if (run->alive && run->isSetupDone) shift(c, v);
+    // The shift hooks see the sliders from the build on; isSetupDone also keeps them inert while a
+    // new level or level type moves the sliders.
+    ProgramMode mode;
+    mode.start = [this] { sendStartCommand(); };
+    auto shiftOf = [this](Channel c) {
+        return [this, c](double v) {
+            if (run_->isSetupDone) shift(c, v);
         };
     };
-    h.sendStartCommand = [this, run = run_] {
-        if (run->alive) sendStartCommand();
+    mode.speed = shiftOf(Channel::speed);
+    mode.incline = shiftOf(Channel::incline);
+    mode.resistance = shiftOf(Channel::resistance);
+    mode.readTime = [this](const ByteList& b) { readTime(b); };
+    // Outside the last seconds of a segment the defaults apply; inside them a reading shows nothing.
+    mode.readSpeed = [this](const ByteList& b) {
+        if (inReadWindow()) {
+            app_.play.readSpeed(b);
+        } else if (const auto whole = frames::byteValue(b, 3), hundredths = frames::byteValue(b, 4);
+                   whole && hundredths) {
+            app_.state.speed = ((*whole * 100 + *hundredths) / 10) / 10.0;
+        }
     };
-    h.SLIDER_SPEED_OnChange = guarded(Channel::speed);
-    h.SLIDER_INCLINE_OnChange = guarded(Channel::incline);
-    h.SLIDER_RESISTANCE_OnChange = guarded(Channel::resistance);
+    mode.readIncline = [this](const ByteList& b) {
+        if (inReadWindow()) readIncline(b);
+    };
+    mode.readResistance = [this](const ByteList& b) {
+        if (inReadWindow()) app_.play.readResistance(b);
+    };
+    mode.end = {EndsWhen::consoleTimeRunsOut, [this] { showEnd(); }};
 
     const std::string name = s.programData ? s.programData->name : profiles::nameKey(s.device, 0);
-    app_.play.createPlayUI(name, view);
+    app_.play.createPlayUI(name, view, std::move(mode));
 
     loadProgramDatas();
     createBars();
@@ -150,29 +162,10 @@ void NormalProgramScene::create(engine::Group& view) {
     run_->line = &line;
     run_->lineStart = s.screenW * 0.17 + 29;
     placeLine(0);
-    h.readTime = [this, run = run_](const ByteList& b) {
-        if (run->alive) readTime(b);
-    };
 
     buildPanel();
-
-    // Outside the last seconds of a segment the defaults apply; inside them a reading shows nothing.
-    h.readSpeed = [this, run = run_](const ByteList& b) {
-        if (!run->alive) return;
-        if (inReadWindow()) {
-            app_.play.readSpeed(b);
-        } else if (const auto whole = frames::byteValue(b, 3), hundredths = frames::byteValue(b, 4);
-                   whole && hundredths) {
-            app_.state.speed = ((*whole * 100 + *hundredths) / 10) / 10.0;
-        }
-    };
-    h.readIncline = [this, run = run_](const ByteList& b) {
-        if (run->alive && inReadWindow()) readIncline(b);
-    };
-    h.readResistance = [this, run = run_](const ByteList& b) {
-        if (run->alive && inReadWindow()) app_.play.readResistance(b);
-    };
     run_->isSetupDone = true;
+    app_.play.modeReady();
 }
 
 void NormalProgramScene::loadProgramDatas() {
@@ -410,23 +403,27 @@ void NormalProgramScene::readTime(const ByteList& b) {
     placeLine(s.time);
     if (s.time == r.totalSeconds && r.endReadCount > 5 && !s.isEnd) {
         s.isEnd = true;
-        if (play.built()) {
-            // No set-point follows the end: on an opaque band over the readouts' layer, "E N D"
-            // takes the set-points' place, and neither they nor the bars run through it.
-            auto& v = play.values;
-            for (engine::Group* g : {v.cmdSpeedGroup, v.cmdInclineGroup, v.cmdResistanceGroup})
-                if (g) g->setVisible(false);
-            auto& band = play.ui.mainGroup->addRect(s.screenW, 70);
-            band.setName("endBand");
-            band.setFill({0.11f, 0.145f, 0.192f, 1});
-            band.setPosition(s.screenW / 2, s.screenH / 2);
-            auto& end = play.ui.mainGroup->addText({.text = app_.strings.text("endMark"), .size = 50});
-            end.setName("endText");
-            end.setFill({1, 0.3f, 0.3f, 1});
-            end.setPosition(s.screenW / 2, s.screenH / 2);
-        }
+        play.endReached();
         placeLine(r.totalSeconds);
     }
+}
+
+void NormalProgramScene::showEnd() {
+    const auto& s = app_.state;
+    auto& ui = app_.play.ui;
+    // No set-point follows the end: on an opaque band over the readouts' layer, "E N D" takes the
+    // set-points' place, and neither they nor the bars run through it.
+    auto& v = app_.play.values;
+    for (engine::Group* g : {v.cmdSpeedGroup, v.cmdInclineGroup, v.cmdResistanceGroup})
+        if (g) g->setVisible(false);
+    auto& band = ui.mainGroup->addRect(s.screenW, 70);
+    band.setName("endBand");
+    band.setFill({0.11f, 0.145f, 0.192f, 1});
+    band.setPosition(s.screenW / 2, s.screenH / 2);
+    auto& end = ui.mainGroup->addText({.text = app_.strings.text("endMark"), .size = 50});
+    end.setName("endText");
+    end.setFill({1, 0.3f, 0.3f, 1});
+    end.setPosition(s.screenW / 2, s.screenH / 2);
 }
 
 bool NormalProgramScene::inReadWindow() const {
@@ -479,7 +476,6 @@ void NormalProgramScene::setSlider(Channel c, double v) {
 }
 
 void NormalProgramScene::destroy() {
-    run_->alive = false;
     run_->line = nullptr;
     run_->minutes = nullptr;
     app_.play.playViewDestroy();

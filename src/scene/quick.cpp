@@ -25,12 +25,11 @@ namespace {
 constexpr double kKmPerMile = 1.609344;
 constexpr double kTrackScale = 0.35;  // the track's full size, which the dot's path is given for
 
-// The track's dot, shared with the hooks, which outlive the screen.
+// The track's dot.
 struct Track {
     engine::Circle* dot = nullptr;
     double cx = 0, cy = 0;
     double scale = 1;  // of the dot's path
-    bool alive = false;
 };
 
 void sendStartCommand(App& app) {
@@ -49,10 +48,10 @@ void sendStartCommand(App& app) {
     app.play.countForStart();
 }
 
-void readDistance(App& app, Track& track, const ByteList& bytes) {
+void readDistance(App& app, const Track& track, const ByteList& bytes) {
     app.play.readDistance(bytes);
     app.log().write("read quick distance");
-    if (!track.alive || !track.dot) return;
+    if (!track.dot) return;
     const auto& s = app.state;
     const double km = s.distance.value_or(0);
     const double metres = s.setting.isMetric == 1 ? km * 1000 : km * 1000 * kKmPerMile;
@@ -69,8 +68,12 @@ void readTime(App& app, const ByteList& bytes) {
     if (planned == 0) return;
     const double remaining = s.time;
     s.time = std::max(0.0, planned - remaining);
-    if (remaining != 0) return;
-    s.canTouch = false;
+    if (remaining == 0) app.play.endReached();
+}
+
+// The walk is stored and the screen left.
+void walked(App& app) {
+    app.state.canTouch = false;
     app.play.saveGameData();
     app.loop().after(500, [&ui = app.ui] { ui.backPrevScene(); });
 }
@@ -78,17 +81,18 @@ void readTime(App& app, const ByteList& bytes) {
 class QuickScene final : public engine::Scene {
   public:
     explicit QuickScene(App& app) : app_(app) {}
-    ~QuickScene() override { track_->alive = false; }
 
     void create(engine::Group& view) override {
-        auto& h = app_.hooks;
         auto& s = app_.state;
-        track_->alive = false;
-        track_ = std::make_shared<Track>();
-        h.sendStartCommand = [&app = app_] { sendStartCommand(app); };
-        emptySliderHooks();
-        app_.play.createPlayUI(std::exchange(s.bridgeQuickStart, false) ? "bridge" : "quick", view);
-        emptySliderHooks();
+        track_ = {};
+        ProgramMode mode;
+        mode.start = [&app = app_] { sendStartCommand(app); };
+        mode.readDistance = [this](const ByteList& b) { readDistance(app_, track_, b); };
+        mode.readTime = [&app = app_](const ByteList& b) { readTime(app, b); };
+        mode.end = {s.calendarRunTime.value_or(0) != 0 ? EndsWhen::plannedTimeWalked : EndsWhen::userLeaves,
+                    [&app = app_] { walked(app); }};
+        app_.play.createPlayUI(std::exchange(s.bridgeQuickStart, false) ? "bridge" : "quick", view,
+                               std::move(mode));
 
         // The track and its dot lie behind the readouts, in the room they leave it: no value is
         // drawn on the track. The dot's path is given for the track at its full size.
@@ -104,17 +108,14 @@ class QuickScene final : public engine::Scene {
                 kTrackScale);
         picture.setScale(scale, scale);
         picture.setPosition((room.left + room.right) / 2, (room.top + room.bottom) / 2);
-        track_->cx = picture.x();
-        track_->cy = picture.y();
-        track_->scale = scale / kTrackScale;
-        track_->dot = &main.addCircle(5);
-        track_->dot->setName("trackDot");
-        track_->dot->setFill({1, 0.48f, 0.24f, 1});
-        track_->dot->setPosition(track_->cx, track_->cy);
-        track_->alive = true;
-
-        h.readDistance = [&app = app_, track = track_](const ByteList& b) { readDistance(app, *track, b); };
-        h.readTime = [&app = app_](const ByteList& b) { readTime(app, b); };
+        track_.cx = picture.x();
+        track_.cy = picture.y();
+        track_.scale = scale / kTrackScale;
+        track_.dot = &main.addCircle(5);
+        track_.dot->setName("trackDot");
+        track_.dot->setFill({1, 0.48f, 0.24f, 1});
+        track_.dot->setPosition(track_.cx, track_.cy);
+        app_.play.modeReady();
     }
 
     void show(engine::ScenePhase phase) override { app_.ui.discardOthersWhenShown(phase); }
@@ -122,21 +123,13 @@ class QuickScene final : public engine::Scene {
     void hide(engine::ScenePhase phase) override { app_.ui.discardOthersWhenHidden(phase); }
 
     void destroy() override {
-        track_->alive = false;
-        track_->dot = nullptr;
+        track_.dot = nullptr;
         app_.play.playViewDestroy();
     }
 
   private:
-    void emptySliderHooks() {
-        auto& h = app_.hooks;
-        h.SLIDER_SPEED_OnChange = [](double) {};
-        h.SLIDER_INCLINE_OnChange = [](double) {};
-        h.SLIDER_RESISTANCE_OnChange = [](double) {};
-    }
-
     App& app_;
-    std::shared_ptr<Track> track_ = std::make_shared<Track>();
+    Track track_;
 };
 
 }  // namespace
