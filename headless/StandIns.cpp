@@ -21,11 +21,14 @@ std::string folderFor(const std::string& dataDir, bool& temporary) {
 
 StandIns::StandIns(std::string dataDir, const engine::Clock& clock, sim::CloudServer::LogFn log)
     : dir_(folderFor(dataDir, temporary_)),
-      cloud_((fs::path(dir_) / "cloud").string(), clock, std::move(log)) {}
+      cloud_((fs::path(dir_) / "cloud").string(), clock, std::move(log)),
+      oauthPlatform_(clock) {}
 
 StandIns::~StandIns() {
     cloud_.stop();
     maps_.stop();
+    keyPlatform_.stop();
+    oauthPlatform_.stop();
     std::error_code ec;
     if (temporary_) fs::remove_all(dir_, ec);
 }
@@ -40,6 +43,10 @@ std::optional<std::string> StandIns::serveInProcess(sim::InProcessHttp& http, Ap
         return sim::StandInReply{reply.status, reply.body, reply.contentType};
     });
     config.mapsBase = kMapsBase;
+    http.add(kKeyPlatformBase, [this](const sim::StandInRequest& r) { return keyPlatform_.handle(r); });
+    config.keyPlatformBase = kKeyPlatformBase;
+    http.add(kOAuthPlatformBase, [this](const sim::StandInRequest& r) { return oauthPlatform_.handle(r); });
+    config.oauthPlatformBase = kOAuthPlatformBase;
     return std::nullopt;
 }
 
@@ -52,5 +59,10 @@ std::optional<std::string> StandIns::serveOnLoopback(AppConfig& config) {
     const auto mapsPort = maps_.start(0);
     if (!mapsPort) return "the map stand-in cannot listen on 127.0.0.1";
     config.mapsBase = "http://127.0.0.1:" + engine::intText(*mapsPort);
+    const auto keyPort = keyPlatform_.start(0);
+    const auto oauthPort = oauthPlatform_.start(0);
+    if (!keyPort || !oauthPort) return "the training platforms' stand-ins cannot listen on 127.0.0.1";
+    config.keyPlatformBase = "http://127.0.0.1:" + engine::intText(*keyPort) + "/";
+    config.oauthPlatformBase = "http://127.0.0.1:" + engine::intText(*oauthPort) + "/";
     return std::nullopt;
 }

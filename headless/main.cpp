@@ -20,6 +20,7 @@
 #include "engine/NumberText.h"
 #include "engine/Render.h"
 #include "ftms/DirCon.h"
+#include "platforms/StandInBrowser.h"
 #include "route/Route.h"
 
 #ifdef TRELVO_HAVE_IO
@@ -28,6 +29,7 @@
 #include <QTimer>
 
 #include "DirConServer.h"
+#include "LoopbackSignIn.h"
 #include "QtGattServer.h"
 #include "QtHttp.h"
 #include "QtLoop.h"
@@ -168,7 +170,19 @@ int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine
     engine::Log log;
     if (o.verbose) log.setSink([](std::string_view line) { std::cerr << line << "\n"; });
     engine::RecordingPlatform platform(o.platform);
-    App app(AppEnv{loop, clock, log, platform, bridge, o.data, config, http});
+    // The OAuth platform's sign-in: the runner plays the user at the browser. On virtual time the page
+    // is asked in process; on real time through the HTTP client, which follows the page's redirect to
+    // the loopback listener as a browser would.
+    std::unique_ptr<engine::SignInBrowser> browser;
+#ifdef TRELVO_HAVE_IO
+    if (o.time == "real" && http)
+        browser = std::make_unique<LoopbackSignIn>(
+            [http](const std::string& url) { http->get(url, {}, [](const engine::HttpReply&) {}); });
+#endif
+    if (!browser && http) browser = std::make_unique<sim::StandInBrowser>(*http);
+    AppEnv env{loop, clock, log, platform, bridge, o.data, config, http};
+    env.signInBrowser = browser.get();
+    App app(std::move(env));
     engine::MemoryRenderer renderer(&loop);
     app.stage.setObserver(&renderer);
     app.start();

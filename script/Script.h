@@ -101,6 +101,9 @@ class ScriptRunner {
     bool dashboard(const Words& w, int n);
     bool login(const Words& w, int n);
     bool history(const Words& w, int n);
+    bool platformKey(const Words& w, int n);
+    bool signIn(const Words& w, int n);
+    bool upload(const Words& w, int n);
     bool screenshot(const Words& w, int n);
     bool scene(const Words& w, int n);
     bool help(const Words& w, int n);

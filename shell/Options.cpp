@@ -29,7 +29,13 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString* error
     const QCommandLineOption maps(QStringLiteral("maps-base"),
                                   QStringLiteral("Map services' base URL for this run (a stand-in's)."),
                                   QStringLiteral("URL"));
-    p.addOptions({data, config, assets, console, script, shot, env, maps});
+    const QCommandLineOption keyPlatform(
+        QStringLiteral("key-platform-base"),
+        QStringLiteral("The key platform's base URL for this run (a stand-in's)."), QStringLiteral("URL"));
+    const QCommandLineOption oauthPlatform(
+        QStringLiteral("oauth-platform-base"),
+        QStringLiteral("The OAuth platform's base URL for this run (a stand-in's)."), QStringLiteral("URL"));
+    p.addOptions({data, config, assets, console, script, shot, env, maps, keyPlatform, oauthPlatform});
     if (!p.parse(arguments)) {
         if (error) *error = p.errorText();
         return std::nullopt;
@@ -43,8 +49,8 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString* error
         }
         return std::nullopt;
     }
-    Options o{p.value(data),   p.value(config), p.value(assets), p.value(console),
-              p.value(script), p.value(shot),   p.value(env),    p.value(maps)};
+    Options o{p.value(data), p.value(config), p.value(assets), p.value(console),     p.value(script),
+              p.value(shot), p.value(env),    p.value(maps),   p.value(keyPlatform), p.value(oauthPlatform)};
     if (!o.console.isEmpty() && !parseConsole(o.console)) {
         if (error)
             *error =

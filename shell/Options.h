@@ -6,14 +6,16 @@
 #include <optional>
 
 struct Options {
-    QString dataDir;      // --data DIR
-    QString configFile;   // --config FILE
-    QString assetsDir;    // --assets DIR
-    QString console;      // --console demo:TYPE | tcp:HOST:PORT
-    QString script;       // --script FILE
-    QString screenshot;   // --screenshot FILE
-    QString environment;  // --environment simulator
-    QString mapsBase;     // --maps-base URL: for this run, instead of the settings file's
+    QString dataDir;            // --data DIR
+    QString configFile;         // --config FILE
+    QString assetsDir;          // --assets DIR
+    QString console;            // --console demo:TYPE | tcp:HOST:PORT
+    QString script;             // --script FILE
+    QString screenshot;         // --screenshot FILE
+    QString environment;        // --environment simulator
+    QString mapsBase;           // --maps-base URL: for this run, instead of the settings file's
+    QString keyPlatformBase;    // --key-platform-base URL, the same way
+    QString oauthPlatformBase;  // --oauth-platform-base URL, the same way
 };
 
 // Absent with a reason in *error for an unknown option or a missing value.

@@ -1,5 +1,6 @@
 // trelvo: the app a user runs. Wires the loop, the native layer, the renderer and the core.
 
+#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -24,6 +25,7 @@
 #include "FolderDialog.h"
 #include "Lifecycle.h"
 #include "LogFile.h"
+#include "LoopbackSignIn.h"
 #include "Options.h"
 #include "QtHttp.h"
 #include "QtLoop.h"
@@ -72,6 +74,11 @@ int main(int argc, char** argv) {
     }
     ShellSettings settings = loadSettings(options->configFile);
     if (!options->mapsBase.isEmpty()) settings.app.mapsBase = options->mapsBase.toStdString();
+    // A base URL ends with "/", as the settings file's does once read.
+    for (auto [given, base] : {std::pair{&options->keyPlatformBase, &settings.app.keyPlatformBase},
+                               {&options->oauthPlatformBase, &settings.app.oauthPlatformBase}})
+        if (!given->isEmpty())
+            *base = given->endsWith('/') ? given->toStdString() : given->toStdString() + "/";
     const QString dataDir = dataFolder(options->dataDir);
 
     LogFile logFile(dataDir + QStringLiteral("/trelvo.log"));
@@ -100,8 +107,13 @@ int main(int argc, char** argv) {
     links.trace = sink;
     QtHttp http;
     FolderDialog folders;
-    App app(
-        AppEnv{loop, clock, log, platform, links, dataDir.toStdString(), settings.app, &http, {}, &folders});
+    // The OAuth platform's page opens in the system browser, which it sends back to 127.0.0.1.
+    LoopbackSignIn signIn([](const std::string& url) {
+        QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::StrictMode));
+    });
+    AppEnv env{loop, clock, log, platform, links, dataDir.toStdString(), settings.app, &http, {}, &folders};
+    env.signInBrowser = &signIn;
+    App app(std::move(env));
 
     DevicePicker picker({loop, links, settings.bleServices, [&app] { return app.state.setting.isBLE != 0; },
                          [&app](std::string_view key) { return app.strings.str(key); }});

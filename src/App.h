@@ -15,6 +15,8 @@
 #include "engine/Loop.h"
 #include "engine/NativeBridge.h"
 #include "engine/Platform.h"
+#include "engine/SecretStore.h"
+#include "engine/SignInBrowser.h"
 #include "engine/Stage.h"
 #include "hooks.h"
 #include "plugins/PlayDelegate.h"
@@ -25,6 +27,7 @@
 #include "plugins/i18n.h"
 #include "plugins/polling.h"
 #include "state.h"
+#include "upload/Uploads.h"
 
 // What the platform hands the core.
 struct AppEnv {
@@ -38,6 +41,10 @@ struct AppEnv {
     engine::Http* http = nullptr;  // none: every request fails
     std::string tempDir;           // the app's temporary folder; empty: "pictures" beside data.db
     engine::FolderPicker* folderPicker = nullptr;  // none: exports go to "exports" beside data.db
+    // The platform's secure store; none: secrets.json beside data.db, readable by the user alone (in
+    // memory without a data folder).
+    engine::SecretStore* secrets = nullptr;
+    engine::SignInBrowser* signInBrowser = nullptr;  // none: the OAuth platform cannot be signed in to
 };
 
 class App {
@@ -69,6 +76,7 @@ class App {
     engine::Log& log() { return env_.log; }
     engine::NativeBridge& bridge() { return env_.bridge; }
     const AppEnv& env() const { return env_; }
+    upload::Uploads& uploads() { return *uploads_; }
 
     AppState state;
     Hooks hooks;
@@ -90,6 +98,8 @@ class App {
     void showDisconnectedWindow();
 
     AppEnv env_;
+    std::unique_ptr<engine::SecretStore> ownSecrets_;
+    std::unique_ptr<upload::Uploads> uploads_;
     bool started_ = false;
     bool keyHandlerInstalled_ = false;
     bool eventHandlerInstalled_ = false;

@@ -51,16 +51,29 @@ std::optional<AppConfig> AppConfig::fromJson(std::string_view text, std::string*
     };
     if (json.is_discarded() || !json.is_object()) return fail("not a JSON object");
     AppConfig c;
-    for (auto [key, field] : {std::pair{"site", &c.site}, {"mapKey", &c.mapKey}, {"mapsBase", &c.mapsBase}}) {
+    for (auto [key, field] : {std::pair{"site", &c.site},
+                              {"mapKey", &c.mapKey},
+                              {"mapsBase", &c.mapsBase},
+                              {"keyPlatformBase", &c.keyPlatformBase},
+                              {"oauthPlatformBase", &c.oauthPlatformBase},
+                              {"oauthClientId", &c.oauthClientId}}) {
         if (!json.contains(key)) continue;
         if (!json[key].is_string()) return fail(std::string("\"") + key + "\" must be a text");
         *field = json[key].get<std::string>();
     }
     // Endpoint names are appended to the base URL directly.
-    if (!c.site.empty() && !tools::ends(c.site, "/")) c.site += "/";
+    for (std::string* base : {&c.site, &c.keyPlatformBase, &c.oauthPlatformBase})
+        if (!base->empty() && !tools::ends(*base, "/")) *base += "/";
     return c;
 }
 
 std::string AppConfig::toJson() const {
-    return nlohmann::json{{"site", site}, {"mapKey", mapKey}, {"mapsBase", mapsBase}}.dump(2) + "\n";
+    return nlohmann::json{{"site", site},
+                          {"mapKey", mapKey},
+                          {"mapsBase", mapsBase},
+                          {"keyPlatformBase", keyPlatformBase},
+                          {"oauthPlatformBase", oauthPlatformBase},
+                          {"oauthClientId", oauthClientId}}
+               .dump(2) +
+           "\n";
 }

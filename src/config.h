@@ -25,6 +25,11 @@ struct AppConfig {
     std::string site = "http://127.0.0.1:8780/";  // cloud service base URL, ends with "/"
     std::string mapKey;                           // map-service API key
     std::string mapsBase = "https://maps.googleapis.com";
+    // The two training platforms' base URLs (end with "/"; the defaults are their stand-ins) and
+    // the app's client id at the OAuth platform.
+    std::string keyPlatformBase = "http://127.0.0.1:8781/";
+    std::string oauthPlatformBase = "http://127.0.0.1:8782/";
+    std::string oauthClientId = "trelvo";
 
     // Absent with a reason in *error when the text is not a JSON object of these keys.
     static std::optional<AppConfig> fromJson(std::string_view text, std::string* error = nullptr);

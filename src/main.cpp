@@ -4,6 +4,7 @@
 #include "engine/Assets.h"
 #include "engine/Widgets.h"
 #include "scene/scenes.h"
+#include "upload/SecretFile.h"
 
 App::App(AppEnv env)
     : display(chooseDisplay(env.platform.info().model, env.platform.info().pixelWidth,
@@ -25,6 +26,22 @@ App::App(AppEnv env)
       cloud(env.http ? *env.http : offlineHttp, env.log, db, state),
       env_(std::move(env)) {
     stage.setImageSizes([](std::string_view path) { return engine::imageSize(path); });
+    if (!env_.secrets) {
+        if (env_.dataDir.empty()) {
+            ownSecrets_ = std::make_unique<engine::MemorySecretStore>();
+        } else {
+            ownSecrets_ = std::make_unique<upload::SecretFile>(env_.dataDir + "/secrets.json", env_.log);
+        }
+    }
+    uploads_ =
+        std::make_unique<upload::Uploads>(upload::Uploads::Deps{env_.http ? *env_.http : offlineHttp,
+                                                                env_.loop,
+                                                                env_.clock,
+                                                                env_.log,
+                                                                env_.secrets ? *env_.secrets : *ownSecrets_,
+                                                                db,
+                                                                env_.config,
+                                                                {}});
     hooks.uploadAfterWorkout = [this](std::int64_t historyId) {
         cloud.uploadAfterWorkout(
             [this](const std::string& title, const std::string& text) {

@@ -39,6 +39,15 @@ struct History {
     std::string currentUserId;  // decimal text
 };
 
+// A history row on a training platform: "pending" while the platform processes it (uploadId names
+// the upload to ask after), "done" once it holds the activity.
+struct UploadRecord {
+    std::string state;
+    std::string uploadId;
+    std::string activityId;
+    bool operator==(const UploadRecord&) const = default;
+};
+
 struct MapRoad {
     std::int64_t id = 0;
     std::string jsonData;

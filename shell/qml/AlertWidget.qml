@@ -15,7 +15,9 @@ WidgetItem {
 
     ThemePanel {
         anchors.centerIn: parent
-        width: Math.min(parent.width * 0.6, 300)
+        // Three buttons get the room of a wider panel.
+        width: w.props.buttons && w.props.buttons.length > 2 ? Math.min(parent.width * 0.8, 420)
+                                                              : Math.min(parent.width * 0.6, 300)
         height: body.implicitHeight + 32
         WindowBody {
             id: body

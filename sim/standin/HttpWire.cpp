@@ -171,6 +171,7 @@ ParsedHead parseHead(std::string_view head, std::size_t maxBody) {
 std::string replyText(const StandInReply& reply, bool headOnly) {
     std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
     if (!reply.contentType.empty()) text += "Content-Type: " + reply.contentType + "\r\n";
+    if (!reply.location.empty()) text += "Location: " + reply.location + "\r\n";
     text += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
     if (!headOnly) text += reply.body;
     return text;

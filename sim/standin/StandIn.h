@@ -26,6 +26,7 @@ struct StandInReply {
     int status = 200;
     std::string body;
     std::string contentType = "text/plain; charset=utf-8";
+    std::string location;  // a redirect's target, when not empty
 };
 
 using StandInHandler = std::function<StandInReply(const StandInRequest&)>;

@@ -37,6 +37,7 @@ std::optional<ExportFile> exportHistory(Database& db, std::int64_t id, Format fo
                engine::paddedInt(t.hour, 2) + engine::paddedInt(t.minute, 2) +
                engine::paddedInt(t.second, 2) + "Z" + (format == Format::Fit ? ".fit" : ".tcx");
     out.bytes = format == Format::Fit ? fit::encodeActivity(*workout) : tcx::encodeActivity(*workout);
+    out.kind = workout->kind;
     return out;
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "export/Workout.h"
+
 class Database;
 
 namespace exporting {
@@ -18,6 +20,7 @@ std::optional<Format> formatNamed(std::string_view name);  // "fit" or "tcx"
 struct ExportFile {
     std::string name;  // "trelvo-<id>-<UTC start>.<fit|tcx>"
     std::string bytes;
+    Kind kind = Kind::TreadmillRun;  // what the platforms call its sport
 };
 // The file of one history row; absent with the reason in *error.
 std::optional<ExportFile> exportHistory(Database& db, std::int64_t id, Format format, std::string* error);

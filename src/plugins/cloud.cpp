@@ -9,6 +9,7 @@
 #include "plugins/database.h"
 #include "plugins/tools.h"
 #include "state.h"
+#include "upload/Wire.h"
 
 namespace cloud {
 namespace {
@@ -155,60 +156,7 @@ std::string encoded(const std::string& text) {
 // An account id in a URL: RFC 3986's unreserved characters stand as they are, every other byte is
 // escaped, so the service gets the id back whatever it holds.
 std::string encodedId(std::string_view id) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(id.size());
-    for (const char ch : id) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c < 0x80 && std::isalnum(c)) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += ch;
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
-
-// Only a plain-http service on this machine (the stand-in) may see a password without TLS.
-// The password may go over TLS anywhere, in the clear only to this machine. The URL is taken apart
-// as the HTTP client will: "http://127.0.0.1:1@elsewhere/" is a visit to elsewhere.
-bool safeForPassword(std::string_view site) {
-    const auto sep = site.find("://");
-    if (sep == std::string_view::npos) return false;
-    std::string scheme(site.substr(0, sep));
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (scheme == "https") return true;
-    if (scheme != "http") return false;
-    const std::string_view rest = site.substr(sep + 3);
-    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    // Only what a host and port are made of: no user-info, no escapes, no backslash or blank that one
-    // parser reads as part of the host and another as its end.
-    const bool plain = std::all_of(authority.begin(), authority.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' ||
-               c == ']';
-    });
-    if (!plain) return false;
-    std::string_view host = authority, port;
-    if (tools::starts(authority, "[")) {
-        const auto close = authority.find(']');
-        if (close == std::string_view::npos) return false;
-        host = authority.substr(0, close + 1);
-        port = authority.substr(close + 1);
-    } else if (const auto colon = authority.find(':'); colon != std::string_view::npos) {
-        host = authority.substr(0, colon);
-        port = authority.substr(colon);
-    }
-    if (!port.empty()) {
-        const std::string_view digits = port.substr(1);
-        if (port[0] != ':' || digits.empty() || digits.size() > 5 ||
-            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return false;
-    }
-    std::string lowered(host);
-    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lowered == "127.0.0.1" || lowered == "localhost" || lowered == "[::1]";
+    return upload::escaped(id);
 }
 
 // Only a 2xx reply is the service's answer; an error page or a redirect that was not followed is not.
@@ -249,7 +197,7 @@ void Cloud::login(const std::string& userName, const std::string& password, Logi
     exchange->userName = userName;
     exchange->password = password;
     exchange->done = std::move(done);
-    if (!safeForPassword(state_.site)) {
+    if (!tools::safeForSecret(state_.site)) {
         log_.write("error: login needs an https service");
         exchange->finish({LoginResult::TransportFailure, {}, {}});
         return;

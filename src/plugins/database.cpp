@@ -422,6 +422,10 @@ void Database::deleteHistory(std::int64_t id) {
         s.bind(1, id);
         s.exec();
     });
+    run("delete uploads", "DELETE FROM uploads WHERE id = ?", [&](SQLite::Statement& s) {
+        s.bind(1, id);
+        s.exec();
+    });
     run("delete history", "DELETE FROM history WHERE id = ?", [&](SQLite::Statement& s) {
         s.bind(1, id);
         s.exec();
@@ -429,6 +433,12 @@ void Database::deleteHistory(std::int64_t id) {
 }
 
 void Database::deleteHistoryOfUser(std::int64_t userId) {
+    run("delete uploads of user",
+        "DELETE FROM uploads WHERE id IN (SELECT id FROM history WHERE currentUserId = ?)",
+        [&](SQLite::Statement& s) {
+            s.bind(1, engine::intText(userId));
+            s.exec();
+        });
     run("delete samples of user",
         "DELETE FROM samples WHERE id IN (SELECT id FROM history WHERE currentUserId = ?)",
         [&](SQLite::Statement& s) {

@@ -95,6 +95,13 @@ class Database {
     std::optional<std::string> getSamples(std::int64_t historyId);
     static const char* const kSamplesTable;
 
+    // Where a history row went on a training platform (table uploads, keyed by row and platform);
+    // deleted with its row.
+    std::optional<UploadRecord> getUpload(std::int64_t historyId, std::string_view platform);
+    bool setUpload(std::int64_t historyId, std::string_view platform, const UploadRecord& record);
+    void deleteUpload(std::int64_t historyId, std::string_view platform);
+    static const char* const kUploadsTable;
+
     std::vector<MapRoad> mapRoads();  // newest first
     std::optional<MapRoad> getMapRoad(std::int64_t id);
     void insertMapRoad(const std::string& jsonData, const std::string& name);

@@ -1,5 +1,5 @@
 // The per-second record beside each history row (table samples, one blob per row, keyed by the
-// row's id) and the schema version step that adds it to files made before it.
+// row's id) and the schema version steps that add it and the uploads table to files made before.
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -10,20 +10,21 @@ const char* const Database::kSamplesTable =
     "CREATE TABLE IF NOT EXISTS samples (id INTEGER PRIMARY KEY, data BLOB NOT NULL)";
 
 namespace {
-// PRAGMA user_version: 0 for files made before the per-second record.
-constexpr int kSamplesVersion = 1;
+// PRAGMA user_version: 0 for files made before the per-second record, 1 before the uploads table.
+constexpr int kSchemaVersion = 2;
 }  // namespace
 
 void Database::migrate() {
     if (!db_) return;
     try {
         const int version = db_->execAndGet("PRAGMA user_version").getInt();
-        // The table alone; every row already stored stays as it is and exports from its detail log.
+        // Tables alone; every row already stored stays as it is and exports from its detail log.
         db_->exec(kSamplesTable);
-        if (version < kSamplesVersion)
-            db_->exec("PRAGMA user_version = " + std::string(1, '0' + kSamplesVersion));
+        db_->exec(kUploadsTable);
+        if (version < kSchemaVersion)
+            db_->exec("PRAGMA user_version = " + std::string(1, '0' + kSchemaVersion));
     } catch (const std::exception& e) {
-        log_.write(std::string("database: adding the samples table failed: ") + e.what());
+        log_.write(std::string("database: adding the samples and uploads tables failed: ") + e.what());
     }
 }
 

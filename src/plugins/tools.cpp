@@ -1,5 +1,6 @@
 #include "plugins/tools.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -92,6 +93,45 @@ std::optional<std::string> urlEncode(const std::optional<std::string>& text) {
 std::string inchToFtIn(int inches) {
     const int feet = inches / 12;
     return numText(feet) + "." + numText(inches - 12 * feet);
+}
+
+// The URL is taken apart as the HTTP client will: "http://127.0.0.1:1@elsewhere/" is a visit to
+// elsewhere.
+bool safeForSecret(std::string_view site) {
+    const auto sep = site.find("://");
+    if (sep == std::string_view::npos) return false;
+    std::string scheme(site.substr(0, sep));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme == "https") return true;
+    if (scheme != "http") return false;
+    const std::string_view rest = site.substr(sep + 3);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    // Only what a host and port are made of: no user-info, no escapes, no backslash or blank that one
+    // parser reads as part of the host and another as its end.
+    const bool plain = std::all_of(authority.begin(), authority.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' ||
+               c == ']';
+    });
+    if (!plain) return false;
+    std::string_view host = authority, port;
+    if (tools::starts(authority, "[")) {
+        const auto close = authority.find(']');
+        if (close == std::string_view::npos) return false;
+        host = authority.substr(0, close + 1);
+        port = authority.substr(close + 1);
+    } else if (const auto colon = authority.find(':'); colon != std::string_view::npos) {
+        host = authority.substr(0, colon);
+        port = authority.substr(colon);
+    }
+    if (!port.empty()) {
+        const std::string_view digits = port.substr(1);
+        if (port[0] != ':' || digits.empty() || digits.size() > 5 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+    }
+    std::string lowered(host);
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered == "127.0.0.1" || lowered == "localhost" || lowered == "[::1]";
 }
 
 }  // namespace tools

@@ -20,5 +20,8 @@ std::vector<std::string> split(std::string_view text, std::string_view sep,
                                std::vector<std::string> list = {});
 std::optional<std::string> urlEncode(const std::optional<std::string>& text);
 std::string inchToFtIn(int inches);  // "feet.inches", a display text
+// Whether a password, key or token may go to this base URL: over TLS anywhere, in the clear only to
+// this machine (the stand-ins).
+bool safeForSecret(std::string_view site);
 
 }  // namespace tools

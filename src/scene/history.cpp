@@ -12,6 +12,7 @@
 #include "engine/Widgets.h"
 #include "plugins/tools.h"
 #include "scene/historyExport.h"
+#include "scene/historyUpload.h"
 
 namespace history {
 
@@ -116,6 +117,7 @@ struct Services {
     Cloud& cloud;
     engine::FolderPicker* folderPicker;
     std::string exportFolder;  // where exports go without a picker
+    upload::Uploads& uploads;
 };
 
 // What the uploads' completions outlive the screen with.
@@ -162,6 +164,7 @@ class HistoryScene final : public engine::Scene {
     std::vector<std::int64_t> queue_;
     std::size_t finished_ = 0;
     std::unique_ptr<HistoryExport> export_;
+    std::unique_ptr<HistoryUpload> upload_;
 };
 
 void HistoryScene::create(engine::Group& view) {
@@ -196,18 +199,21 @@ void HistoryScene::create(engine::Group& view) {
     datePicker(kStartPicker, cx - 84, true);
     datePicker(kEndPicker, cx + 84, false);
 
+    // A row counts as ticked in either of its boxes.
+    const auto tickedIds = [this] {
+        std::vector<std::int64_t> ids;
+        for (const std::int64_t id : listedIds_) {
+            const std::string suffix = "_" + engine::intText(id);
+            if (ticked("DEL_CHK" + suffix) || ticked("UPLOAD_CHK" + suffix)) ids.push_back(id);
+        }
+        return ids;
+    };
     export_ = std::make_unique<HistoryExport>(
-        HistoryExport::Deps{widgets(), s_.db, s_.strings, s_.folderPicker, s_.exportFolder, [this] {
-                                // A row counts as ticked in either of its boxes.
-                                std::vector<std::int64_t> ids;
-                                for (const std::int64_t id : listedIds_) {
-                                    const std::string suffix = "_" + engine::intText(id);
-                                    if (ticked("DEL_CHK" + suffix) || ticked("UPLOAD_CHK" + suffix))
-                                        ids.push_back(id);
-                                }
-                                return ids;
-                            }});
+        HistoryExport::Deps{widgets(), s_.db, s_.strings, s_.folderPicker, s_.exportFolder, tickedIds});
     export_->build(st.screenW * 0.985, st.screenH - 14);
+    upload_ = std::make_unique<HistoryUpload>(
+        HistoryUpload::Deps{widgets(), s_.uploads, s_.strings, tickedIds, st.screenW, st.screenH});
+    upload_->build(st.screenW * 0.985 - 2 * (96 + 8), st.screenH - 14);
 }
 
 void HistoryScene::show(engine::ScenePhase phase) {
@@ -222,6 +228,8 @@ void HistoryScene::destroy() {
     life_->alive = false;
     if (export_) export_->destroy();
     export_.reset();
+    if (upload_) upload_->destroy();
+    upload_.reset();
     removeList();
     for (const char* name : {kStartButton, kEndButton, kStartPicker, kEndPicker, "DEL_ALERT"})
         widgets().destroy(name);
@@ -487,5 +495,6 @@ void HistoryScene::loopUploadSingleRecord() {
 std::unique_ptr<engine::Scene> makeHistoryScene(App& app) {
     return std::make_unique<HistoryScene>(
         Services{app.state, app.stage, app.loop(), app.env().clock, app.db, app.strings, app.ui, app.cloud,
-                 app.env().folderPicker, app.env().dataDir.empty() ? "" : app.env().dataDir + "/exports"});
+                 app.env().folderPicker, app.env().dataDir.empty() ? "" : app.env().dataDir + "/exports",
+                 app.uploads()});
 }

@@ -13,6 +13,7 @@
 #include "engine/Widgets.h"
 #include "plugins/disconnect.h"
 #include "plugins/tools.h"
+#include "scene/settingPlatforms.h"
 
 namespace setting {
 namespace {
@@ -89,6 +90,8 @@ struct Services {
     UIBase& ui;
     Bluetooth& bluetooth;
     Cloud& cloud;
+    upload::Uploads& uploads;
+    engine::SignInBrowser* browser;
 };
 
 // What the screen's timers, hooks and the login's reply outlive the screen with.
@@ -149,6 +152,7 @@ class SettingScene final : public engine::Scene {
     void connectReleased();
     void loginButtonReleased();
     void showLoginForm(bool open);
+    void showScreenWidgets(bool shown);
     void login();
     void loginFailed();
 
@@ -169,6 +173,7 @@ class SettingScene final : public engine::Scene {
                  *imweightText_ = nullptr;
     engine::Group *metricGroup_ = nullptr, *imperialGroup_ = nullptr, *loginForm_ = nullptr;
     engine::Text* loginMessage_ = nullptr;
+    std::unique_ptr<SettingPlatforms> platforms_;
 };
 
 void RefreshHook::operator()() const {
@@ -196,6 +201,12 @@ void SettingScene::create(engine::Group& view) {
     buildProfileRow(view);
     buildMeasures(view);
     buildLoginForm(view);
+    platforms_ = std::make_unique<SettingPlatforms>(SettingPlatforms::Deps{
+        widgets(), s_.strings, s_.uploads, s_.browser, st.screenW, st.screenH, [this](bool open) {
+            showScreenWidgets(!open);
+            s_.state.canTouch = !open;
+        }});
+    platforms_->build(view, st.screenW - 82, st.screenH * 0.84, 144);
     s_.hooks.refreshBtnConnect = RefreshHook{life_, this};
 
     updateValueInView();
@@ -235,6 +246,8 @@ void SettingScene::destroy() {
     if (life_->lockShown) widgets().destroy(kLock);
     life_->alive = false;
     for (const char* name : kWidgets) widgets().destroy(name);
+    if (platforms_) platforms_->destroy();
+    platforms_.reset();
     ageText_ = mhighText_ = mweightText_ = imhighText_ = imweightText_ = nullptr;
     metricGroup_ = imperialGroup_ = loginForm_ = nullptr;
     loginMessage_ = nullptr;
@@ -704,11 +717,15 @@ void SettingScene::showLoginForm(bool open) {
     if (loginForm_) loginForm_->setVisible(open);
     for (const char* name : {kLoginName, kLoginPassword})
         if (auto* f = widgets().find(name)) f->setVisible(open);
-    // Widgets lie above the screen's drawing, the form's shade included: the form hides them instead.
-    for (const char* name : {kNickname, kConnect, kLoginButton, kUnits, kSex, "btnAge", "btnmhigh",
-                             "btnmweight", "btnimhigh", "btnimweight", "BLE_CHK"})
-        if (auto* w = widgets().find(name)) w->setVisible(!open);
+    showScreenWidgets(!open);
     if (!open) s_.state.canTouch = true;
+}
+
+// Widgets lie above the screen's drawing, a form's shade included: a form hides them instead.
+void SettingScene::showScreenWidgets(bool shown) {
+    for (const char* name : {kNickname, kConnect, kLoginButton, kUnits, kSex, "btnAge", "btnmhigh",
+                             "btnmweight", "btnimhigh", "btnimweight", "BLE_CHK", SettingPlatforms::kButton})
+        if (auto* w = widgets().find(name)) w->setVisible(shown);
 }
 
 void SettingScene::login() {
@@ -756,5 +773,6 @@ void SettingScene::loginFailed() {
 
 std::unique_ptr<engine::Scene> makeSettingScene(App& app) {
     return std::make_unique<SettingScene>(Services{app.state, app.hooks, app.stage, app.loop(), app.db,
-                                                   app.strings, app.ui, app.bluetooth, app.cloud});
+                                                   app.strings, app.ui, app.bluetooth, app.cloud,
+                                                   app.uploads(), app.env().signInBrowser});
 }

@@ -1,5 +1,7 @@
 #include "DrawnCheck.h"
 
+#include <cmath>
+#include <map>
 #include <optional>
 
 #include <QColor>
@@ -132,16 +134,30 @@ QRectF drawnPart(const Paint& p, QQuickItem* content) {
     auto* pic = qobject_cast<PictureItem*>(p.item);
     if (!pic || pic->picture().isNull() || pic->width() <= 0 || pic->height() <= 0) return p.box;
     const QImage& img = pic->picture();
-    int left = img.width(), top = img.height(), right = -1, bottom = -1;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (qAlpha(img.pixel(x, y)) / 255.0 * p.opacity > 0.35) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-    if (right < 0) return {};
+    // The same pictures come back look after look (a backdrop, a track): their drawn parts are
+    // read once, for each opacity they are drawn with.
+    static std::map<std::pair<qint64, int>, QRect> known;
+    // More than faintly shown: alpha / 255 * opacity > 0.35.
+    const int cut = int(std::min(255.0, std::floor(0.35 * 255 / std::max(p.opacity, 1e-6))));
+    auto [it, fresh] = known.try_emplace({img.cacheKey(), cut});
+    if (fresh) {
+        const QImage argb = img.convertToFormat(QImage::Format_ARGB32);
+        int left = argb.width(), top = argb.height(), right = -1, bottom = -1;
+        for (int y = 0; y < argb.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+            for (int x = 0; x < argb.width(); ++x)
+                if (qAlpha(line[x]) > cut) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        }
+        if (right >= 0) it->second = QRect(left, top, right - left + 1, bottom - top + 1);
+    }
+    const QRect part = it->second;
+    if (part.isEmpty()) return {};
     const double sx = pic->width() / img.width(), sy = pic->height() / img.height();
-    return pic->mapRectToItem(content, QRectF(left * sx, top * sy, (right - left + 1) * sx, (bottom - top + 1) * sy));
+    return pic->mapRectToItem(content,
+                              QRectF(part.left() * sx, part.top() * sy, part.width() * sx, part.height() * sy));
 }
 
 bool solid(const Paint& p) {

@@ -39,6 +39,9 @@
 #include "engine/Widgets.h"
 #include "ftms/LocalGatt.h"
 #include "il18n/tables.h"
+#include "platforms/KeyPlatformServer.h"
+#include "platforms/OAuthPlatformServer.h"
+#include "platforms/StandInBrowser.h"
 #include "standin/InProcessHttp.h"
 
 namespace {
@@ -97,6 +100,12 @@ const Screen kScreens[] = {
     // The linked profile stays: the question is answered No.
     {"settings, logout question", "loggedIn\n" SETTINGS "\ntap btnShowLoginForm\nwait 700\ncheck\npress LOGOUT_ALERT 2\n"
                                   "wait 100"},
+    // Both platforms set up, then left as they were.
+    {"settings, training platforms", SETTINGS "\ntap btnPlatforms\nwait 300\ncheck\ntap btnPlatformSave\nwait 100\n"
+                                     "check key refused\ntype TXT_PLATFORM_ATHLETE i42\n"
+                                     "type TXT_PLATFORM_KEY demo-key-0123456789\ntap btnPlatformSave\n"
+                                     "tap btnPlatformSignIn\nwait 500\ncheck set up and signed in\n"
+                                     "tap btnPlatformSignIn\ntap btnPlatformForget\ntap btnPlatformsClose\nwait 300"},
     // Both leave the profiles as they were: the rows after them and the menu see the same users.
     {"settings, delete question", SETTINGS "\ntap userDelete\nwait 700\ncheck\npress DEL_ALERT 2\nwait 100"},
     {"settings, user added", SETTINGS "\ntap userAdd\nwait 1500\ncheck\npress ADD_ALERT 1\nwait 3000\n"
@@ -110,6 +119,10 @@ const Screen kScreens[] = {
                                "tap BTN_END\nwait 300\npickday CALENDAR_END 2020-01-02\nwait 300\ntap searchImage\nwait 300"},
     {"history, delete question", HISTORY "\ntap deleteImage\nwait 700"},
     {"history, uploading", "storeLongest\n" HISTORY "\ntap searchImage\ntap UPLOAD_CHK_ALL\ntap uploadImage\nwait 10"},
+    // The training platforms: which one, then what became of the rows (the OAuth platform is not
+    // signed in to).
+    {"history, platform upload", "storeLongest\n" HISTORY "\ntap searchImage\ntap UPLOAD_CHK_ALL\n"
+                                 "tap BTN_UPLOAD_PLATFORM\nwait 300\ncheck platform choice\npress alert 2\nwait 1500"},
     {"calendar", "linkAccount\nopen scene.calendar\nwait 1500"},
     {"workout page", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500"},
     // A training app takes control and starts (its own quick start opens), then goes away.
@@ -160,7 +173,8 @@ const QStringList kSameInEveryLanguage{
     QStringLiteral("W"),
     QStringLiteral("lbs"),    QStringLiteral("BLE"),  QStringLiteral("Trelvo+"),   QStringLiteral("ver 2.0.4"),
     QStringLiteral("User"),   QString::fromLatin1(kLongNickname),
-    QStringLiteral("Castell Climb")};  // the favourite road's name, as the script types it
+    QStringLiteral("Castell Climb"),  // the favourite road's name, as the script types it
+    QStringLiteral("i42")};           // an athlete id as the script types it
 // Table texts that stay English by agreement: program names kept in some languages, and the
 // safety key's English text in Spanish and Chinese.
 const QStringList kKeptSentences{QStringLiteral("pro_14"), QStringLiteral("trea_14"), QStringLiteral("safetykeylose")};
@@ -187,12 +201,19 @@ class LayoutRig {
   public:
     explicit LayoutRig(const Shape& shape = kShapes[0])
         : platform(engine::PlatformInfo{.model = shape.model, .pixelWidth = shape.pixelWidth, .pixelHeight = shape.pixelHeight}),
-          app(AppEnv{loop, clock, log, platform, links, dir.path().toStdString(), {.site = kCloudBase}, &http}),
+          app([this] {
+              AppEnv env{loop, clock, log, platform, links, dir.path().toStdString(),
+                         {.site = kCloudBase, .keyPlatformBase = kKeyBase, .oauthPlatformBase = kOAuthBase}, &http};
+              env.signInBrowser = &browser;
+              return env;
+          }()),
           picker({loop, links, {}, [this] { return app.state.setting.isBLE != 0; },
                   [this](std::string_view key) { return app.strings.str(key); }}) {
         // The cloud stand-in answers the calendar and the logins in this process.
         if (const auto problem = cloud.load()) ADD_FAILURE() << *problem;
         http.add(kCloudBase, [this](const sim::StandInRequest& r) { return cloud.handle(r); });
+        http.add(kKeyBase, [this](const sim::StandInRequest& r) { return keyPlatform.handle(r); });
+        http.add(kOAuthBase, [this](const sim::StandInRequest& r) { return oauthPlatform.handle(r); });
         links.onShowDeviceList = [this] { picker.show(); };
         links.onHideDeviceList = [this] { picker.close(); };
         app.start();
@@ -434,6 +455,8 @@ class LayoutRig {
     std::int64_t storedId = 0;
 
     static constexpr const char* kCloudBase = "http://127.0.0.1/stand-in/cloud/";
+    static constexpr const char* kKeyBase = "http://127.0.0.1/stand-in/key-platform/";
+    static constexpr const char* kOAuthBase = "http://127.0.0.1/stand-in/oauth-platform/";
     QTemporaryDir dir;
     engine::VirtualLoop loop;
     engine::LoopClock clock{loop, 1798000000, 0};
@@ -442,6 +465,9 @@ class LayoutRig {
     sim::CloudServer cloud{dir.path().toStdString() + "/cloud", clock};
     engine::RecordingPlatform platform;
     ConsoleLinks links;
+    sim::KeyPlatformServer keyPlatform;
+    sim::OAuthPlatformServer oauthPlatform{clock};
+    sim::StandInBrowser browser{http};
     App app;
     DevicePicker picker;
     std::unique_ptr<ShellView> view;

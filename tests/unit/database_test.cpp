@@ -669,10 +669,17 @@ TEST_F(DatabaseTest, TablesHaveTheirColumnsTypesAndOrder) {
     }
     EXPECT_EQ(raw.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name != 'sqlite_sequence' "
                        "ORDER BY rowid"),
-              (Rows{{"user"}, {"setting"}, {"custom"}, {"history"}, {"mapRoad"}, {"samples"}}));
+              (Rows{{"user"}, {"setting"}, {"custom"}, {"history"}, {"mapRoad"}, {"samples"}, {"uploads"}}));
     // The per-second record, keyed by its history row's id (so no autoincrement of its own).
     EXPECT_EQ(raw.rows("SELECT name, type, pk FROM pragma_table_info('samples')"),
               (Rows{{"id", "INTEGER", "1"}, {"data", "BLOB", "0"}}));
+    // Where a row went on each training platform, keyed by the row's id and the platform.
+    EXPECT_EQ(raw.rows("SELECT name, type, pk FROM pragma_table_info('uploads')"),
+              (Rows{{"id", "INTEGER", "1"},
+                    {"platform", "TEXT", "2"},
+                    {"state", "TEXT", "0"},
+                    {"uploadId", "TEXT", "0"},
+                    {"activityId", "TEXT", "0"}}));
     EXPECT_EQ(raw.rows("SELECT ii.name FROM sqlite_master m, pragma_index_info(m.name) ii "
                        "WHERE m.type = 'index' AND m.tbl_name = 'history' ORDER BY ii.seqno"),
               (Rows{{"currentUserId"}, {"savetime"}}));

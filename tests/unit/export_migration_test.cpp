@@ -1,5 +1,5 @@
-// A data.db made before the per-second record: the schema step adds the samples table, keeps every
-// row, and every row still exports, from its detail log.
+// A data.db made before the per-second record: the schema steps add the samples and uploads tables,
+// keep every row, and every row still exports, from its detail log.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -75,8 +75,8 @@ TEST_F(ExportMigration, OldFileGainsTheTableAndKeepsEveryRow) {
     db.open(dir.str(), clock);
     EXPECT_FALSE(db.takeStorageProblem()) << "an old file is ours, not broken";
     db.close();
-    EXPECT_EQ(scalar(path(), "PRAGMA user_version"), "1");
-    EXPECT_EQ(scalar(path(), "SELECT count(*) FROM sqlite_master WHERE name = 'samples'"), "1");
+    EXPECT_EQ(scalar(path(), "PRAGMA user_version"), "2");
+    EXPECT_EQ(scalar(path(), "SELECT count(*) FROM sqlite_master WHERE name IN ('samples', 'uploads')"), "2");
     EXPECT_EQ(
         scalar(path(),
                "SELECT group_concat(quote(history.id) || quote(detail) || quote(savetime)) FROM history"),
@@ -129,6 +129,38 @@ TEST_F(ExportMigration, SamplesGoWithTheirRow) {
     db.deleteHistoryOfUser(1);
     EXPECT_FALSE(db.getSamples(2));
     EXPECT_EQ(scalar(path(), "SELECT count(*) FROM samples"), "0");
+}
+
+TEST_F(ExportMigration, UploadsGoWithTheirRow) {
+    db.open(dir.str(), clock);
+    const UploadRecord done{"done", "", "k1"}, pending{"pending", "u7", ""};
+    ASSERT_TRUE(db.setUpload(1, "key", done));
+    ASSERT_TRUE(db.setUpload(1, "oauth", pending));
+    ASSERT_TRUE(db.setUpload(2, "key", done));
+    EXPECT_EQ(db.getUpload(1, "oauth"), pending);
+    EXPECT_FALSE(db.getUpload(2, "oauth"));
+    db.deleteHistory(1);
+    EXPECT_FALSE(db.getUpload(1, "key"));
+    EXPECT_FALSE(db.getUpload(1, "oauth"));
+    EXPECT_EQ(db.getUpload(2, "key"), done);
+    db.deleteHistoryOfUser(1);
+    EXPECT_EQ(scalar(path(), "SELECT count(*) FROM uploads"), "0");
+}
+
+// A file made with the samples table but before the uploads table gains it at the next open.
+TEST_F(ExportMigration, VersionOneFileGainsTheUploadsTable) {
+    db.open(dir.str(), clock);
+    db.close();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path().c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "DROP TABLE uploads; PRAGMA user_version = 1;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    db.open(dir.str(), clock);
+    EXPECT_FALSE(db.takeStorageProblem());
+    EXPECT_TRUE(db.setUpload(1, "key", {"done", "", "k1"}));
+    EXPECT_EQ(db.historyIds(), (std::vector<std::int64_t>{1, 2}));
+    db.close();
+    EXPECT_EQ(scalar(path(), "PRAGMA user_version"), "2");
 }
 
 }  // namespace

@@ -60,6 +60,12 @@ const char* const kAddedKeys[] = {
     "chooseUserTitle", "safetykeyhint", "logoutRemoves", "askDisconnectTitle", "askDisconnect", "pausedTitle",
     "pauseMenu", "pauseStart", "pauseResume", "pauseRestart", "loginNameLabel", "loginPasswordLabel",
     "loginNameHint", "loginPasswordHint", "loginUnreachable", "historyEmpty", "calendarEmpty",
+    // the training platforms: their settings and the uploads from the history
+    "platforms", "keyPlatform", "oauthPlatform", "athleteId", "apiKey", "platformSave", "platformForget",
+    "platformSignIn", "platformSignOut", "platformSetUp", "platformNotSetUp", "platformSignedIn",
+    "platformNotSignedIn", "platformWaiting", "platformSignInFailed", "platformKeyInvalid", "platformClose",
+    "uploadTo", "uploadChoose", "uploadNothing", "uploadUploaded", "uploadAlready", "uploadNotSetUp",
+    "uploadUnauthorised", "uploadRefused", "uploadProcessing", "uploadFailed", "uploadBusy", "uploadNoWorkout",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the

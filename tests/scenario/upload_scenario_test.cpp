@@ -1,0 +1,297 @@
+// Uploads of a stored workout to both training platforms, against their stand-ins in process: set-up
+// missing, a wrong key, a refused workout, tokens expired and refreshed, an upload still processing
+// and then ready, and nothing sent twice.
+
+#include <gtest/gtest.h>
+
+#include "engine/Loop.h"
+#include "engine/SecretStore.h"
+#include "platforms/KeyPlatformServer.h"
+#include "platforms/OAuthPlatformServer.h"
+#include "platforms/StandInBrowser.h"
+#include "plugins/database.h"
+#include "standin/InProcessHttp.h"
+#include "upload/Uploads.h"
+
+namespace {
+
+using upload::Platform;
+using upload::Result;
+
+constexpr const char* kKeyBase = "http://127.0.0.1/stand-in/key/";
+constexpr const char* kOAuthBase = "http://127.0.0.1/stand-in/oauth/";
+
+class UploadScenario : public ::testing::Test {
+  protected:
+    UploadScenario() {
+        config.keyPlatformBase = kKeyBase;
+        config.oauthPlatformBase = kOAuthBase;
+        http.add(kKeyBase, [this](const sim::StandInRequest& r) { return keyServer.handle(r); });
+        http.add(kOAuthBase, [this](const sim::StandInRequest& r) { return oauthServer.handle(r); });
+        db.open("", clock);
+        History h;
+        h.programeName = "quick";
+        h.distance = "1.234";
+        h.time = "600";
+        h.calories = "35";
+        h.speed = "7.4";
+        h.detail =
+            "12/23/2026,04:53:20,T,72,1,20,07.4,00.0,000,,M\r\n"
+            "12/23/2026,05:03:20,T,75,35,1200,07.4,01.2,000,S,M\r\n";
+        h.currentUserId = "1";
+        row = db.insertHistory(h).value_or(0);
+    }
+
+    upload::Outcome run(Platform platform, std::int64_t id = 0, std::int64_t ms = 5000) {
+        std::optional<upload::Outcome> got;
+        uploads.upload(id ? id : row, platform, [&got](upload::Outcome o) { got = std::move(o); });
+        loop.advance(ms);
+        EXPECT_TRUE(got) << "no outcome";
+        return got.value_or(upload::Outcome{Result::Failed, {}, "<none>"});
+    }
+
+    upload::OAuthPlatform::SignIn signIn() {
+        std::optional<upload::OAuthPlatform::SignIn> got;
+        uploads.oauth().signIn(browser, [&got](upload::OAuthPlatform::SignIn s) { got = s; });
+        loop.advance(1000);
+        EXPECT_TRUE(got);
+        return got.value_or(upload::OAuthPlatform::SignIn::Failed);
+    }
+
+    engine::VirtualLoop loop;
+    engine::LoopClock clock{loop, 1798001000, 3600};
+    engine::Log log;
+    engine::MemorySecretStore secrets;
+    AppConfig config;
+    Database db{log};
+    sim::InProcessHttp http{loop};
+    sim::KeyPlatformServer keyServer;
+    sim::OAuthPlatformServer oauthServer{clock};
+    sim::StandInBrowser browser{http};
+    upload::Uploads uploads{{http, loop, clock, log, secrets, db, config, {}}};
+    std::int64_t row = 0;
+};
+
+// --- the key platform ---------------------------------------------------------------------------
+
+TEST_F(UploadScenario, KeyMissingSendsNothing) {
+    EXPECT_EQ(run(Platform::Key).result, Result::NotSetUp);
+    EXPECT_TRUE(keyServer.activities().empty());
+    EXPECT_FALSE(uploads.setKey("i42", "")) << "an empty key is no key";
+    EXPECT_FALSE(uploads.setKey("i 42", "k")) << "a blank is pasted by mistake";
+    EXPECT_FALSE(uploads.isSetUp(Platform::Key));
+}
+
+TEST_F(UploadScenario, WrongKeyOrAthleteIsUnauthorisedAndTheRowStaysToUpload) {
+    const std::pair<const char*, const char*> wrong[] = {
+        {sim::KeyPlatformServer::kDemoAthlete, "not-the-key"}, {"i999", sim::KeyPlatformServer::kDemoKey}};
+    for (const auto& [athlete, key] : wrong) {
+        SCOPED_TRACE(athlete);
+        ASSERT_TRUE(uploads.setKey(athlete, key));
+        EXPECT_EQ(run(Platform::Key).result, Result::Unauthorised);
+        EXPECT_FALSE(uploads.activityId(row, Platform::Key));
+    }
+    ASSERT_TRUE(uploads.setKey(sim::KeyPlatformServer::kDemoAthlete, sim::KeyPlatformServer::kDemoKey));
+    const auto ok = run(Platform::Key);
+    EXPECT_EQ(ok.result, Result::Uploaded);
+    ASSERT_EQ(keyServer.activities().size(), 1u);
+    EXPECT_EQ(ok.activityId, keyServer.activities()[0].id);
+    EXPECT_EQ(uploads.activityId(row, Platform::Key), ok.activityId) << "kept on the row";
+    EXPECT_EQ(keyServer.activities()[0].records, 2u) << "the row's FIT file, from its detail log";
+}
+
+TEST_F(UploadScenario, KeyPlatformNeverGetsARowTwice) {
+    ASSERT_TRUE(uploads.setKey(sim::KeyPlatformServer::kDemoAthlete, sim::KeyPlatformServer::kDemoKey));
+    // Twice at once: the second finds the first on its way.
+    std::vector<Result> results;
+    for (int i = 0; i < 2; ++i)
+        uploads.upload(row, Platform::Key, [&](upload::Outcome o) { results.push_back(o.result); });
+    loop.advance(1000);
+    EXPECT_EQ(results, (std::vector<Result>{Result::Busy, Result::Uploaded}));
+    const auto again = run(Platform::Key);
+    EXPECT_EQ(again.result, Result::AlreadyUploaded);
+    EXPECT_EQ(again.activityId, keyServer.activities().at(0).id);
+    EXPECT_EQ(keyServer.activities().size(), 1u);
+
+    // A row the platform has although the app never heard back (the reply was lost): it names the
+    // activity it has, and the row is marked without a second one.
+    db.deleteUpload(row, "key");
+    const auto lost = run(Platform::Key);
+    EXPECT_EQ(lost.result, Result::Uploaded);
+    EXPECT_EQ(lost.activityId, keyServer.activities().at(0).id);
+    EXPECT_EQ(keyServer.activities().size(), 1u);
+}
+
+TEST_F(UploadScenario, KeyPlatformRefusalIsShownAndTheRowCanGoAgain) {
+    ASSERT_TRUE(uploads.setKey(sim::KeyPlatformServer::kDemoAthlete, sim::KeyPlatformServer::kDemoKey));
+    keyServer.refuseNext("too short");
+    EXPECT_EQ(run(Platform::Key).result, Result::Refused);
+    EXPECT_TRUE(keyServer.activities().empty());
+    EXPECT_EQ(run(Platform::Key).result, Result::Uploaded);
+}
+
+TEST_F(UploadScenario, NoPlatformNoRow) {
+    ASSERT_TRUE(uploads.setKey(sim::KeyPlatformServer::kDemoAthlete, sim::KeyPlatformServer::kDemoKey));
+    EXPECT_EQ(run(Platform::Key, row + 100).result, Result::NoWorkout);
+    http.add(kKeyBase, [](const sim::StandInRequest&) {
+        return sim::StandInReply{502, "<html>gateway</html>"};
+    });
+    EXPECT_EQ(run(Platform::Key).result, Result::Failed);
+    http.add(kKeyBase, [](const sim::StandInRequest&) { return sim::StandInReply{201, "<html>ok</html>"}; });
+    EXPECT_EQ(run(Platform::Key).result, Result::Failed) << "a 2xx reply without an id is no upload";
+    EXPECT_FALSE(uploads.activityId(row, Platform::Key));
+}
+
+TEST_F(UploadScenario, KeyIsNeverSentInTheClearElsewhere) {
+    ASSERT_TRUE(uploads.setKey(sim::KeyPlatformServer::kDemoAthlete, sim::KeyPlatformServer::kDemoKey));
+    config.keyPlatformBase = "http://platform.example/";
+    EXPECT_EQ(run(Platform::Key).result, Result::Failed);
+    EXPECT_TRUE(keyServer.activities().empty());
+}
+
+// --- the OAuth platform -------------------------------------------------------------------------
+
+TEST_F(UploadScenario, NotSignedInSendsNothing) {
+    EXPECT_EQ(run(Platform::OAuth).result, Result::NotSetUp);
+    EXPECT_TRUE(oauthServer.uploads().empty());
+}
+
+TEST_F(UploadScenario, SignInWithPkceKeepsTokensInTheStoreOnly) {
+    EXPECT_EQ(signIn(), upload::OAuthPlatform::SignIn::SignedIn);
+    EXPECT_TRUE(uploads.isSetUp(Platform::OAuth));
+    EXPECT_NE(browser.lastUrl.find("code_challenge_method=S256"), std::string::npos);
+    EXPECT_EQ(browser.lastUrl.find("code_verifier"), std::string::npos) << "the verifier stays in the app";
+    EXPECT_FALSE(browser.listening()) << "the way back is used once";
+    const auto kept = secrets.get(upload::OAuthPlatform::kTokensSecret);
+    ASSERT_TRUE(kept);
+    const auto tokens = upload::tokensFromText(*kept);
+    ASSERT_TRUE(tokens);
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.find(tokens->access), std::string::npos) << line;
+        EXPECT_EQ(line.find(tokens->refresh), std::string::npos) << line;
+    }
+    uploads.oauth().signOut();
+    EXPECT_FALSE(uploads.isSetUp(Platform::OAuth));
+    EXPECT_FALSE(secrets.get(upload::OAuthPlatform::kTokensSecret));
+}
+
+TEST_F(UploadScenario, SignInRefusedOrForgedIsNoSignIn) {
+    oauthServer.denyNextSignIn();
+    EXPECT_EQ(signIn(), upload::OAuthPlatform::SignIn::Denied);
+    EXPECT_FALSE(uploads.isSetUp(Platform::OAuth));
+
+    // A redirect whose state is not the one sent (someone else's request) is never exchanged.
+    struct Forger final : engine::SignInBrowser {
+        std::optional<std::string> listen(std::function<void(std::string)> a) override {
+            arrived = std::move(a);
+            return std::string("http://127.0.0.1/stand-in/signed-in");
+        }
+        void open(const std::string&) override { arrived("code=stolen&state=not-yours"); }
+        void stop() override {}
+        std::function<void(std::string)> arrived;
+    } forger;
+    std::optional<upload::OAuthPlatform::SignIn> got;
+    uploads.oauth().signIn(forger, [&got](upload::OAuthPlatform::SignIn s) { got = s; });
+    loop.advance(1000);
+    EXPECT_EQ(got, upload::OAuthPlatform::SignIn::Failed);
+    EXPECT_FALSE(uploads.isSetUp(Platform::OAuth));
+}
+
+TEST_F(UploadScenario, SignInNobodyFinishesTimesOut) {
+    struct Silent final : engine::SignInBrowser {
+        std::optional<std::string> listen(std::function<void(std::string)>) override {
+            return "http://127.0.0.1:1/";
+        }
+        void open(const std::string&) override {}
+        void stop() override { ++stopped; }
+        int stopped = 0;
+    } silent;
+    std::optional<upload::OAuthPlatform::SignIn> got;
+    uploads.oauth().signIn(silent, [&got](upload::OAuthPlatform::SignIn s) { got = s; });
+    loop.advance(upload::OAuthPlatform::kSignInWaitMs - 1);
+    EXPECT_FALSE(got);
+    loop.advance(1);
+    EXPECT_EQ(got, upload::OAuthPlatform::SignIn::TimedOut);
+    EXPECT_GE(silent.stopped, 1) << "the listener is closed";
+}
+
+TEST_F(UploadScenario, UploadPendingThenReady) {
+    ASSERT_EQ(signIn(), upload::OAuthPlatform::SignIn::SignedIn);
+    oauthServer.setProcessingPolls(3);
+    const auto o = run(Platform::OAuth, 0, 20000);
+    EXPECT_EQ(o.result, Result::Uploaded);
+    const auto sent = oauthServer.uploads();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(o.activityId, sent[0].activityId);
+    EXPECT_EQ(sent[0].trainer, "1");
+    EXPECT_EQ(sent[0].sportType, "Run");
+    EXPECT_EQ(sent[0].name, "Trelvo quick");
+    EXPECT_EQ(sent[0].records, 2u);
+    EXPECT_EQ(uploads.activityId(row, Platform::OAuth), o.activityId);
+    EXPECT_EQ(run(Platform::OAuth).result, Result::AlreadyUploaded);
+    EXPECT_EQ(oauthServer.uploads().size(), 1u);
+}
+
+TEST_F(UploadScenario, StillProcessingIsAskedAfterLaterNeverSentAgain) {
+    ASSERT_EQ(signIn(), upload::OAuthPlatform::SignIn::SignedIn);
+    oauthServer.setProcessingPolls(upload::OAuthPlatform::kPolls + 5);
+    const std::int64_t enough = (upload::OAuthPlatform::kPolls + 2) * upload::OAuthPlatform::kPollMs;
+    EXPECT_EQ(run(Platform::OAuth, 0, enough).result, Result::Processing);
+    EXPECT_FALSE(uploads.activityId(row, Platform::OAuth));
+    const auto second = run(Platform::OAuth, 0, enough);
+    EXPECT_EQ(second.result, Result::Uploaded);
+    EXPECT_EQ(oauthServer.uploads().size(), 1u) << "the second try only asked after the first upload";
+}
+
+TEST_F(UploadScenario, UploadRefusedIsShownWithTheWordsAndCanGoAgain) {
+    ASSERT_EQ(signIn(), upload::OAuthPlatform::SignIn::SignedIn);
+    oauthServer.refuseNextUpload("the activity is too short");
+    const auto o = run(Platform::OAuth);
+    EXPECT_EQ(o.result, Result::Refused);
+    EXPECT_EQ(o.reason, "the activity is too short");
+    EXPECT_FALSE(uploads.activityId(row, Platform::OAuth));
+    EXPECT_EQ(run(Platform::OAuth).result, Result::Uploaded);
+}
+
+TEST_F(UploadScenario, ExpiredTokenIsRefreshedBeforeTheUpload) {
+    oauthServer.setTokenLifetime(600);
+    ASSERT_EQ(signIn(), upload::OAuthPlatform::SignIn::SignedIn);
+    const std::string before = *secrets.get(upload::OAuthPlatform::kTokensSecret);
+    loop.advance(601 * 1000);
+    EXPECT_EQ(run(Platform::OAuth).result, Result::Uploaded);
+    EXPECT_EQ(oauthServer.refreshes(), 1);
+    EXPECT_NE(*secrets.get(upload::OAuthPlatform::kTokensSecret), before) << "the new tokens are kept";
+}
+
+TEST_F(UploadScenario, TokenRefusedBeforeItsTimeIsRefreshedOnceAndSentAgain) {
+    ASSERT_EQ(signIn(), upload::OAuthPlatform::SignIn::SignedIn);
+    oauthServer.revokeAccessTokens();
+    EXPECT_EQ(run(Platform::OAuth).result, Result::Uploaded);
+    EXPECT_EQ(oauthServer.refreshes(), 1);
+    EXPECT_EQ(oauthServer.uploads().size(), 1u);
+}
+
+TEST_F(UploadScenario, RefreshRefusedSignsOutAndSendsNothing) {
+    ASSERT_EQ(signIn(), upload::OAuthPlatform::SignIn::SignedIn);
+    oauthServer.revokeAll();
+    EXPECT_EQ(run(Platform::OAuth).result, Result::Unauthorised);
+    EXPECT_FALSE(uploads.isSetUp(Platform::OAuth)) << "the user signs in again";
+    EXPECT_TRUE(oauthServer.uploads().empty());
+}
+
+TEST_F(UploadScenario, MalformedRepliesAreFailuresNotUploads) {
+    ASSERT_EQ(signIn(), upload::OAuthPlatform::SignIn::SignedIn);
+    const sim::StandInReply replies[] = {
+        {200, "{\"id\": 1, \"status\": \"ready\", \"activity_id\": {}}", "application/json"},
+        {200, "<html>maintenance</html>"},
+        {500, "{\"id\": 1, \"activity_id\": 5}", "application/json"},
+    };
+    for (const auto& reply : replies) {
+        SCOPED_TRACE(reply.body);
+        http.add(kOAuthBase + std::string("api/"), [reply](const sim::StandInRequest&) { return reply; });
+        EXPECT_EQ(run(Platform::OAuth).result, Result::Failed);
+        EXPECT_FALSE(uploads.activityId(row, Platform::OAuth));
+    }
+}
+
+}  // namespace
