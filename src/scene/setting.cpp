@@ -212,9 +212,10 @@ void SettingScene::create(engine::Group& view) {
     updateValueInView();
 
     if (st.mobileType == "ios") {
+        // Above the training platforms' button, on the height's row.
         widgets().checkbox({.name = "BLE_CHK",
                             .x = st.screenW - 60,
-                            .y = st.screenH * 0.86,
+                            .y = st.screenH * 0.68,
                             .size = 26,
                             .label = "BLE",
                             .checked = setting_.isBLE == 1,
