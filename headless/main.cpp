@@ -28,6 +28,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "DirConConsoleLink.h"
 #include "DirConServer.h"
 #include "LoopbackSignIn.h"
 #include "QtGattServer.h"
@@ -54,7 +55,8 @@ struct Options {
 };
 
 const char* kUsage =
-    "usage: trelvo-headless [--console sim:treadmill|bike|elliptical|unknown|tcp:HOST:PORT] [--data DIR]\n"
+    "usage: trelvo-headless [--console sim:treadmill|bike|elliptical|unknown|standard:treadmill|bike|\n"
+    "                                  tcp:HOST:PORT|dircon:HOST:PORT] [--data DIR]\n"
     "                       [--config FILE] [--time virtual|real] [--environment simulator]\n"
     "                       [--locale ll_RR] [--model TEXT] [--screen WxH] [--stand-ins] [--epoch SECONDS]\n"
     "                       [--bridge dircon[:[HOST:]PORT]|ble] [--verbose]\n"
@@ -126,7 +128,8 @@ std::optional<Options> parse(int argc, char** argv) {
         }
     }
     o.exportCommand.data = o.data;
-    if (o.time.empty()) o.time = o.console.rfind("tcp:", 0) == 0 ? "real" : "virtual";
+    if (o.time.empty())
+        o.time = o.console.rfind("tcp:", 0) == 0 || o.console.rfind("dircon:", 0) == 0 ? "real" : "virtual";
     if (o.time != "virtual" && o.time != "real") return {};
     return o;
 }
@@ -144,12 +147,6 @@ std::optional<AppConfig> loadConfig(const std::string& path) {
     auto config = AppConfig::fromJson(text.str(), &why);
     if (!config) std::cerr << "trelvo-headless: config file " << path << ": " << why << "\n";
     return config;
-}
-
-std::vector<std::string> demoNames() {
-    std::vector<std::string> names;
-    for (const auto& d : sim::demoConsoles()) names.push_back(d.name);
-    return names;
 }
 
 // The runner's route map: the demo routes, for the script's "route N".
@@ -265,27 +262,38 @@ std::optional<sim::ConsoleConfig> simConsole(const std::string& console) {
 int runWithDemo(const Options& o, const AppConfig& config, engine::Loop& loop, engine::Clock& clock,
                 engine::Http* http, StandIns* standIns, std::function<void(std::int64_t)> wait) {
     const auto console = simConsole(o.console);
-    if (!console) {
+    const auto machine = o.console.rfind("standard:", 0) == 0
+                             ? sim::MachineConfig::forName(o.console.substr(9))
+                             : std::nullopt;
+    if (!console && !machine) {
         std::cerr << "trelvo-headless: unknown console '" << o.console << "'\n" << kUsage;
         return 2;
     }
-    auto consoleConfig = *console;
+    auto consoleConfig = console.value_or(sim::ConsoleConfig::treadmill());
     consoleConfig.recordFrames = false;  // nothing reads them here, and a run may last hours
-    sim::DemoBridge bridge(loop, consoleConfig);
+    std::optional<sim::DemoBridge> demo;
+    if (machine)
+        demo.emplace(loop, *machine);
+    else
+        demo.emplace(loop, consoleConfig);
+    sim::DemoBridge& bridge = *demo;
+    if (auto* m = bridge.machineConsole()) {
+        m->onNotice = [](const std::string& text) { std::cout << "machine: " << text << std::endl; };
+    }
     bridge.onShowDeviceList = [] {
         std::cout << "device list:\n";
         int i = 1;
-        for (const auto& name : demoNames()) std::cout << "  " << i++ << " " << name << "\n";
+        for (const auto& name : sim::demoNames()) std::cout << "  " << i++ << " " << name << "\n";
     };
     ScriptRunner::Driver driver{
         .wait = std::move(wait),
         .pick =
             [&bridge](int index) {
-                if (index < 1 || index > static_cast<int>(sim::demoConsoles().size())) return false;
+                if (index < 1 || index > static_cast<int>(sim::demoNames().size())) return false;
                 bridge.connectTo(static_cast<std::size_t>(index - 1));
                 return true;
             },
-        .deviceList = demoNames,
+        .deviceList = sim::demoNames,
         .pickRoute = [&bridge](const std::string& json) { bridge.pickRoute(json); },
         .console =
             [&bridge](std::string_view line) {
@@ -342,8 +350,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options->time == "virtual") {
-        if (options->console.rfind("tcp:", 0) == 0) {
-            std::cerr << "trelvo-headless: a TCP console needs --time real\n";
+        if (options->console.rfind("tcp:", 0) == 0 || options->console.rfind("dircon:", 0) == 0) {
+            std::cerr << "trelvo-headless: a network console needs --time real\n";
             return 2;
         }
         engine::VirtualLoop loop;
@@ -389,6 +397,35 @@ int main(int argc, char** argv) {
         QTimer::singleShot(static_cast<int>(ms), &pause, &QEventLoop::quit);
         pause.exec();
     };
+    if (options->console.rfind("dircon:", 0) == 0) {
+        const std::string target = options->console.substr(7);
+        const auto colon = target.rfind(':');
+        const int port = colon == std::string::npos ? 0 : std::atoi(target.c_str() + colon + 1);
+        if (colon == std::string::npos || port <= 0 || port > 65535) {
+            std::cerr << "trelvo-headless: expected dircon:HOST:PORT, got '" << options->console << "'\n";
+            return 2;
+        }
+        const std::string host = target.substr(0, colon);
+        DirConConsoleLink link(loop, QString::fromStdString(host), static_cast<quint16>(port));
+        link.machine().onNotice = [](const std::string& text) {
+            std::cout << "machine: " << text << std::endl;
+        };
+        link.machine().onShowMap = printRouteMap;
+        ScriptRunner::Driver driver{
+            .wait = wait,
+            .pick =
+                [&link](int index) {
+                    if (index != 1) return false;
+                    link.close();
+                    link.open();
+                    return true;
+                },
+            .deviceList = [target] { return std::vector<std::string>{"dircon " + target}; },
+            .pickRoute = [&link](const std::string& json) { link.machine().pickRoute(json); },
+            .missingWhy = "faults are typed into the machine program's own input",
+        };
+        return runApp(*options, *config, loop, clock, &http, link.machine(), driver, [&] { link.open(); });
+    }
     if (options->console.rfind("tcp:", 0) == 0) {
         const std::string target = options->console.substr(4);
         const auto colon = target.rfind(':');

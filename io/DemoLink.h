@@ -1,5 +1,5 @@
 #pragma once
-// A demo console: the console simulator in-process, on the app's own loop.
+// A demo console or a demo standard machine, in process, on the app's own loop.
 
 #include <cstddef>
 
@@ -8,7 +8,7 @@
 
 class DemoLink final : public ConsoleLink {
   public:
-    // demoIndex into sim::demoConsoles().
+    // demoIndex into sim::demoNames().
     DemoLink(engine::Loop& loop, std::size_t demoIndex);
     engine::NativeBridge& bridge() override { return bridge_; }
     void open() override;

@@ -17,7 +17,9 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString* error
                                     QStringLiteral("DIR"));
     const QCommandLineOption console(
         QStringLiteral("console"),
-        QStringLiteral("Connect at start: demo:treadmill|bike|elliptical|unknown or tcp:HOST:PORT."),
+        QStringLiteral(
+            "Connect at start: demo:treadmill|bike|elliptical|unknown|standard-treadmill|smart-bike, "
+            "tcp:HOST:PORT or dircon:HOST:PORT."),
         QStringLiteral("CONSOLE"));
     const QCommandLineOption script(QStringLiteral("script"), QStringLiteral("Commands to run."),
                                     QStringLiteral("FILE"));
@@ -53,8 +55,9 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString* error
               p.value(shot), p.value(env),    p.value(maps),   p.value(keyPlatform), p.value(oauthPlatform)};
     if (!o.console.isEmpty() && !parseConsole(o.console)) {
         if (error)
-            *error =
-                QStringLiteral("--console takes demo:treadmill|bike|elliptical|unknown or tcp:HOST:PORT");
+            *error = QStringLiteral(
+                "--console takes demo:treadmill|bike|elliptical|unknown|standard-treadmill|smart-bike, "
+                "tcp:HOST:PORT or dircon:HOST:PORT");
         return std::nullopt;
     }
     return o;
@@ -63,19 +66,21 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString* error
 std::optional<ConsoleChoice> parseConsole(const QString& text) {
     ConsoleChoice c;
     if (text.startsWith(QStringLiteral("demo:")) || text.startsWith(QStringLiteral("sim:"))) {
-        static const QStringList kinds{"treadmill", "bike", "elliptical", "unknown"};
+        static const QStringList kinds{"treadmill",          "bike",      "elliptical", "unknown",
+                                       "standard-treadmill", "smart-bike"};
         c.demoIndex = int(kinds.indexOf(text.section(':', 1)));
         if (c.demoIndex < 0) return std::nullopt;
         return c;
     }
-    if (text.startsWith(QStringLiteral("tcp:"))) {
-        const QString rest = text.mid(4);
+    const bool dircon = text.startsWith(QStringLiteral("dircon:"));
+    if (text.startsWith(QStringLiteral("tcp:")) || dircon) {
+        const QString rest = text.mid(dircon ? 7 : 4);
         const qsizetype colon = rest.lastIndexOf(':');
         if (colon <= 0) return std::nullopt;
         bool ok = false;
         const uint port = rest.mid(colon + 1).toUInt(&ok);
         if (!ok || port == 0 || port > 65535) return std::nullopt;
-        c.kind = ConsoleChoice::Tcp;
+        c.kind = dircon ? ConsoleChoice::DirCon : ConsoleChoice::Tcp;
         c.host = rest.left(colon);
         c.port = quint16(port);
         return c;

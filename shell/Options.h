@@ -23,8 +23,8 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString* error
 
 // What --console names.
 struct ConsoleChoice {
-    enum Kind { Demo, Tcp } kind = Demo;
-    int demoIndex = 0;  // into the demo consoles
+    enum Kind { Demo, Tcp, DirCon } kind = Demo;
+    int demoIndex = 0;  // into the demos, consoles first
     QString host;
     quint16 port = 0;
 };

@@ -19,9 +19,11 @@
 #include "App.h"
 #include "AppRun.h"
 #include "AssetStore.h"
+#include "BridgeTransports.h"
 #include "ConsoleLinks.h"
 #include "DemoLink.h"
 #include "DevicePicker.h"
+#include "DirConConsoleLink.h"
 #include "FolderDialog.h"
 #include "Lifecycle.h"
 #include "LogFile.h"
@@ -43,6 +45,8 @@ void connectAtStart(ConsoleLinks& links, engine::Loop& loop, const QString& cons
     if (!choice) return;
     if (choice->kind == ConsoleChoice::Demo)
         links.use(std::make_unique<DemoLink>(loop, std::size_t(choice->demoIndex)));
+    else if (choice->kind == ConsoleChoice::DirCon)
+        links.use(std::make_unique<DirConConsoleLink>(loop, choice->host, choice->port));
     else
         links.use(std::make_unique<TcpLink>(loop, choice->host, choice->port));
 }
@@ -128,6 +132,9 @@ int main(int argc, char** argv) {
     if (app.state.mobileType == "ios") app.bindEntryPoints(links);
     app.applicationEvent("start");
     if (!options->console.isEmpty()) connectAtStart(links, loop, options->console);
+    // The training-app bridge as the settings chose it (off until the user turns it on). Apps run on
+    // other devices, so the network transport listens on every address and is announced.
+    bridge::BridgeHost bridgeHost(app, bridgeTransports(QHostAddress::Any, sink), bluetoothPeripheralHere());
 
     // What a script's dump prints. Only while a script runs: it holds a copy of every node on
     // screen and a record of every scene change.

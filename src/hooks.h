@@ -38,6 +38,10 @@ struct Hooks {
     std::function<void(std::int64_t historyId)> uploadAfterWorkout;
     // The rider's place on a route ride, for the per-second record; absent hook or value: no route.
     std::function<std::optional<RoutePoint>()> routePoint;
+    // The training-app bridge's host: the stored choice changed; what the bridge does now (a key
+    // of the string tables). Absent where no host runs.
+    std::function<void()> bridgeChoiceChanged;
+    std::function<std::string()> bridgeStatus;
 };
 
 // Calls a hook unless it is absent.

@@ -29,6 +29,8 @@ const std::pair<const char*, const char*> kEnglish[] = {
     {"DEV_Bike", "Bike"},
     {"DEV_Elliptical", "Elliptical"},
     {"pickerUnknown", "Unknown console"},
+    {"standardTreadmill", "Standard treadmill"},
+    {"smartBike", "Smart bike"},
 };
 
 // The string key of the type a demo console reports.
@@ -65,6 +67,11 @@ QStringList DevicePicker::entries() const {
     QStringList out;
     for (const auto& demo : sim::demoConsoles())
         out << text(QStringLiteral("pickerDemo")).arg(text(QLatin1String(deviceKey(demo.config.deviceType))));
+    for (const auto& demo : sim::demoMachines()) {
+        const bool treadmill = demo.config.kind == ftms::MachineKind::Treadmill;
+        out << text(QStringLiteral("pickerDemo"))
+                   .arg(text(treadmill ? QStringLiteral("standardTreadmill") : QStringLiteral("smartBike")));
+    }
     for (const auto& info : devices_) out << deviceText(info);
     out << networkEntry();
     return out;
@@ -140,7 +147,7 @@ void DevicePicker::found(const QBluetoothDeviceInfo& info) {
 }
 
 void DevicePicker::pick(int index) {
-    const int demos = int(sim::demoConsoles().size());
+    const int demos = int(sim::demoNames().size());
     if (index < 0) return;
     if (index < demos) {
         close();

@@ -15,6 +15,7 @@ struct MapperSettings {
     std::optional<double> floor, ceiling;  // none: the machine's own limits hold
     double maxChangePerSecond = 1;         // 0: no limit
     int smoothingSeconds = 3;              // samples averaged; 1: none
+    bool operator==(const MapperSettings&) const = default;
 };
 
 class InclineMapper {

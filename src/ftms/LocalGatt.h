@@ -22,7 +22,11 @@ class LocalGatt final : public GattServer {
     };
 
     void setHandlers(GattHandlers handlers) override { h_ = std::move(handlers); }
-    bool start(const std::vector<ServiceDef>& services, const Advertisement& ad, std::string*) override {
+    bool start(const std::vector<ServiceDef>& services, const Advertisement& ad, std::string* why) override {
+        if (!refusal_.empty()) {
+            if (why) *why = refusal_;
+            return false;
+        }
         services_ = services;
         ad_ = ad;
         started_ = true;
@@ -38,6 +42,8 @@ class LocalGatt final : public GattServer {
         return it == names_.end() ? std::string() : it->second;
     }
     void setPeerName(CentralId c, std::string name) { names_[c] = std::move(name); }
+    // As a transport that cannot serve (no adapter, the port taken): start says this; empty: serves.
+    void refuse(std::string why) { refusal_ = std::move(why); }
 
     void connect(CentralId c) {
         if (h_.connected) h_.connected(c);
@@ -91,6 +97,7 @@ class LocalGatt final : public GattServer {
     std::vector<ServiceDef> services_;
     Advertisement ad_;
     bool started_ = false;
+    std::string refusal_;
     std::map<CentralId, std::vector<Sent>> sent_;
     std::map<CentralId, std::string> names_;
 };

@@ -95,6 +95,11 @@ class Database {
     std::optional<std::string> getSamples(std::int64_t historyId);
     static const char* const kSamplesTable;
 
+    // App-wide choices kept by name (the training-app bridge's); absent when never stored.
+    std::optional<std::string> getPreference(std::string_view key);
+    void setPreference(std::string_view key, std::string_view value);
+    static const char* const kPreferencesTable;
+
     // Where a history row went on a training platform (table uploads, keyed by row and platform);
     // deleted with its row.
     std::optional<UploadRecord> getUpload(std::int64_t historyId, std::string_view platform);

@@ -81,6 +81,7 @@ const std::unordered_map<std::string, std::vector<std::string>>& ourLayout() {
         SQLite::Database mem(":memory:", kOpenFlags);
         for (const char* sql : kTables) mem.exec(sql);
         mem.exec(Database::kSamplesTable);
+        mem.exec(Database::kPreferencesTable);
         mem.exec(Database::kUploadsTable);
         SQLite::Statement tables(
             mem, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");

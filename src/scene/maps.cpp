@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "App.h"
+#include "bridge/BridgeChoice.h"
+#include "bridge/SlopeFollower.h"
 #include "engine/Chart.h"
 #include "engine/Widgets.h"
 #include "plugins/frames.h"
@@ -93,12 +95,14 @@ struct Ride {
     engine::HttpId elevation = 0;
     std::vector<engine::HttpId> pending;  // picture downloads still on their way
     std::int64_t lastStamp = 0;
-    std::string shown[2];  // the picture file each layer shows
+    std::string shown[2];                             // the picture file each layer shows
+    std::unique_ptr<bridge::SlopeFollower> follower;  // the incline mapper, when turned on for rides
 };
 
 class MapsScene final : public engine::Scene {
   public:
     MapsScene(App& app, maps::Services services) : app_(app), services_(std::move(services)) {}
+    ~MapsScene() override { ride_->follower.reset(); }
 
     void create(engine::Group& view) override;
     void show(engine::ScenePhase phase) override { app_.ui.discardOthersWhenShown(phase); }
@@ -123,6 +127,8 @@ class MapsScene final : public engine::Scene {
     void readDistance(const ByteList& bytes);
     void showEnd();
     void setLevel(int level);
+    void followSlope(int level);
+    void makeFollower();
     void showNewMapImg();
     void download(Layer layer, const std::string& url);
     void showPicture(Layer layer, const std::string& file);
@@ -167,6 +173,32 @@ void MapsScene::create(engine::Group& view) {
         slider->setPosition(slider->x(), s.screenH * 2);
     // Until the route says otherwise the level is the console's lowest, never a 0 it cannot take.
     setLevel(0);
+    makeFollower();
+}
+
+void MapsScene::makeFollower() {
+    const auto choice = bridge::loadBridgeChoice(app_.db);
+    if (!choice.mapperOnRoutes) return;
+    const auto& s = app_.state;
+    const bool inclineChannel = s.device == "DEV_Treadmill" || s.device == "DEV_Bike";
+    // Inside the console's range, so that the mapper never runs on past what the console takes.
+    auto m = choice.mapper;
+    m.floor = std::max(m.floor.value_or(-1e9), inclineChannel ? s.minIncline : s.minResistance);
+    m.ceiling = std::max(*m.floor,
+                         std::min(m.ceiling.value_or(1e9), inclineChannel ? s.maxIncline : s.maxResistance));
+    // The follower goes with the screen (destroy), so its calls never outlive it.
+    const Ride* r = ride_.get();
+    ride_->follower = std::make_unique<bridge::SlopeFollower>(
+        app_.loop(), m, [r, &s] { return !r->ended && s.isStart && !s.isPause && s.isCanLoopAskBT; },
+        [this](int level) { setLevel(level); });
+}
+
+void MapsScene::followSlope(int level) {
+    if (ride_->follower) {
+        ride_->follower->slope(level);
+    } else {
+        setLevel(level);
+    }
 }
 
 void MapsScene::buildLayers() {
@@ -485,8 +517,13 @@ void MapsScene::sendStartCommand() {
     auto& s = app_.state;
     auto& bt = app_.bluetooth;
     removeNameField();
-    // The first push after the start is the route's first level.
-    setLevel(route::levelAt(ride_->profile, progress(), ride_->step));
+    // The first push after the start is the route's first level; the mapper starts from where the
+    // console is and moves on from the next second.
+    if (ride_->follower) {
+        const bool inclineChannel = s.device == "DEV_Treadmill" || s.device == "DEV_Bike";
+        ride_->follower->start(inclineChannel ? s.cmdIncline : s.cmdResistance);
+    }
+    followSlope(route::levelAt(ride_->profile, progress(), ride_->step));
     bt.speak(bt.getFullCommand("E1"));
     s.isStart = true;
     app_.play.countForStart();
@@ -542,7 +579,7 @@ void MapsScene::readDistance(const ByteList& bytes) {
         return;
     }
     if (after == before) return;
-    setLevel(route::levelAt(r.profile, progress(), r.step));
+    followSlope(route::levelAt(r.profile, progress(), r.step));
     moveProfileDot();
     showNewMapImg();
 }
@@ -694,6 +731,7 @@ void MapsScene::destroy() {
     r.pending.clear();
     if (r.elevation) services_.http.cancel(r.elevation);
     r.elevation = 0;
+    r.follower.reset();
     if (r.mapLayer) r.mapLayer->clear();
     if (r.streetLayer) r.streetLayer->clear();
     r.shown[0].clear();

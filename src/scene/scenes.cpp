@@ -1,6 +1,7 @@
 #include "scene/scenes.h"
 
 #include "App.h"
+#include "scene/bridgeSetting.h"
 #include "scene/calendar.h"
 #include "scene/customProgram.h"
 #include "scene/history.h"
@@ -28,6 +29,7 @@ void defineScenes(App& app) {
     c.define("scene.hrcProgram", [&app] { return makeHrcProgramScene(app); });
     c.define("scene.customProgram", [&app] { return makeCustomProgramScene(app); });
     c.define("scene.setting", [&app] { return makeSettingScene(app); });
+    c.define("scene.bridgeSetting", [&app] { return makeBridgeSettingScene(app); });
     c.define("scene.history", [&app] { return makeHistoryScene(app); });
     c.define("scene.calendar", [&app] { return makeCalendarScene(app); });
     c.define("scene.workoutPage", [&app] { return makeWorkoutPageScene(app); });

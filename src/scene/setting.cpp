@@ -59,25 +59,11 @@ constexpr const char* kNormalTheme = "theme_3";
 constexpr const char* kLcdFace = "DSEG7 Classic";  // the settings values' face, as the set-points'
 
 // The widgets the screen makes, removed by name when it goes.
-constexpr const char* kWidgets[] = {kConnect,
-                                    kLoginButton,
-                                    kUnits,
-                                    kSex,
-                                    kNickname,
-                                    kLoginName,
-                                    kLoginPassword,
-                                    "btnAge",
-                                    "btnmhigh",
-                                    "btnmweight",
-                                    "btnimhigh",
-                                    "btnimweight",
-                                    "btnLogin",
-                                    "btnLoginCancel",
-                                    "BLE_CHK",
-                                    "LIST_USER",
-                                    "DEL_ALERT",
-                                    "ADD_ALERT",
-                                    "DEL_SUCCESS_ALERT",
+constexpr const char* kWidgets[] = {kConnect,          kLoginButton,     kUnits,         kSex,
+                                    kNickname,         kLoginName,       kLoginPassword, "btnAge",
+                                    "btnmhigh",        "btnmweight",     "btnimhigh",    "btnimweight",
+                                    "btnLogin",        "btnLoginCancel", "BLE_CHK",      "btnTrainingApps",
+                                    "LIST_USER",       "DEL_ALERT",      "ADD_ALERT",    "DEL_SUCCESS_ALERT",
                                     "LOGIN_FAIL_ALERT"};
 
 struct Services {
@@ -200,13 +186,22 @@ void SettingScene::create(engine::Group& view) {
                       .onRelease = [this] { connectReleased(); }});
     buildProfileRow(view);
     buildMeasures(view);
+    widgets().button({.name = "btnTrainingApps",
+                      .theme = kNormalTheme,
+                      .label = str("trainingApps"),
+                      .x = st.screenW - 84,
+                      .y = st.screenH * 0.68,
+                      .width = 156,
+                      .height = 32,
+                      .fontSize = 14,
+                      .onRelease = [this] { s_.ui.gotoScene("scene.bridgeSetting"); }});
     buildLoginForm(view);
     platforms_ = std::make_unique<SettingPlatforms>(SettingPlatforms::Deps{
         widgets(), s_.strings, s_.uploads, s_.browser, st.screenW, st.screenH, [this](bool open) {
             showScreenWidgets(!open);
             s_.state.canTouch = !open;
         }});
-    platforms_->build(view, st.screenW - 82, st.screenH * 0.84, 144);
+    platforms_->build(view, st.screenW - 84, st.screenH * 0.84, 156);
     s_.hooks.refreshBtnConnect = RefreshHook{life_, this};
 
     updateValueInView();
@@ -724,8 +719,9 @@ void SettingScene::showLoginForm(bool open) {
 
 // Widgets lie above the screen's drawing, a form's shade included: a form hides them instead.
 void SettingScene::showScreenWidgets(bool shown) {
-    for (const char* name : {kNickname, kConnect, kLoginButton, kUnits, kSex, "btnAge", "btnmhigh",
-                             "btnmweight", "btnimhigh", "btnimweight", "BLE_CHK", SettingPlatforms::kButton})
+    for (const char* name :
+         {kNickname, kConnect, kLoginButton, kUnits, kSex, "btnAge", "btnmhigh", "btnmweight", "btnimhigh",
+          "btnimweight", "BLE_CHK", "btnTrainingApps", SettingPlatforms::kButton})
         if (auto* w = widgets().find(name)) w->setVisible(shown);
 }
 

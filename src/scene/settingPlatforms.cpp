@@ -19,8 +19,8 @@ void SettingPlatforms::build(engine::Group& view, double x, double y, double wid
                        .x = x,
                        .y = y,
                        .width = width,
-                       .height = 30,
-                       .fontSize = 12,
+                       .height = 32,
+                       .fontSize = 14,
                        .onRelease = [this] { open(); }});
 }
 

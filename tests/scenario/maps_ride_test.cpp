@@ -15,6 +15,7 @@
 #include "engine/Widgets.h"
 #include "maps/MapsService.h"
 #include "plugins/tools.h"
+#include "bridge/BridgeChoice.h"
 #include "scene/maps.h"
 #include "route/Route.h"
 #include "standin/InProcessHttp.h"
@@ -665,4 +666,79 @@ TEST(MapsRide, TheRoutesHeightsShowTheRidersPlaceOnThem) {
     EXPECT_NEAR(dot->x() - line->state().x, line->state().width * 1.2 / 2.41, 2) << "half way along";
     rig.distance(2, 41);
     EXPECT_NEAR(dot->x(), line->state().x + line->state().width, 0.5) << "at its end";
+}
+
+namespace {
+
+struct SteepRide {
+    std::vector<std::string> pushes;          // the incline set-point frames, in order
+    std::vector<std::vector<int>> perSecond;  // the inclines they set, second by second
+};
+
+// A treadmill at 16 km/h over a road that climbs hard, then falls: its incline set-points from the
+// start on.
+SteepRide rideSteep(const std::optional<bridge::BridgeChoice>& choice) {
+    MapsRig rig;
+    if (choice) bridge::saveBridgeChoice(rig.app.db, *choice);
+    rig.http.elevationBody = elevations(4, -0.5);
+    rig.openMaps();
+    rig.pickOnMap(cornerRoute());
+    SteepRide out;
+    const auto& frames = rig.bridge.console().framesReceived();
+    std::size_t seen = frames.size();
+    rig.tap("startBtn");
+    for (int second = 0; second < 240 && !rig.app.state.isEnd; ++second) {
+        if (second == 5) {  // past the count-in
+            rig.tap("background");
+            rig.app.stage.widgets().slide("SLIDER_SPEED", 16);
+        }
+        rig.loop.advance(1000);
+        std::vector<int> now;
+        for (; seen < frames.size(); ++seen) {
+            if (frames[seen].rfind("D2", 0) != 0) continue;
+            out.pushes.push_back(frames[seen]);
+            now.push_back(std::stoi(frames[seen].substr(2, 2), nullptr, 16));
+        }
+        out.perSecond.push_back(now);
+    }
+    EXPECT_TRUE(rig.app.state.isEnd) << "the ride reaches the road's end";
+    return out;
+}
+
+}  // namespace
+
+TEST(MapsRide, TheInclineMapperSmoothsARouteOnlyWhenTurnedOn) {
+    const SteepRide today = rideSteep(std::nullopt);
+    int biggestStep = 0, previous = 0;
+    for (const auto& second : today.perSecond)
+        for (int v : second) biggestStep = std::max(biggestStep, std::abs(v - std::exchange(previous, v)));
+    ASSERT_GE(biggestStep, 5) << "the road's climb reaches the console in one jump without the mapper";
+
+    bridge::BridgeChoice off;
+    off.mapper.gain = 2;  // settings that would show, were the mapper used
+    off.mapper.maxChangePerSecond = 1;
+    EXPECT_EQ(rideSteep(off).pushes, today.pushes) << "off, a ride sends exactly what it sent before";
+
+    struct Case {
+        double limit;
+        int smoothing;
+    };
+    for (const Case c : {Case{1, 3}, Case{2, 1}}) {
+        SCOPED_TRACE(c.limit);
+        bridge::BridgeChoice on;
+        on.mapperOnRoutes = true;
+        on.mapper.maxChangePerSecond = c.limit;
+        on.mapper.smoothingSeconds = c.smoothing;
+        const SteepRide smooth = rideSteep(on);
+        int top = 0, last = 0;
+        for (std::size_t s = 0; s < smooth.perSecond.size(); ++s) {
+            const int before = last;
+            for (int v : smooth.perSecond[s]) last = v;
+            EXPECT_LE(std::abs(last - before), c.limit) << "second " << s;
+            for (int v : smooth.perSecond[s]) EXPECT_LE(std::abs(v - before), c.limit) << "second " << s;
+            top = std::max(top, last);
+        }
+        EXPECT_EQ(top, 15) << "the climb is still followed to the console's top";
+        EXPECT_EQ(last, 0) << "and down again where the road falls";
+    }
 }

@@ -1,6 +1,6 @@
 // The Direct Connect server on 127.0.0.1 with a client of our own: connect, discover, subscribe,
 // take control, set targets and read the data notifications that follow; a second client is
-// refused control; a dropped connection loses it.
+// refused control; a dropped connection loses it; the app serves it as its settings chose.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,15 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <QTcpServer>
+
+#include "App.h"
+#include "BridgeTransports.h"
 #include "DirConServer.h"
+#include "QtLoop.h"
+#include "bridge/BridgeChoice.h"
+#include "console/DemoBridge.h"
+#include "engine/Clock.h"
 #include "ftms/Characteristics.h"
 #include "ftms/MachineData.h"
 
@@ -235,3 +243,58 @@ TEST(DirConServer, TheRunnerServesItsConsole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A free port on 127.0.0.1 just now (the settings keep ports from 1024 on, so not 0).
+quint16 freePort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+    return probe.serverPort();
+}
+
+}  // namespace
+
+// The app's own bridge, as the settings turn it on: the host makes the network transport on
+// 127.0.0.1 at the chosen port once the demo treadmill is identified, and a training app rides it.
+TEST(DirConServer, TheAppServesWhatItsSettingsChose) {
+    QtLoop loop;
+    engine::SystemClock clock;
+    engine::Log log;
+    engine::RecordingPlatform platform;
+    sim::DemoBridge console(loop, sim::ConsoleConfig::treadmill());
+    App app(AppEnv{loop, clock, log, platform, console, "", {}});
+    app.start();
+    bridge::BridgeChoice choice;
+    choice.enabled = true;
+    choice.port = freePort();
+    ASSERT_NE(choice.port, 0);
+    choice.topSpeedKmh = 6;
+    bridge::saveBridgeChoice(app.db, choice);
+    bridge::BridgeHost host(app, bridgeTransports(QHostAddress::LocalHost, {}), true);
+    EXPECT_EQ(host.status(), std::string(bridge::status::kNoConsole)) << "nothing to present yet";
+    console.connect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.bridge() && host.bridge()->running(); }, 10000))
+        << host.status();
+    EXPECT_EQ(host.status(), std::string(bridge::status::kServing));
+
+    Client trainingApp(choice.port);
+    ASSERT_TRUE(trainingApp.connected()) << "the chosen port on 127.0.0.1";
+    ASSERT_TRUE(trainingApp.ask(dircon::Type::DiscoverServices, {}));
+    ASSERT_EQ(trainingApp.ask(dircon::Type::EnableNotifications, dircon::enableData(uuid::controlPoint, true))->code, 0);
+    EXPECT_EQ(trainingApp.writeCp("00"), "800001");
+    EXPECT_EQ(trainingApp.writeCp("07"), "800701");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.play.built() && app.state.isCanLoopAskBT; }, 15000));
+    EXPECT_EQ(trainingApp.writeCp("02E803"), "800201") << "10 km/h asked";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return console.console().speedSetPoint() == 6.0; }, 5000))
+        << "the settings' cap holds it at 6: " << console.console().speedSetPoint();
+
+    choice.enabled = false;
+    bridge::saveBridgeChoice(app.db, choice);
+    callHook(app.hooks.bridgeChoiceChanged);
+    EXPECT_EQ(host.transport(), nullptr);
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, choice.port);
+    EXPECT_FALSE(late.waitForConnected(1000)) << "turned off, the port is closed";
+    app.applicationEvent("exit");
+}

@@ -31,6 +31,7 @@
 #include "Script.h"
 #include "ShellRig.h"
 #include "ShellView.h"
+#include "bridge/BridgeHost.h"
 #include "bridge/TrainingBridge.h"
 #include "cloud/CloudServer.h"
 #include "console/DemoBridge.h"
@@ -74,8 +75,19 @@ const Screen kScreens[] = {
              "tap game\nwait 300\ncheck coming-soon alert"},
     // While connected, the connect button asks before it disconnects; then a tap opens the picker (on
     // the iPad over the device list screen, once the menu behind it is gone).
-    {"device picker", "tap mbtnConnect\nwait 300\ncheck disconnect question\npress DISCONNECT_ALERT 1\nwait 300\n"
-                      "tap mbtnConnect\nwait 1500\ncheck\npick 5\nwait 100\nwrongPort\ncheck network form"},
+    {"device picker", "tap mbtnConnect
+wait 300
+check disconnect question
+press DISCONNECT_ALERT 1
+wait 300
+"
+                      "tap mbtnConnect
+wait 1500
+check
+pick 7
+wait 100
+wrongPort
+check network form"},
     {"quick start", QUICK_RUNNING "check running\ntap background\nwait 100\nlongest\ncheck sliders\n"
                     "wait 4000\ntap heartButton\nwait 100\nlongest\ncheck heart chart\ntap pauseBtn\nwait 600\n"
                     "check paused\ntap startBtn\nwait 5000\nkeyOut\nwait 600\ncheck safety key lost\nkeyIn\nwait 2500\n"
@@ -127,6 +139,11 @@ const Screen kScreens[] = {
     {"workout page", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500"},
     // A training app takes control and starts (its own quick start opens), then goes away.
     {"training app", "bridgeStart\nwait 7000\nlongest\ncheck running\nbridgeGone\nwait 1500\ncheck lost app"},
+    // The settings' training apps section on both its pages, the bridge's longest status line shown,
+    // and a port out of range refused.
+    {"training apps settings", SETTINGS "\ntap btnTrainingApps\nwait 1500\nbridgeStatusLongest\nwait 1100\n"
+                               "check bridge page\ntype BRIDGE_PORT 80\nwait 600\ncheck port refused\n"
+                               "press BRIDGE_PORT_ALERT 1\nchoose BRIDGE_TABS 2\nwait 300"},
     {"route screen", ROUTE_SCREEN "check chooser\nroute 3\nwait 300\ncheck route picked\ntap startBtn\nwait 4100\n"
                      "longest\ncheck at its end"},
     // A road kept as a favourite, then the list with it, in editing mode.
@@ -174,6 +191,7 @@ const QStringList kSameInEveryLanguage{
     QStringLiteral("lbs"),    QStringLiteral("BLE"),  QStringLiteral("Trelvo+"),   QStringLiteral("ver 2.0.4"),
     QStringLiteral("User"),   QString::fromLatin1(kLongNickname),
     QStringLiteral("Castell Climb"),  // the favourite road's name, as the script types it
+    QStringLiteral("Trelvo"),         // the name the bridge is found by
     QStringLiteral("i42")};           // an athlete id as the script types it
 // Table texts that stay English by agreement: program names kept in some languages, and the
 // safety key's English text in Spanish and Chinese.
@@ -351,6 +369,8 @@ class LayoutRig {
             } else if (line == "bridgeGone") {
                 gatt.disconnect(1);
                 bridge.reset();
+            } else if (line == "bridgeStatusLongest") {
+                bridgeStatusLongest();
             } else if (line == "wrongPort") {
                 picker.pickNetwork(QStringLiteral("127.0.0.1"), 0);
             } else if (!runner->runLine(withPrefix(line), n)) {
@@ -362,6 +382,15 @@ class LayoutRig {
         why = out.str();
         out.str({});
         return ok;
+    }
+
+    // What a bridge's host would say: its longest sentence in the language.
+    void bridgeStatusLongest() {
+        std::string key;
+        for (const char* k : {bridge::status::kOff, bridge::status::kNoConsole, bridge::status::kServing,
+                              bridge::status::kCannotStart, bridge::status::kNoBluetooth, bridge::status::kNetworkOnly})
+            if (key.empty() || app.strings.text(k).size() > app.strings.text(key).size()) key = k;
+        app.hooks.bridgeStatus = [key] { return key; };
     }
 
     // The current profile linked to the stand-in's demo account, as the settings' login leaves it
@@ -495,6 +524,9 @@ TEST_P(ShellLayoutOnEachShape, EveryScreenOnEveryConsoleInEveryLanguage) {
     const LanguageCheck languageCheck{.allowed = kSameInEveryLanguage};
     // TRELVO_LAYOUT_ONLY=de_DE,ja_JP narrows the run to some languages while working on a screen.
     const QStringList only = qEnvironmentVariable("TRELVO_LAYOUT_ONLY").split(',', Qt::SkipEmptyParts);
+    // TRELVO_LAYOUT_SCREENS=settings keeps the screens whose name holds it; TRELVO_LAYOUT_SHOTS=DIR
+    // saves each look as a picture there.
+    const QString screens = qEnvironmentVariable("TRELVO_LAYOUT_SCREENS");
     const QString shots = qEnvironmentVariable("TRELVO_LAYOUT_SHOTS");
     QStringList faults;
     for (const Language& language : kLanguages) {
@@ -505,6 +537,7 @@ TEST_P(ShellLayoutOnEachShape, EveryScreenOnEveryConsoleInEveryLanguage) {
         LayoutCheck check{.region = QString::fromLatin1(language.region), .rightToLeft = rtl};
         for (int demo = 0; demo < int(sim::demoConsoles().size()); ++demo) {
             for (const Screen& screen : kScreens) {
+                if (!screens.isEmpty() && !QLatin1String(screen.name).contains(screens)) continue;
                 // Screens before may have disconnected (the picker's button, a lost link).
                 if (!rig.app.state.isConnected || rig.connectedDemo != demo) rig.connect(demo);
                 rig.backToMenu();
@@ -515,6 +548,11 @@ TEST_P(ShellLayoutOnEachShape, EveryScreenOnEveryConsoleInEveryLanguage) {
                              QLatin1String(language.locale), QLatin1String(deviceName(demo)));
                 };
                 auto look = [&](const QString& state) {
+                    if (!shots.isEmpty()) {
+                        QString file = where(state).remove(QLatin1String(": "));
+                        file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]+")), QStringLiteral("-"));
+                        rig.view->grab().save(shots + '/' + QLatin1String(GetParam().name) + '-' + file + ".png");
+                    }
                     const auto drawn = check.collect(rig.view->content());
                     for (const QString& f : check.faults(drawn, rig.view->content())) faults << where(state) + f;
                     for (const QString& f : DrawnCheck{}.faults(rig.view->content())) faults << where(state) + f;

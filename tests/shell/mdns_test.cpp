@@ -1,10 +1,18 @@
 // The network transport's mDNS record: its TXT as apps read it, and its publication through a real
-// Avahi daemon, found again with avahi-browse. Skipped, with the reason, where no daemon runs.
+// Avahi daemon, found again with avahi-browse. Where none runs and the tests run as root (CI on a
+// fresh system), the test starts a bus and a daemon of its own for the while; otherwise it is
+// skipped with the reason.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <iostream>
+
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "DirConServer.h"
@@ -26,7 +34,90 @@ TEST(Mdns, TheRecordOfTheNetworkTransport) {
     EXPECT_EQ(r.txt[2], (std::pair<std::string, std::string>{"ble-service-uuids", "0x1826,0x1818,0x180D"}));
 }
 
+QString program(const char* name) {
+    return QStandardPaths::findExecutable(QString::fromLatin1(name),
+                                          {"/usr/sbin", "/usr/bin", "/sbin", "/bin", "/usr/local/sbin"});
+}
+
+// Whether an Avahi daemon answers on the bus the environment names.
+bool avahiRuns() {
+    const QString avahi = program("avahi-daemon");
+    if (avahi.isEmpty()) return false;
+    QProcess check;
+    check.start(avahi, {"--check"});
+    return check.waitForFinished(5000) && check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
+}
+
+// A message bus and an Avahi daemon of the test's own, in a temporary folder: no system file is
+// changed but the daemon's pid file, which it removes itself. Both are stopped by their ids.
+class OwnResponder {
+  public:
+    // Empty when a responder is there (the system's, or ours now); otherwise why there is none.
+    std::string start() {
+        if (avahiRuns()) return {};
+        if (::geteuid() != 0) return "no Avahi daemon runs, and only root may start one";
+        const QString bus = program("dbus-daemon"), avahi = program("avahi-daemon");
+        if (bus.isEmpty() || avahi.isEmpty()) return "dbus-daemon or avahi-daemon is not installed";
+        if (!dir_.isValid()) return "no temporary folder";
+        const QString socket = dir_.filePath(QStringLiteral("bus"));
+        const QString busConf = dir_.filePath(QStringLiteral("bus.conf")), avahiConf = dir_.filePath(QStringLiteral("avahi.conf"));
+        if (!write(busConf, QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                                           "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                           "<busconfig><type>system</type><listen>unix:path=%1</listen>"
+                                           "<auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
+                                           "<allow own=\"*\"/><allow send_type=\"*\"/><allow receive_type=\"*\"/></policy>"
+                                           "</busconfig>\n").arg(socket)) ||
+            !write(avahiConf, QStringLiteral("[server]\nuse-ipv6=no\n[wide-area]\nenable-wide-area=no\n"
+                                             "[publish]\npublish-workstation=no\npublish-hinfo=no\n")))
+            return "cannot write the daemons' configuration";
+        bus_.start(bus, {"--config-file=" + busConf, "--nofork"});
+        if (!bus_.waitForStarted(5000) || !QTest::qWaitFor([&] { return QFile::exists(socket); }, 5000))
+            return "the message bus did not start: " + bus_.readAllStandardError().toStdString();
+        oldBus_ = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + socket).toUtf8());
+        busSet_ = true;
+        madeRunDir_ = !QDir(QStringLiteral("/run/avahi-daemon")).exists();
+        avahi_.setProcessChannelMode(QProcess::MergedChannels);
+        avahi_.start(avahi, {"-f", avahiConf, "--no-drop-root", "--no-chroot", "--no-rlimits"});
+        if (!avahi_.waitForStarted(5000) ||
+            !QTest::qWaitFor([&] { return avahi_.state() != QProcess::Running || avahiRuns(); }, 10000) ||
+            avahi_.state() != QProcess::Running)
+            return "avahi-daemon did not start: " + avahi_.readAll().toStdString();
+        std::cout << "started a message bus (" << bus_.processId() << ") and avahi-daemon (" << avahi_.processId()
+                  << ") for this test\n";
+        return {};
+    }
+    ~OwnResponder() {
+        for (QProcess* p : {&avahi_, &bus_}) {
+            if (p->state() == QProcess::NotRunning) continue;
+            p->terminate();  // SIGTERM to this process id: the daemon leaves as it should
+            if (!p->waitForFinished(5000)) p->kill();
+        }
+        if (busSet_) {
+            if (oldBus_.isNull()) {
+                qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+            } else {
+                qputenv("DBUS_SYSTEM_BUS_ADDRESS", oldBus_);
+            }
+        }
+        if (madeRunDir_) QDir().rmdir(QStringLiteral("/run/avahi-daemon"));  // only when left empty
+    }
+
+  private:
+    static bool write(const QString& file, const QString& text) {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) == text.toUtf8().size();
+    }
+    QTemporaryDir dir_;
+    QProcess bus_, avahi_;
+    QByteArray oldBus_;
+    bool busSet_ = false, madeRunDir_ = false;
+};
+
 TEST(Mdns, PublishedThroughTheSystemsResponder) {
+    // Before the first use of the bus: the client library reads its address once.
+    OwnResponder own;
+    if (const std::string why = own.start(); !why.empty()) GTEST_SKIP() << "no mDNS responder here: " << why;
     MdnsPublisher publisher;
     std::string published, problem;
     bool done = false;
@@ -46,7 +137,9 @@ TEST(Mdns, PublishedThroughTheSystemsResponder) {
     p.start(browse, {"-rtp", "_wahoo-fitness-tnp._tcp"});
     ASSERT_TRUE(p.waitForFinished(15000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_TRUE(out.contains(QString::fromStdString(published))) << out.toStdString();
+    // avahi-browse -p writes a name's spaces as \032.
+    EXPECT_TRUE(out.contains(QString::fromStdString(published).replace(' ', QStringLiteral("\\032"))))
+        << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("\"ble-service-uuids=0x1826\""))) << out.toStdString();
 }
 

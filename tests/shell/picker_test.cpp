@@ -14,7 +14,7 @@ namespace {
 
 struct PickerRig : LinkRig {
     DevicePicker picker{{loop, links, defaultBleServices(), [] { return true; }}};
-    int demos = int(sim::demoConsoles().size());
+    int demos = int(sim::demoNames().size());
 };
 
 TEST(ShellPicker, ListsTheDemosThenWhatTheScanFindsThenTheNetwork) {
@@ -23,7 +23,9 @@ TEST(ShellPicker, ListsTheDemosThenWhatTheScanFindsThenTheNetwork) {
     EXPECT_TRUE(r.picker.isOpen());
     const QStringList entries = r.picker.entries();
     ASSERT_EQ(entries.size(), r.demos + 1) << "nothing found yet";
-    const char* const demos[] = {"Treadmill (demo)", "Bike (demo)", "Elliptical (demo)", "Unknown console (demo)"};
+    const char* const demos[] = {"Treadmill (demo)",          "Bike (demo)",
+                                 "Elliptical (demo)",         "Unknown console (demo)",
+                                 "Standard treadmill (demo)", "Smart bike (demo)"};
     ASSERT_EQ(std::size(demos), std::size_t(r.demos));
     for (int i = 0; i < r.demos; ++i) EXPECT_EQ(entries[i].toStdString(), demos[i]);
     EXPECT_EQ(entries.back(), QStringLiteral("Console on the network"));
@@ -37,14 +39,14 @@ TEST(ShellPicker, ListsTheDemosThenWhatTheScanFindsThenTheNetwork) {
 }
 
 TEST(ShellPicker, PickingADemoClosesThePickerAndConnectsIt) {
-    for (int i = 0; i < int(sim::demoConsoles().size()); ++i) {
-        SCOPED_TRACE(sim::demoConsoles()[i].name);
+    for (int i = 0; i < int(sim::demoNames().size()); ++i) {
+        SCOPED_TRACE(sim::demoNames()[i]);
         PickerRig r;
         r.picker.show();
         r.picker.pick(i);
         EXPECT_FALSE(r.picker.isOpen());
         ASSERT_TRUE(r.links.current());
-        EXPECT_EQ(r.links.current()->describe(), sim::demoConsoles()[i].name);
+        EXPECT_EQ(r.links.current()->describe(), sim::demoNames()[i]);
         r.loop.advance(5000);
         EXPECT_TRUE(r.app.state.isConnected);
     }

@@ -60,6 +60,14 @@ const char* const kAddedKeys[] = {
     "chooseUserTitle", "safetykeyhint", "logoutRemoves", "askDisconnectTitle", "askDisconnect", "pausedTitle",
     "pauseMenu", "pauseStart", "pauseResume", "pauseRestart", "loginNameLabel", "loginPasswordLabel",
     "loginNameHint", "loginPasswordHint", "loginUnreachable", "historyEmpty", "calendarEmpty",
+    // the demo standard machines in the picker
+    "standardTreadmill", "smartBike",
+    // the training apps' settings
+    "trainingApps", "bridgePageServe", "bridgePageMapper", "bridgeOn", "bridgeNetwork", "bridgeBoth",
+    "bridgeName", "bridgePort", "bridgePortRange", "bridgeTopSpeed", "bridgeTopIncline", "bridgeBottomIncline",
+    "mapperGain", "mapperOffset", "mapperFloor", "mapperCeiling", "mapperChange", "mapperSmoothing",
+    "mapperOnRoutes", "bridgeStatusOff", "bridgeStatusNoConsole", "bridgeStatusServing",
+    "bridgeStatusCannotStart", "bridgeStatusNoBluetooth", "bridgeStatusNetworkOnly",
     // the training platforms: their settings and the uploads from the history
     "platforms", "keyPlatform", "oauthPlatform", "athleteId", "apiKey", "platformSave", "platformForget",
     "platformSignIn", "platformSignOut", "platformSetUp", "platformNotSetUp", "platformSignedIn",
@@ -190,6 +198,11 @@ const std::set<Pair>& keptEnglish() {
         s.insert({"strings_de", "min"});
         s.insert({"strings_fr", "unknownConsole"});
         s.insert({"strings_it", "unknownConsole"});
+        // The same words in the training apps' settings.
+        s.insert({"strings_de", "bridgeName"});
+        s.insert({"strings_de", "bridgePort"});
+        s.insert({"strings_fr", "bridgePort"});
+        s.insert({"strings_fr", "mapperGain"});
         for (std::string_view table : {"strings_es", "strings_zh_CN", "strings_zh_TW"}) {
             s.insert({table, "safetykeylose"});
         }

@@ -1,0 +1,30 @@
+#pragma once
+// A standard fitness machine over the network transport (Direct Connect over TCP), driven as a
+// console: the socket is ours, the protocol is the core's (DirConCentral), and the app's frames are
+// answered by a MachineConsole.
+
+#include <QString>
+#include <QTcpSocket>
+
+#include "ConsoleLink.h"
+#include "ftms/DirConCentral.h"
+#include "ftms/MachineConsole.h"
+
+class DirConConsoleLink final : public ConsoleLink {
+  public:
+    DirConConsoleLink(engine::Loop& loop, QString host, quint16 port);
+    ~DirConConsoleLink() override;
+
+    engine::NativeBridge& bridge() override { return machine_; }
+    ftms::MachineConsole& machine() { return machine_; }
+    void open() override { machine_.connect(); }
+    void close() override { machine_.close(); }
+    std::string describe() const override;
+
+  private:
+    QTcpSocket socket_;
+    QString host_;
+    quint16 port_;
+    ftms::DirConCentral central_;
+    ftms::MachineConsole machine_;
+};
