@@ -75,19 +75,8 @@ const Screen kScreens[] = {
              "tap game\nwait 300\ncheck coming-soon alert"},
     // While connected, the connect button asks before it disconnects; then a tap opens the picker (on
     // the iPad over the device list screen, once the menu behind it is gone).
-    {"device picker", "tap mbtnConnect
-wait 300
-check disconnect question
-press DISCONNECT_ALERT 1
-wait 300
-"
-                      "tap mbtnConnect
-wait 1500
-check
-pick 7
-wait 100
-wrongPort
-check network form"},
+    {"device picker", "tap mbtnConnect\nwait 300\ncheck disconnect question\npress DISCONNECT_ALERT 1\nwait 300\n"
+                      "tap mbtnConnect\nwait 1500\ncheck\npick 7\nwait 100\nwrongPort\ncheck network form"},
     {"quick start", QUICK_RUNNING "check running\ntap background\nwait 100\nlongest\ncheck sliders\n"
                     "wait 4000\ntap heartButton\nwait 100\nlongest\ncheck heart chart\ntap pauseBtn\nwait 600\n"
                     "check paused\ntap startBtn\nwait 5000\nkeyOut\nwait 600\ncheck safety key lost\nkeyIn\nwait 2500\n"
