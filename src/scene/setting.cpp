@@ -207,10 +207,10 @@ void SettingScene::create(engine::Group& view) {
     updateValueInView();
 
     if (st.mobileType == "ios") {
-        // Above the training platforms' button, on the height's row.
+        // Beside the units, where the right column's buttons leave it room.
         widgets().checkbox({.name = "BLE_CHK",
                             .x = st.screenW - 60,
-                            .y = st.screenH * 0.68,
+                            .y = 116,
                             .size = 26,
                             .label = "BLE",
                             .checked = setting_.isBLE == 1,
