@@ -95,3 +95,11 @@ row "bridge: control-point write to console frame" "$(printf '%.0f ms, %.2f slot
   "$slots" "<=" 1 "the next push slot (<= 1 slot)"
 us=$(echo "$out" | counter BM_NotificationsPerSecond us_per_second)
 row "bridge: notification cost per second (core time)" "$(printf '%.2f us' "${us:-0}")" "$us" "<" 50 "< 50 us"
+# A heart-rate strap: one packet while it delivers (readout, chart point, state), and each packet of
+# a flood beyond a strap's pace.
+out=$("$build/strap_bench" 2>&1)
+echo "$out" >&2
+us=$(echo "$out" | counter BM_StrapPacketOnTheWorkout/iterations:2000 us_per_packet)
+row "strap: one packet on the workout screen" "$(printf '%.2f us' "${us:-0}")" "$us" "<" 50 "< 50 us"
+ns=$(echo "$out" | counter BM_StrapFlood ns_per_packet)
+row "strap: a flood's packet beyond the pace" "$(printf '%.0f ns' "${ns:-0}")" "$ns" "<" 1000 "< 1 us"

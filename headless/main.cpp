@@ -22,6 +22,7 @@
 #include "ftms/DirCon.h"
 #include "platforms/StandInBrowser.h"
 #include "route/Route.h"
+#include "strap/DemoStrap.h"
 
 #ifdef TRELVO_HAVE_IO
 #include <QCoreApplication>
@@ -179,7 +180,13 @@ int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine
     if (!browser && http) browser = std::make_unique<sim::StandInBrowser>(*http);
     AppEnv env{loop, clock, log, platform, bridge, o.data, config, http};
     env.signInBrowser = browser.get();
+    // The demo strap is there on every link: "strap demo" chooses it.
+    sim::DemoStrap strap(loop);
+    env.strapPort = &strap;
     App app(std::move(env));
+    strap.onPacket = [&app](const ftms::Bytes& value) { app.heart.packet(value); };
+    strap.onLost = [&app] { app.heart.linkLost(); };
+    driver.strap = [&strap](std::string_view line) { return sim::applyStrapFault(line, strap); };
     engine::MemoryRenderer renderer(&loop);
     app.stage.setObserver(&renderer);
     app.start();

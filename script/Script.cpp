@@ -38,6 +38,8 @@ std::span<const ScriptRunner::Info> ScriptRunner::builtins() {
         {"maps", "", "what the map stand-in was asked", 1, &R::maps},
         {"console", "FAULT",
          "a fault at the demo console (key-out, key-in, pause, resume, drop, silent N, ...)", 2, &R::console},
+        {"strap", "demo|none|bpm N|silent MS|short|flags|no-contact|flood N|drop",
+         "chooses the demo heart-rate strap (or none), sets its rate, makes it fail", 2, &R::strap},
         {"bridge", "write UUID HEX|read UUID|notes [UUID]|connect|disconnect",
          "a training app's request to the bridge, in-process (virtual time)", 2, &R::bridge},
         {"login", "USER PASSWORD", "the cloud login; its outcome is printed during a later wait", 3,

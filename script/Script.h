@@ -26,6 +26,9 @@ class ScriptRunner {
         std::function<bool(const std::string& file)> screenshot;  // saves what the window shows
         // A fault at the console simulator ("console ..."); an error text, or absent when done.
         std::function<std::optional<std::string>(std::string_view line)> console;
+        // The demo heart-rate strap's doing ("strap bpm 120", "strap silent 8000"...); an error text,
+        // or absent when done.
+        std::function<std::optional<std::string>(std::string_view line)> strap;
         // A training app's request to the bridge ("bridge ..."); an error text, or absent when done.
         std::function<std::optional<std::string>(std::string_view line, std::ostream& out)> bridge;
         // Waits for the window's next frame; false without a window or when none came. For the
@@ -80,6 +83,7 @@ class ScriptRunner {
     bool wait(const Words& w, int n);
     bool console(const Words& w, int n);
     bool bridge(const Words& w, int n);
+    bool strap(const Words& w, int n);
     bool log(const Words& w, int n);
     bool timed(const Words& w, int n);
     bool memory(const Words& w, int n);

@@ -97,6 +97,18 @@ bool ScriptRunner::bridge(const Words& w, int n) {
     return true;
 }
 
+bool ScriptRunner::strap(const Words& w, int n) {
+    const std::string line = w.size() == 2 ? w[1] : "";
+    if (line == "none") return app_.chooseStrap(std::nullopt), true;
+    if (line == "demo") {
+        app_.chooseStrap(StrapChoice{"demo", app_.strings.str("pickerDemoStrap").value_or("demo strap")});
+        return true;
+    }
+    if (!driver_.strap) return notHere(n, "no demo strap");
+    if (auto error = driver_.strap(line)) return fail(n, "strap: " + *error);
+    return true;
+}
+
 bool ScriptRunner::log(const Words&, int) {
     for (const auto& l : app_.log().takeNew()) out_ << l << "\n";
     return true;

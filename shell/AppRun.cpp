@@ -111,6 +111,7 @@ void scheduleJob(App& app, ShellView& view, DevicePicker& picker, engine::Memory
                                                   ? name
                                                   : dir.filePath(name));
                     },
+                .strap = job.strap,
                 .nextFrame = [&view] { return nextFrame(view); },
                 .settle = [&view] { settle(view); },
             };

@@ -6,7 +6,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 class App;
 class DevicePicker;
@@ -18,6 +20,7 @@ class MemoryRenderer;
 struct ScriptJob {
     QString script, screenshot;
     std::function<void(const std::string& json)> pickRoute;  // the script's `route`, as the route map
+    std::function<std::optional<std::string>(std::string_view line)> strap;  // the script's `strap`
 };
 
 // For the start-up benchmark: with TRELVO_QUIT_AFTER_FIRST_FRAME set, the app quits as soon as

@@ -35,6 +35,7 @@
 #include "Settings.h"
 #include "ShellPlatform.h"
 #include "ShellView.h"
+#include "StrapLink.h"
 #include "TcpLink.h"
 #include "engine/Clock.h"
 
@@ -117,10 +118,16 @@ int main(int argc, char** argv) {
     });
     AppEnv env{loop, clock, log, platform, links, dataDir.toStdString(), settings.app, &http, {}, &folders};
     env.signInBrowser = &signIn;
+    StrapLinks straps(loop);
+    env.strapPort = &straps;
     App app(std::move(env));
+    straps.onPacket = [&app](const ftms::Bytes& value) { app.heart.packet(value); };
+    straps.onLost = [&app] { app.heart.linkLost(); };
 
     DevicePicker picker({loop, links, settings.bleServices, [&app] { return app.state.setting.isBLE != 0; },
-                         [&app](std::string_view key) { return app.strings.str(key); }});
+                         [&app](std::string_view key) { return app.strings.str(key); },
+                         [&app] { return app.heart.chosen(); },
+                         [&app](std::optional<StrapChoice> strap) { app.chooseStrap(std::move(strap)); }});
     links.onShowDeviceList = [&picker] { picker.show(); };
     links.onHideDeviceList = [&picker] { picker.close(); };
     RoutePicker routes(links, [&app](const std::string& key) { return app.strings.str(key); });
@@ -156,10 +163,12 @@ int main(int argc, char** argv) {
 
     quitAfterFirstFrameWhenAsked(view);
     scheduleJob(app, view, picker, mirror ? &*mirror : nullptr,
-                {options->script, options->screenshot, [&links, &routes](const std::string& json) {
+                {options->script, options->screenshot,
+                 [&links, &routes](const std::string& json) {
                      routes.close();
                      links.deliverMapData(json);
-                 }});
+                 },
+                 [&straps](std::string_view line) { return sim::applyStrapFault(line, straps.demo()); }});
     const int code = qapp.exec();
     app.stage.setObserver(nullptr);
     return code;

@@ -24,6 +24,7 @@
 #include "plugins/bluetooth.h"
 #include "plugins/cloud.h"
 #include "plugins/database.h"
+#include "plugins/heartSource.h"
 #include "plugins/i18n.h"
 #include "plugins/polling.h"
 #include "state.h"
@@ -45,6 +46,7 @@ struct AppEnv {
     // memory without a data folder).
     engine::SecretStore* secrets = nullptr;
     engine::SignInBrowser* signInBrowser = nullptr;  // none: the OAuth platform cannot be signed in to
+    strap::Port* strapPort = nullptr;                // none: no heart-rate strap is connected
 };
 
 class App {
@@ -71,6 +73,11 @@ class App {
     // What an iOS native layer does, where nothing is registered: it calls the entry points above.
     void bindEntryPoints(engine::NativeBridge& bridge);
 
+    // The current profile's heart-rate strap: chosen (and remembered) or, after a profile switch,
+    // the one it remembers.
+    void chooseStrap(std::optional<StrapChoice> strap);
+    void followUserStrap();
+
     bool simulator() const { return env_.platform.info().environment == "simulator"; }
     engine::Loop& loop() { return env_.loop; }
     engine::Log& log() { return env_.log; }
@@ -89,6 +96,7 @@ class App {
     Polling polling;
     UIBase ui;
     PlayDelegate play;                // the workout screen
+    HeartSource heart;                // the strap or the console
     engine::OfflineHttp offlineHttp;  // serves when the platform gives no HTTP client
     Cloud cloud;
 
@@ -103,4 +111,5 @@ class App {
     bool started_ = false;
     bool keyHandlerInstalled_ = false;
     bool eventHandlerInstalled_ = false;
+    std::optional<std::int64_t> strapUser_;  // the profile whose strap is chosen
 };

@@ -22,6 +22,8 @@ App::App(AppEnv env)
                             [this] { play.heartMotion(); }}),
       ui(UIBase::Deps{state, stage, composer, env.loop, env.bridge, db}),
       play(*this),
+      heart(HeartSource::Deps{env.loop, env.log, [this](int bpm) { play.strapReading(bpm); },
+                              [this] { play.showHeartSource(); }, env.strapPort}),
       offlineHttp(env.loop),
       cloud(env.http ? *env.http : offlineHttp, env.log, db, state),
       env_(std::move(env)) {
@@ -61,6 +63,7 @@ void App::start() {
     db.open(env_.dataDir, env_.clock);
     strings.load(info.locale, env_.log);
     ui.load();
+    followUserStrap();
 
     setStartValues();
 
@@ -144,6 +147,22 @@ void App::bindEntryPoints(engine::NativeBridge& bridge) {
     bridge.setIsConnectingRef([this] { connecting(); });
     bridge.setIsDisConnectingRef([this] { disconnecting(); });
     bridge.setReadMapDataRef([this] { readMapData(); });
+}
+
+void App::chooseStrap(std::optional<StrapChoice> strap) {
+    const auto user = db.getCurrentUser();
+    if (user) db.saveStrap(user->id, strap);
+    strapUser_ = user ? std::optional<std::int64_t>(user->id) : std::nullopt;
+    heart.choose(std::move(strap));
+}
+
+void App::followUserStrap() {
+    const auto user = db.getCurrentUser();
+    const auto id = user ? std::optional<std::int64_t>(user->id) : std::nullopt;
+    if (id == strapUser_) return;
+    strapUser_ = id;
+    const auto remembered = id ? db.getStrap(*id) : std::nullopt;
+    if (remembered != heart.chosen()) heart.choose(remembered);
 }
 
 void App::readMapData() {

@@ -53,3 +53,9 @@ struct MapRoad {
     std::string jsonData;
     std::string name;
 };
+
+// The heart-rate strap a profile reads: "demo" or a Bluetooth address, and the name it was shown by.
+struct StrapChoice {
+    std::string id, name;
+    bool operator==(const StrapChoice&) const = default;
+};

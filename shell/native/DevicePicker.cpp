@@ -6,6 +6,8 @@
 #include "DemoLink.h"
 #include "RfcommConsoleLink.h"
 #include "TcpLink.h"
+#include "ftms/Bytes.h"
+#include "strap/DemoStrap.h"
 
 namespace {
 
@@ -31,6 +33,10 @@ const std::pair<const char*, const char*> kEnglish[] = {
     {"pickerUnknown", "Unknown console"},
     {"standardTreadmill", "Standard treadmill"},
     {"smartBike", "Smart bike"},
+    {"pickerDemoStrap", "Heart-rate strap (demo)"},
+    {"pickerStrap", "%1 (heart-rate strap)"},
+    {"pickerNoStrap", "No strap: the console's heart rate"},
+    {"pickerStrapInUse", "%1 (in use)"},
 };
 
 // The string key of the type a demo console reports.
@@ -74,7 +80,32 @@ QStringList DevicePicker::entries() const {
     }
     for (const auto& info : devices_) out << deviceText(info);
     out << networkEntry();
+    for (const auto& strap : strapEntries()) out << strapText(strap);
     return out;
+}
+
+std::vector<std::optional<StrapChoice>> DevicePicker::strapEntries() const {
+    std::vector<std::optional<StrapChoice>> out;
+    if (!d_.chooseStrap) return out;
+    out.push_back(StrapChoice{sim::DemoStrap::kId, text(QStringLiteral("pickerDemoStrap")).toStdString()});
+    for (const auto& info : straps_)
+        out.push_back(StrapChoice{info.address().toString().toStdString(), info.name().toStdString()});
+    if (d_.chosenStrap && d_.chosenStrap()) out.push_back(std::nullopt);
+    return out;
+}
+
+QString DevicePicker::strapText(const std::optional<StrapChoice>& strap) const {
+    if (!strap) return text(QStringLiteral("pickerNoStrap"));
+    QString name =
+        strap->id == sim::DemoStrap::kId
+            ? QString::fromStdString(strap->name)
+            : text(QStringLiteral("pickerStrap"))
+                  .arg(strap->name.empty() ? text(QStringLiteral("pickerNoName")) + QStringLiteral("  ") +
+                                                 QString::fromStdString(strap->id)
+                                           : QString::fromStdString(strap->name));
+    const auto chosen = d_.chosenStrap ? d_.chosenStrap() : std::nullopt;
+    if (chosen && chosen->id == strap->id) name = text(QStringLiteral("pickerStrapInUse")).arg(name);
+    return name;
 }
 
 bool DevicePicker::ble() const {
@@ -110,6 +141,7 @@ void DevicePicker::stopScan() {
 void DevicePicker::scan() {
     stopScan();
     devices_.clear();
+    straps_.clear();
     status_.clear();
     agent_ = new QBluetoothDeviceDiscoveryAgent(this);
     agent_->setLowEnergyDiscoveryTimeout(kScanMs);
@@ -140,9 +172,12 @@ void DevicePicker::found(const QBluetoothDeviceInfo& info) {
         ble() ? bool(info.coreConfigurations() & QBluetoothDeviceInfo::LowEnergyCoreConfiguration)
               : bool(info.coreConfigurations() & QBluetoothDeviceInfo::BaseRateCoreConfiguration);
     if (!wanted) return;
-    for (const auto& d : devices_)
+    const bool strap = ble() && d_.chooseStrap &&
+                       info.serviceUuids().contains(QBluetoothUuid(quint16(ftms::uuid::heartRate)));
+    auto& list = strap ? straps_ : devices_;
+    for (const auto& d : list)
         if (d.address() == info.address() && d.deviceUuid() == info.deviceUuid()) return;
-    devices_.push_back(info);
+    list.push_back(info);
     emit changed();
 }
 
@@ -162,6 +197,11 @@ void DevicePicker::pick(int index) {
             d_.links.use(std::make_unique<RfcommConsoleLink>(d_.loop, info.address(), info.name()));
     } else if (index == demos + int(devices_.size())) {
         askingHost_ = true;
+        emit changed();
+    } else if (const auto straps = strapEntries();
+               index - demos - int(devices_.size()) - 1 < int(straps.size())) {
+        // A strap goes beside the console: the picker stays open on its new marks.
+        d_.chooseStrap(straps[std::size_t(index - demos - int(devices_.size()) - 1)]);
         emit changed();
     }
 }

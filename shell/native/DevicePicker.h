@@ -1,6 +1,8 @@
 #pragma once
 // The device picker: lists the demo consoles, the Bluetooth devices found while scanning and a
-// console on the network; picking one hands a link to ConsoleLinks, which connects it.
+// console on the network; picking one hands a link to ConsoleLinks, which connects it. Below them
+// the heart-rate straps (the demo strap, and devices that offer the heart-rate service): picking
+// one makes it the profile's strap, beside whichever console is connected.
 
 #include <QBluetoothDeviceInfo>
 #include <QObject>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "BleConsoleLink.h"
+#include "records.h"
 
 class QBluetoothDeviceDiscoveryAgent;
 class ConsoleLinks;
@@ -34,6 +37,10 @@ class DevicePicker final : public QObject {
         std::function<bool()> useBle;  // the stored isBLE setting, when the App gave none
         // The app's string table; without one the picker speaks English.
         std::function<std::optional<std::string>(std::string_view key)> text;
+        // The current profile's strap, and choosing one (none: the console's reading). Without
+        // them the picker lists no straps.
+        std::function<std::optional<StrapChoice>()> chosenStrap;
+        std::function<void(std::optional<StrapChoice>)> chooseStrap;
     };
     explicit DevicePicker(Deps deps, QObject* parent = nullptr);
     ~DevicePicker() override;
@@ -64,10 +71,14 @@ class DevicePicker final : public QObject {
     QString bluetoothProblem() const;
     void stopScan();
     void found(const QBluetoothDeviceInfo& info);
+    // The straps' entries after the network entry: the demo strap, the straps found, and "no
+    // strap" while one is chosen.
+    std::vector<std::optional<StrapChoice>> strapEntries() const;
+    QString strapText(const std::optional<StrapChoice>& strap) const;
 
     Deps d_;
     QBluetoothDeviceDiscoveryAgent* agent_ = nullptr;
-    std::vector<QBluetoothDeviceInfo> devices_;
+    std::vector<QBluetoothDeviceInfo> devices_, straps_;
     bool open_ = false, busy_ = false, askingHost_ = false;
     QString status_;
 };

@@ -72,6 +72,11 @@ std::optional<std::string> applyFault(std::string_view line, Console& console, S
         console.flood(b, static_cast<int>(n));
         return std::nullopt;
     }
+    // The grips' reading pinned (a hand held still, a strap the console does not see), or the model's.
+    if (what == "pulse" && oneCount && n <= 250)
+        return console.holdHeartRate(static_cast<int>(n)), std::nullopt;
+    if (what == "pulse" && a == "model" && b.empty())
+        return console.holdHeartRate(std::nullopt), std::nullopt;
     if (what == "add-byte" && oneCount) return stream.addByte = static_cast<int>(n), std::nullopt;
     if (what == "lose-byte" && oneCount) return stream.loseByte = static_cast<int>(n), std::nullopt;
     if (what == "flip-byte" && oneCount) return stream.flipByte = static_cast<int>(n), std::nullopt;
@@ -81,7 +86,7 @@ std::optional<std::string> applyFault(std::string_view line, Console& console, S
         return std::nullopt;
     }
     return "usage: key-out | key-in | pause | resume | drop | silent N | delay MS [N] | repeat N [MS] | "
-           "flood N FRAME | add-byte N | lose-byte N | flip-byte N | split N MS";
+           "flood N FRAME | pulse N|model | add-byte N | lose-byte N | flip-byte N | split N MS";
 }
 
 }  // namespace sim

@@ -29,7 +29,7 @@ class Console;
 
 // One line of the fault language, used by the headless `console` command and trelvo-console:
 //   key-out | key-in | pause | resume | drop | silent N | delay MS [N] | repeat N [MS] | flood N FRAME |
-//   add-byte N | lose-byte N | flip-byte N | split N MS
+//   pulse N|model | add-byte N | lose-byte N | flip-byte N | split N MS
 // drop ends the link (absent: not offered). An error text, or absent when it was done.
 std::optional<std::string> applyFault(std::string_view line, Console& console, StreamFaults& stream,
                                       const std::function<void()>& drop = {});

@@ -282,6 +282,13 @@ constexpr Entry kEntries[] = {
     {"uploadFailed", "No answer; try again"},
     {"uploadBusy", "Already on its way"},
     {"uploadNoWorkout", "Nothing to upload"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "Heart-rate strap (demo)"},
+    {"pickerStrap", "%1 (heart-rate strap)"},
+    {"pickerNoStrap", "No strap: the console's heart rate"},
+    {"pickerStrapInUse", "%1 (in use)"},
+    {"strapInUse", "Heart rate from the strap"},
+    {"strapSilent", "No strap reading: the console's heart rate"},
 };
 
 }  // namespace

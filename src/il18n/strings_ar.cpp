@@ -277,6 +277,13 @@ constexpr Entry kEntries[] = {
     {"uploadFailed", "لا رد؛ حاول مرة أخرى"},
     {"uploadBusy", "في الطريق بالفعل"},
     {"uploadNoWorkout", "لا شيء للرفع"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "حزام نبض (تجريبي)"},
+    {"pickerStrap", "%1 (حزام نبض)"},
+    {"pickerNoStrap", "بلا حزام: نبض وحدة التحكم"},
+    {"pickerStrapInUse", "%1 (قيد الاستخدام)"},
+    {"strapInUse", "النبض من الحزام"},
+    {"strapSilent", "لا إشارة من الحزام: نبض وحدة التحكم"},
 };
 
 }  // namespace

@@ -295,6 +295,13 @@ constexpr Entry kEntries[] = {
     {"uploadFailed", "Keine Antwort; bitte erneut versuchen"},
     {"uploadBusy", "Schon unterwegs"},
     {"uploadNoWorkout", "Nichts zum Hochladen"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "Brustgurt (Demo)"},
+    {"pickerStrap", "%1 (Brustgurt)"},
+    {"pickerNoStrap", "Kein Gurt: Puls der Konsole"},
+    {"pickerStrapInUse", "%1 (in Gebrauch)"},
+    {"strapInUse", "Puls vom Brustgurt"},
+    {"strapSilent", "Kein Gurtsignal: Puls der Konsole"},
 };
 
 }  // namespace

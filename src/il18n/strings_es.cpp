@@ -292,6 +292,13 @@ constexpr Entry kEntries[] = {
     {"uploadFailed", "Sin respuesta; inténtelo de nuevo"},
     {"uploadBusy", "Ya en camino"},
     {"uploadNoWorkout", "Nada que subir"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "Banda de pulso (demostración)"},
+    {"pickerStrap", "%1 (banda de pulso)"},
+    {"pickerNoStrap", "Sin banda: pulso de la consola"},
+    {"pickerStrapInUse", "%1 (en uso)"},
+    {"strapInUse", "Pulso de la banda"},
+    {"strapSilent", "Banda sin señal: pulso de la consola"},
 };
 
 }  // namespace

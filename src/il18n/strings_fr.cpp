@@ -299,6 +299,13 @@ constexpr Entry kEntries[] = {
     {"uploadFailed", "Pas de réponse ; réessayez"},
     {"uploadBusy", "Déjà en route"},
     {"uploadNoWorkout", "Rien à envoyer"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "Ceinture cardio (démo)"},
+    {"pickerStrap", "%1 (ceinture cardio)"},
+    {"pickerNoStrap", "Sans ceinture : pouls de la console"},
+    {"pickerStrapInUse", "%1 (utilisée)"},
+    {"strapInUse", "Pouls de la ceinture"},
+    {"strapSilent", "Ceinture muette : pouls de la console"},
 };
 
 }  // namespace

@@ -293,6 +293,13 @@ constexpr Entry kEntries[] = {
     {"uploadFailed", "Nessuna risposta; riprova"},
     {"uploadBusy", "Già in corso"},
     {"uploadNoWorkout", "Niente da caricare"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "Fascia cardio (dimostrativa)"},
+    {"pickerStrap", "%1 (fascia cardio)"},
+    {"pickerNoStrap", "Nessuna fascia: battito della console"},
+    {"pickerStrapInUse", "%1 (in uso)"},
+    {"strapInUse", "Battito dalla fascia"},
+    {"strapSilent", "Fascia muta: battito della console"},
 };
 
 }  // namespace

@@ -289,6 +289,13 @@ constexpr Entry kEntries[] = {
     {"uploadFailed", "応答がありません。もう一度お試しください"},
     {"uploadBusy", "送信中です"},
     {"uploadNoWorkout", "アップロードするものがありません"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "心拍ベルト（デモ）"},
+    {"pickerStrap", "%1（心拍ベルト）"},
+    {"pickerNoStrap", "ベルトなし：コンソールの心拍数"},
+    {"pickerStrapInUse", "%1（使用中）"},
+    {"strapInUse", "心拍数：ベルト"},
+    {"strapSilent", "ベルトの信号なし：コンソールの心拍数"},
 };
 
 }  // namespace

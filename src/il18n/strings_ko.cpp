@@ -282,6 +282,13 @@ constexpr Entry kEntries[] = {
     {"uploadFailed", "응답 없음. 다시 시도하세요"},
     {"uploadBusy", "이미 전송 중"},
     {"uploadNoWorkout", "업로드할 내용 없음"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "심박 벨트 (데모)"},
+    {"pickerStrap", "%1 (심박 벨트)"},
+    {"pickerNoStrap", "벨트 없음: 콘솔의 심박수"},
+    {"pickerStrapInUse", "%1 (사용 중)"},
+    {"strapInUse", "심박수: 벨트"},
+    {"strapSilent", "벨트 신호 없음: 콘솔의 심박수"},
 };
 
 }  // namespace

@@ -292,6 +292,13 @@ constexpr Entry kEntries[] = {
     {"uploadFailed", "Sem resposta; tente de novo"},
     {"uploadBusy", "Já a caminho"},
     {"uploadNoWorkout", "Nada para enviar"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "Cinta cardíaca (demonstração)"},
+    {"pickerStrap", "%1 (cinta cardíaca)"},
+    {"pickerNoStrap", "Sem cinta: pulso da consola"},
+    {"pickerStrapInUse", "%1 (em uso)"},
+    {"strapInUse", "Pulso da cinta"},
+    {"strapSilent", "Cinta sem sinal: pulso da consola"},
 };
 
 }  // namespace

@@ -289,6 +289,13 @@ constexpr Entry kEntries[] = {
     {"uploadFailed", "Нет ответа; попробуйте снова"},
     {"uploadBusy", "Уже в пути"},
     {"uploadNoWorkout", "Нечего загружать"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "Нагрудный датчик (демо)"},
+    {"pickerStrap", "%1 (нагрудный датчик)"},
+    {"pickerNoStrap", "Без датчика: пульс с консоли"},
+    {"pickerStrapInUse", "%1 (используется)"},
+    {"strapInUse", "Пульс с нагрудного датчика"},
+    {"strapSilent", "Нет сигнала датчика: пульс с консоли"},
 };
 
 }  // namespace

@@ -278,6 +278,13 @@ constexpr Entry kEntries[] = {
     {"uploadFailed", "无响应，请重试"},
     {"uploadBusy", "正在上传"},
     {"uploadNoWorkout", "没有可上传的内容"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "心率带（演示）"},
+    {"pickerStrap", "%1（心率带）"},
+    {"pickerNoStrap", "不用心率带：控制台的心率"},
+    {"pickerStrapInUse", "%1（使用中）"},
+    {"strapInUse", "心率来自心率带"},
+    {"strapSilent", "心率带无信号：控制台的心率"},
 };
 
 }  // namespace

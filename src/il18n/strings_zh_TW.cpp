@@ -278,6 +278,13 @@ constexpr Entry kEntries[] = {
     {"uploadFailed", "沒有回應，請重試"},
     {"uploadBusy", "正在上傳"},
     {"uploadNoWorkout", "沒有可上傳的內容"},
+    // heart-rate straps in the device picker and on the workout screen
+    {"pickerDemoStrap", "心率帶（示範）"},
+    {"pickerStrap", "%1（心率帶）"},
+    {"pickerNoStrap", "不用心率帶：控制台的心率"},
+    {"pickerStrapInUse", "%1（使用中）"},
+    {"strapInUse", "心率來自心率帶"},
+    {"strapSilent", "心率帶無訊號：控制台的心率"},
 };
 
 }  // namespace

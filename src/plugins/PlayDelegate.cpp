@@ -95,6 +95,7 @@ void PlayDelegate::createPlayUI(std::string_view programKey, engine::Group& view
     buildLayers(view);
     installReadHandlers();
     entryTouchLock();
+    showHeartSource();
 }
 
 void PlayDelegate::installStart() {

@@ -109,6 +109,13 @@ class PlayDelegate {
     void readRpm(const ByteList& b);
     void readStatus(const ByteList& b);
 
+    // A heart rate from whichever source is in use: the readout, the chart, the stored value.
+    void showHeart(int bpm);
+    // A strap's reading; taken while the workout runs.
+    void strapReading(int bpm);
+    // The line that says where the heart rate comes from, when a strap is chosen.
+    void showHeartSource();
+
     // An LED text of value's LED form at (x, y) in layer, aligned on its left or right edge.
     engine::LedText& ledFontString(engine::Group& layer, std::string_view text, double x, double y,
                                    engine::Align align = engine::Align::Right);

@@ -274,10 +274,41 @@ void PlayDelegate::readDistance(const ByteList& b) {
 
 void PlayDelegate::readHeartrate(const ByteList& b) {
     const auto v = frames::byteValue(b, 3);
-    if (!v) return;
-    app_.state.heart = *v;
-    showValue(values.heart, toLedString(*v));
-    if (*v > 40) addHeartPoint(*v);
+    if (!v || app_.heart.fromStrap()) return;  // the strap's reading stands in for the grips'
+    showHeart(*v);
+}
+
+void PlayDelegate::showHeart(int bpm) {
+    app_.state.heart = bpm;
+    showValue(values.heart, toLedString(bpm));
+    if (bpm > 40) addHeartPoint(bpm);
+}
+
+void PlayDelegate::strapReading(int bpm) {
+    const auto& s = app_.state;
+    if (built() && s.isStart && !s.isEnd) showHeart(bpm);
+}
+
+void PlayDelegate::showHeartSource() {
+    auto* line = dynamic_cast<engine::Text*>(app_.stage.find("heartSource"));
+    if (!app_.heart.chosen() || !built()) {
+        if (line) line->setVisible(false);
+        return;
+    }
+    const char* key = app_.heart.fromStrap() ? "strapInUse" : "strapSilent";
+    const std::string text = app_.strings.str(key).value_or(key);
+    if (!line) {
+        // Under the navigation bar at the left; the bridge's line takes the right.
+        const auto& s = app_.state;
+        const double barHeight = ui.pauseBtn ? 2 * ui.pauseBtn->y() : 38;
+        line = &ui.navGroup->addText(
+            {.text = text, .size = 10, .align = engine::Align::Left, .room = s.screenW * 0.45});
+        line->setName("heartSource");
+        line->setAnchor(0, 0.5);
+        line->setPosition(12, barHeight + 6);
+    }
+    line->setText(text);
+    line->setVisible(true);
 }
 
 void PlayDelegate::readCal(const ByteList& b) {

@@ -195,6 +195,7 @@ void Database::deleteUser(std::int64_t id) {
         s.bind(1, id);
         s.exec();
     });
+    saveStrap(id, std::nullopt);
 }
 
 // --- setting ---

@@ -106,6 +106,10 @@ class Database {
     bool setUpload(std::int64_t historyId, std::string_view platform, const UploadRecord& record);
     void deleteUpload(std::int64_t historyId, std::string_view platform);
     static const char* const kUploadsTable;
+    // The heart-rate strap a profile reads; none when it reads the console's. Deleted with the profile.
+    std::optional<StrapChoice> getStrap(std::int64_t userId);
+    void saveStrap(std::int64_t userId, const std::optional<StrapChoice>& strap);
+    static const char* const kStrapTable;
 
     std::vector<MapRoad> mapRoads();  // newest first
     std::optional<MapRoad> getMapRoad(std::int64_t id);

@@ -83,6 +83,7 @@ const std::unordered_map<std::string, std::vector<std::string>>& ourLayout() {
         mem.exec(Database::kSamplesTable);
         mem.exec(Database::kPreferencesTable);
         mem.exec(Database::kUploadsTable);
+        mem.exec(Database::kStrapTable);
         SQLite::Statement tables(
             mem, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
         while (tables.executeStep()) {

@@ -23,18 +23,19 @@ std::optional<UploadRecord> Database::getUpload(std::int64_t historyId, std::str
     return out;
 }
 
+// An upload may end after its row was deleted: then there is nothing left to mark.
 bool Database::setUpload(std::int64_t historyId, std::string_view platform, const UploadRecord& record) {
-    return run(
-        "write upload",
-        "INSERT OR REPLACE INTO uploads (id, platform, state, uploadId, activityId) VALUES (?, ?, ?, ?, ?)",
-        [&](SQLite::Statement& s) {
-            s.bind(1, historyId);
-            s.bind(2, std::string(platform));
-            s.bind(3, record.state);
-            s.bind(4, record.uploadId);
-            s.bind(5, record.activityId);
-            s.exec();
-        });
+    return run("write upload",
+               "INSERT OR REPLACE INTO uploads (id, platform, state, uploadId, activityId) "
+               "SELECT ?1, ?2, ?3, ?4, ?5 WHERE EXISTS (SELECT 1 FROM history WHERE id = ?1)",
+               [&](SQLite::Statement& s) {
+                   s.bind(1, historyId);
+                   s.bind(2, std::string(platform));
+                   s.bind(3, record.state);
+                   s.bind(4, record.uploadId);
+                   s.bind(5, record.activityId);
+                   s.exec();
+               });
 }
 
 void Database::deleteUpload(std::int64_t historyId, std::string_view platform) {

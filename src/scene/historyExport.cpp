@@ -39,7 +39,7 @@ void HistoryExport::destroy() {
 void HistoryExport::start(exporting::Format format) {
     const auto ids = d_.tickedIds();
     if (ids.empty()) {
-        d_.widgets.alert({.title = str("history"), .message = str("exportNothing")});
+        d_.widgets.alert({.title = str("history"), .message = str("exportNothing"), .buttons = {str("ok")}});
         return;
     }
     if (!d_.picker) {
@@ -63,5 +63,5 @@ void HistoryExport::write(exporting::Format format, const std::vector<std::int64
         if (!result.errors.empty()) message += "\n" + str("exportFailed");
         for (const auto& why : result.errors) message += "\n" + why;
     }
-    d_.widgets.alert({.title = str("history"), .message = message});
+    d_.widgets.alert({.title = str("history"), .message = message, .buttons = {str("ok")}});
 }

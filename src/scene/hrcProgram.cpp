@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "App.h"
+#include "device/DeviceTraits.h"
 #include "engine/Widgets.h"
 #include "plugins/frames.h"
 #include "plugins/tools.h"
@@ -31,6 +32,28 @@ std::string targetText(const Variant& v, double targetHR) {
     return v.constant ? tools::numText(b.lower) : tools::numText(b.lower) + "-" + tools::numText(b.upper);
 }
 
+Steer::Steer(Band band) : lower_(band.lower), upper_(band.upper) {
+    if (upper_ - lower_ < kMinWidth) {
+        const double middle = (upper_ + lower_) / 2;
+        lower_ = middle - kMinWidth / 2;
+        upper_ = middle + kMinWidth / 2;
+    }
+}
+
+double Steer::next(double pulse, double value, double min, double max, double fine, double coarse) {
+    const double before = lastPulse_;
+    lastPulse_ = pulse;
+    double step = 0;
+    if (pulse < lower_) {
+        if (before >= 0 && pulse > before + 1) return value;  // climbing by itself
+        step = lower_ - pulse > kMinWidth ? coarse : fine;
+    } else if (pulse > upper_) {
+        if (before >= 0 && pulse < before - 1) return value;
+        step = -(pulse - upper_ > kMinWidth ? coarse : fine);
+    }
+    return std::clamp(value + step, min, max);
+}
+
 }  // namespace hrc
 
 namespace {
@@ -44,7 +67,35 @@ struct Program {
     int levelType = 1;
     double targetHR = 0;
     User user;
+    std::optional<hrc::Steer> steer;  // the app steers: the workout's heart rate is a strap's
 };
+
+// One steering step of a strap-led run, then the next one.
+void steerStep(App& app, const std::shared_ptr<Program>& program) {
+    auto& p = *program;
+    if (!p.steer) return;
+    app.loop().after(hrc::Steer::kStepMs, app.play.guard([&app, program] { steerStep(app, program); }));
+    const auto& s = app.state;
+    if (!s.isStart || s.isPause || s.isEnd || !s.canReadDatas || !s.heart || *s.heart <= 0) return;
+    // A treadmill steers what the program type says; other kinds the channel that sets their effort,
+    // the one a route's slope drives.
+    const auto& kind = device::traitsOf(s.device);
+    const SetPoint channel =
+        kind.setPoints.speed ? (p.levelType == 1 ? SetPoint::speed : SetPoint::incline) : kind.routeChannel;
+    const bool speed = channel == SetPoint::speed;
+    const char* name = speed                          ? "SLIDER_SPEED"
+                       : channel == SetPoint::incline ? "SLIDER_INCLINE"
+                                                      : "SLIDER_RESISTANCE";
+    auto* slider = app.stage.widgets().get<engine::Slider>(name);
+    if (!slider) return;
+    const double next = p.steer->next(*s.heart, slider->value(), slider->min(), slider->max(),
+                                      speed ? 0.1 : 1, speed ? 0.5 : 2);
+    if (next != slider->value()) {
+        app.log().write("hrc: heart rate " + tools::numText(*s.heart) + ", " + name + " to " +
+                        tools::numText(next));
+        slider->setValue(next);
+    }
+}
 
 // The console counts the duration down; the time done is what the workout stores, as on the
 // preset-program screen, and the readout shows what the console shows.
@@ -61,7 +112,8 @@ void readTime(App& app, const Program& p, const ByteList& b) {
                                                        getTwoWord(seconds)));
 }
 
-void sendStartCommand(App& app, const Program& p) {
+void sendStartCommand(App& app, const std::shared_ptr<Program>& program) {
+    auto& p = *program;
     auto& s = app.state;
     auto& bt = app.bluetooth;
     if (!s.isConnected) {
@@ -84,7 +136,9 @@ void sendStartCommand(App& app, const Program& p) {
     bt.speak(frames::unitSystem(metric), 150);
     bt.speak("A181000000", 300);
     bt.speak("EC00000000", 450);
-    bt.speak(frames::program(p.variant.programId), 600);
+    // A console told to run the zone program would steer by its grips, not by the strap.
+    const bool strapLed = app.heart.fromStrap();
+    bt.speak(frames::program(strapLed ? 0 : p.variant.programId), 600);
     bt.speak(bt.getFullCommand("91"), 750);
     bt.speak(frames::profileKind(d == "DEV_Treadmill" && p.levelType == 1), 900);
     bt.speak(frames::duration(p.totalSeconds), 1050);
@@ -101,6 +155,11 @@ void sendStartCommand(App& app, const Program& p) {
         bt.speak(bt.getFullCommand("8C"), 1950);
     }
     s.isStart = true;
+    if (strapLed) {
+        app.log().write("hrc: the heart rate is the strap's; the app steers");
+        p.steer.emplace(band);
+        app.loop().after(hrc::Steer::kStepMs, app.play.guard([&app, program] { steerStep(app, program); }));
+    }
 }
 
 class HrcProgramScene final : public engine::Scene {
@@ -113,7 +172,7 @@ class HrcProgramScene final : public engine::Scene {
         auto& p = *program_;
         p.user = app_.db.getCurrentUser().value_or(s.user);
         ProgramMode mode;
-        mode.start = [&app = app_, program = program_] { sendStartCommand(app, *program); };
+        mode.start = [&app = app_, program = program_] { sendStartCommand(app, program); };
         mode.readTime = [&app = app_, program = program_](const ByteList& b) { readTime(app, *program, b); };
         // The console runs the program; the sliders keep their own behaviour.
         mode.slidersAfterBuild = true;

@@ -78,6 +78,7 @@ struct Services {
     Cloud& cloud;
     upload::Uploads& uploads;
     engine::SignInBrowser* browser;
+    std::function<void()> userChanged;  // another profile may be current now
 };
 
 // What the screen's timers, hooks and the login's reply outlive the screen with.
@@ -257,6 +258,7 @@ void SettingScene::reload() {
     if (auto setting = s_.db.getSetting()) setting_ = *setting;
     s_.state.islogined = !user_.ovyUserId.empty();
     s_.state.user = user_;
+    if (s_.userChanged) s_.userChanged();
 }
 
 void SettingScene::saveUser() {
@@ -769,7 +771,7 @@ void SettingScene::loginFailed() {
 }  // namespace
 
 std::unique_ptr<engine::Scene> makeSettingScene(App& app) {
-    return std::make_unique<SettingScene>(Services{app.state, app.hooks, app.stage, app.loop(), app.db,
-                                                   app.strings, app.ui, app.bluetooth, app.cloud,
-                                                   app.uploads(), app.env().signInBrowser});
+    return std::make_unique<SettingScene>(
+        Services{app.state, app.hooks, app.stage, app.loop(), app.db, app.strings, app.ui, app.bluetooth,
+                 app.cloud, app.uploads(), app.env().signInBrowser, [&app] { app.followUserStrap(); }});
 }

@@ -44,6 +44,7 @@
 #include "platforms/OAuthPlatformServer.h"
 #include "platforms/StandInBrowser.h"
 #include "standin/InProcessHttp.h"
+#include "strap/DemoStrap.h"
 
 namespace {
 
@@ -75,8 +76,10 @@ const Screen kScreens[] = {
              "tap game\nwait 300\ncheck coming-soon alert"},
     // While connected, the connect button asks before it disconnects; then a tap opens the picker (on
     // the iPad over the device list screen, once the menu behind it is gone).
+    // The demo strap picked (its entry marked, "no strap" below it), then none again.
     {"device picker", "tap mbtnConnect\nwait 300\ncheck disconnect question\npress DISCONNECT_ALERT 1\nwait 300\n"
-                      "tap mbtnConnect\nwait 1500\ncheck\npick 7\nwait 100\nwrongPort\ncheck network form"},
+                      "tap mbtnConnect\nwait 1500\ncheck\npick 8\nwait 100\ncheck strap chosen\npick 9\nwait 100\n"
+                      "pick 7\nwait 100\nwrongPort\ncheck network form"},
     {"quick start", QUICK_RUNNING "check running\ntap background\nwait 100\nlongest\ncheck sliders\n"
                     "wait 4000\ntap heartButton\nwait 100\nlongest\ncheck heart chart\ntap pauseBtn\nwait 600\n"
                     "check paused\ntap startBtn\nwait 5000\nkeyOut\nwait 600\ncheck safety key lost\nkeyIn\nwait 2500\n"
@@ -88,6 +91,9 @@ const Screen kScreens[] = {
     {"preset program", CHOOSER "openLongestProgram\nwait 1500\ncheck\ntap startBtn\nwait 6000\nlongest\n"
                        "check running\ntap background\nwait 100\nlongest\ncheck sliders\nwait 4000\nendRun\nwait 200"},
     {"heart-rate program", HRC_OPEN "check start panel\ntap startBtn\nwait 6000\nlongest\ncheck running"},
+    // The strap's line under the navigation bar, while it delivers and once it has fallen silent.
+    {"heart-rate program, strap", "strap demo\n" HRC_OPEN "tap startBtn\nwait 6000\nlongest\ncheck strap in use\n"
+                                  "strap silent 60000\nwait 7000\ncheck strap silent\nstrap none"},
     // A touch high in the first column draws the widest speed or level the console allows.
     {"user program", CUSTOM_OPEN "touch 128 103 began\ntouch 128 103 ended\ncheck editor\ntap editorStartBtn\n"
                      "wait 300\ncheck start panel\ntap startBtn\nwait 6000\nlongest\ncheck running\nended"},
@@ -212,10 +218,13 @@ class LayoutRig {
               AppEnv env{loop, clock, log, platform, links, dir.path().toStdString(),
                          {.site = kCloudBase, .keyPlatformBase = kKeyBase, .oauthPlatformBase = kOAuthBase}, &http};
               env.signInBrowser = &browser;
+              env.strapPort = &strap;
               return env;
           }()),
           picker({loop, links, {}, [this] { return app.state.setting.isBLE != 0; },
-                  [this](std::string_view key) { return app.strings.str(key); }}) {
+                  [this](std::string_view key) { return app.strings.str(key); }, [this] { return app.heart.chosen(); },
+                  [this](std::optional<StrapChoice> s) { app.chooseStrap(std::move(s)); }}) {
+        strap.onPacket = [this](const ftms::Bytes& value) { app.heart.packet(value); };
         // The cloud stand-in answers the calendar and the logins in this process.
         if (const auto problem = cloud.load()) ADD_FAILURE() << *problem;
         http.add(kCloudBase, [this](const sim::StandInRequest& r) { return cloud.handle(r); });
@@ -243,9 +252,14 @@ class LayoutRig {
                                                             picker.pick(i - 1);
                                                             return true;
                                                         },
-                                                    .pickRoute = [this](const std::string& json) {
-                                                        links.deliverMapData(json);
-                                                    }},
+                                                    .pickRoute =
+                                                        [this](const std::string& json) {
+                                                            links.deliverMapData(json);
+                                                        },
+                                                    .strap =
+                                                        [this](std::string_view line) {
+                                                            return sim::applyStrapFault(line, strap);
+                                                        }},
                                                 out);
         wait(1500);
     }
@@ -486,6 +500,7 @@ class LayoutRig {
     sim::KeyPlatformServer keyPlatform;
     sim::OAuthPlatformServer oauthPlatform{clock};
     sim::StandInBrowser browser{http};
+    sim::DemoStrap strap{loop};
     App app;
     DevicePicker picker;
     std::unique_ptr<ShellView> view;

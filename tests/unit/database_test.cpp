@@ -117,7 +117,9 @@ class DatabaseTest : public ::testing::Test {
         if (!problem) return std::nullopt;
         return i18n::Strings().fill(problem->key, problem->args);
     }
-    std::vector<History> allHistory() { return db.searchHistory(1, "0000-01-01 00:00:00", "9999-12-31 23:59:59"); }
+    std::vector<History> allHistory() {
+        return db.searchHistory(1, "0000-01-01 00:00:00", "9999-12-31 23:59:59");
+    }
     std::vector<std::string> filesInDir() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -311,7 +313,7 @@ TEST_F(DatabaseTest, HistoryCellsOfAnyStoredTypeReadAsText) {
         "'2026-12-20 07:30:00', '1')");
     const auto old = db.searchHistory(1, "", "2026-12-31");
     ASSERT_EQ(old.size(), 1u);
-    const std::vector<std::string> cells = {old[0].distance, old[0].time, old[0].calories, old[0].speed,
+    const std::vector<std::string> cells = {old[0].distance, old[0].time,  old[0].calories, old[0].speed,
                                             old[0].step,     old[0].heart, old[0].detail};
     EXPECT_EQ(cells, (std::vector<std::string>{"3.5", "1800", "", "6", "", "118", ""}));
     EXPECT_EQ(old[0].isUploaded, 1);
@@ -669,7 +671,7 @@ TEST_F(DatabaseTest, TablesHaveTheirColumnsTypesAndOrder) {
     }
     EXPECT_EQ(raw.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name != 'sqlite_sequence' "
                        "ORDER BY rowid"),
-              (Rows{{"user"}, {"setting"}, {"custom"}, {"history"}, {"mapRoad"}, {"samples"}, {"uploads"}}));
+              (Rows{{"user"}, {"setting"}, {"custom"}, {"history"}, {"mapRoad"}, {"samples"}, {"uploads"}, {"heartStrap"}}));
     // The per-second record, keyed by its history row's id (so no autoincrement of its own).
     EXPECT_EQ(raw.rows("SELECT name, type, pk FROM pragma_table_info('samples')"),
               (Rows{{"id", "INTEGER", "1"}, {"data", "BLOB", "0"}}));
@@ -680,6 +682,9 @@ TEST_F(DatabaseTest, TablesHaveTheirColumnsTypesAndOrder) {
                     {"state", "TEXT", "0"},
                     {"uploadId", "TEXT", "0"},
                     {"activityId", "TEXT", "0"}}));
+    // A profile's strap, keyed by the profile's id.
+    EXPECT_EQ(raw.rows("SELECT name, type, pk FROM pragma_table_info('heartStrap')"),
+              (Rows{{"userId", "INTEGER", "1"}, {"device", "TEXT", "0"}, {"name", "TEXT", "0"}}));
     EXPECT_EQ(raw.rows("SELECT ii.name FROM sqlite_master m, pragma_index_info(m.name) ii "
                        "WHERE m.type = 'index' AND m.tbl_name = 'history' ORDER BY ii.seqno"),
               (Rows{{"currentUserId"}, {"savetime"}}));

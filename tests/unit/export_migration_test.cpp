@@ -11,6 +11,7 @@
 #include "export/Samples.h"
 #include "formats/FitReader.h"
 #include "plugins/database.h"
+#include "support/SqlScalar.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -37,20 +38,6 @@ INSERT INTO history VALUES (2, 'pro_3', '3.218688', '900', '80', '12.87', '0', '
   '12/23/2026,06:45:05,B,0,80,0,00,02,000,P,E' || char(13,10), 0, '2026-12-23 04:45:05', '1');
 )";
 
-std::string scalar(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_stmt* s = nullptr;
-    std::string out = "<none>";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
-        const auto* t = sqlite3_column_text(s, 0);
-        out = t ? reinterpret_cast<const char*>(t) : "NULL";
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return out;
-}
-
 class ExportMigration : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -70,16 +57,20 @@ class ExportMigration : public ::testing::Test {
 };
 
 TEST_F(ExportMigration, OldFileGainsTheTableAndKeepsEveryRow) {
-    const std::string before = scalar(
+    const std::string before = sqlScalar(
         path(), "SELECT group_concat(quote(history.id) || quote(detail) || quote(savetime)) FROM history");
     db.open(dir.str(), clock);
     EXPECT_FALSE(db.takeStorageProblem()) << "an old file is ours, not broken";
     db.close();
-    EXPECT_EQ(scalar(path(), "PRAGMA user_version"), "2");
-    EXPECT_EQ(scalar(path(), "SELECT count(*) FROM sqlite_master WHERE name IN ('samples', 'uploads')"), "2");
+    EXPECT_EQ(sqlScalar(path(), "PRAGMA user_version"), "3")
+        << "the samples', the uploads' and the straps' steps";
     EXPECT_EQ(
-        scalar(path(),
-               "SELECT group_concat(quote(history.id) || quote(detail) || quote(savetime)) FROM history"),
+        sqlScalar(path(),
+                  "SELECT count(*) FROM sqlite_master WHERE name IN ('samples', 'uploads', 'heartStrap')"),
+        "3");
+    EXPECT_EQ(
+        sqlScalar(path(),
+                  "SELECT group_concat(quote(history.id) || quote(detail) || quote(savetime)) FROM history"),
         before);
     // Opening again changes nothing more.
     db.open(dir.str(), clock);
@@ -128,7 +119,7 @@ TEST_F(ExportMigration, SamplesGoWithTheirRow) {
     EXPECT_TRUE(db.getSamples(2));
     db.deleteHistoryOfUser(1);
     EXPECT_FALSE(db.getSamples(2));
-    EXPECT_EQ(scalar(path(), "SELECT count(*) FROM samples"), "0");
+    EXPECT_EQ(sqlScalar(path(), "SELECT count(*) FROM samples"), "0");
 }
 
 TEST_F(ExportMigration, UploadsGoWithTheirRow) {
@@ -143,8 +134,11 @@ TEST_F(ExportMigration, UploadsGoWithTheirRow) {
     EXPECT_FALSE(db.getUpload(1, "key"));
     EXPECT_FALSE(db.getUpload(1, "oauth"));
     EXPECT_EQ(db.getUpload(2, "key"), done);
+    // An upload that ends after its row was deleted leaves nothing behind.
+    EXPECT_TRUE(db.setUpload(1, "key", done));
+    EXPECT_FALSE(db.getUpload(1, "key"));
     db.deleteHistoryOfUser(1);
-    EXPECT_EQ(scalar(path(), "SELECT count(*) FROM uploads"), "0");
+    EXPECT_EQ(sqlScalar(path(), "SELECT count(*) FROM uploads"), "0");
 }
 
 // A file made with the samples table but before the uploads table gains it at the next open.
@@ -153,14 +147,15 @@ TEST_F(ExportMigration, VersionOneFileGainsTheUploadsTable) {
     db.close();
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(path().c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "DROP TABLE uploads; PRAGMA user_version = 1;", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "DROP TABLE uploads; PRAGMA user_version = 1;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(raw);
     db.open(dir.str(), clock);
     EXPECT_FALSE(db.takeStorageProblem());
     EXPECT_TRUE(db.setUpload(1, "key", {"done", "", "k1"}));
     EXPECT_EQ(db.historyIds(), (std::vector<std::int64_t>{1, 2}));
     db.close();
-    EXPECT_EQ(scalar(path(), "PRAGMA user_version"), "2");
+    EXPECT_EQ(sqlScalar(path(), "PRAGMA user_version"), "3") << "and the straps' step after it";
 }
 
 }  // namespace

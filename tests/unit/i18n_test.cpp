@@ -33,26 +33,71 @@ std::optional<std::string_view> textOf(const i18n::Table& table, std::string_vie
 // Keys the app's own screens added after the 114 every table started with, one block per screen.
 const char* const kAddedKeys[] = {
     // the device picker and the name of a console of unknown type
-    "pickerUnknown", "pickerTitle", "pickerScan", "pickerClose", "pickerDemo", "pickerNetwork", "pickerHost",
-    "pickerPort", "pickerConnect", "pickerPortRange", "pickerNoName", "pickerNoBluetooth", "pickerBluetoothOff",
+    "pickerUnknown",
+    "pickerTitle",
+    "pickerScan",
+    "pickerClose",
+    "pickerDemo",
+    "pickerNetwork",
+    "pickerHost",
+    "pickerPort",
+    "pickerConnect",
+    "pickerPortRange",
+    "pickerNoName",
+    "pickerNoBluetooth",
+    "pickerBluetoothOff",
     // the route screen and the route picker
-    "addfavoritesuccess", "openroutefile", "demoroutes", "gpxunreadable",
+    "addfavoritesuccess",
+    "openroutefile",
+    "demoroutes",
+    "gpxunreadable",
     // the workout page
-    "pace", "topHeart", "heartZones", "noReadings",
+    "pace",
+    "topHeart",
+    "heartZones",
+    "noReadings",
     // what the user is told when the saved data cannot be used
-    "storageCannotMoveAside", "storageMovedAside", "storageMovedAsideNewFailed", "storageFileReadOnly",
-    "storageFolderReadOnly", "storageCannotOpen", "storageWorkoutKept", "storageWorkoutLost",
+    "storageCannotMoveAside",
+    "storageMovedAside",
+    "storageMovedAsideNewFailed",
+    "storageFileReadOnly",
+    "storageFolderReadOnly",
+    "storageCannotOpen",
+    "storageWorkoutKept",
+    "storageWorkoutLost",
     "storageUnstoredSetAside",
     // the history screen's export
-    "exportFit", "exportTcx", "exportNothing", "exportDone", "exportFailed",
+    "exportFit",
+    "exportTcx",
+    "exportNothing",
+    "exportDone",
+    "exportFailed",
     // route rides on real files: the route chooser's texts and the GPX refusals
-    "showmaphint", "editroads", "noroads", "roadname", "routelength", "gpxwaypointsonly", "gpxtoofewpoints",
+    "showmaphint",
+    "editroads",
+    "noroads",
+    "roadname",
+    "routelength",
+    "gpxwaypointsonly",
+    "gpxtoofewpoints",
     "gpxtoolarge",
     // texts the screens wrote in English once, and the order of a date's parts
-    "okay", "pleaseWait", "connecting", "connectionBreak", "mins", "quitEditing", "cloudName", "bluetooth",
-    "comingSoon", "endMark", "go", "dateFormat",
+    "okay",
+    "pleaseWait",
+    "connecting",
+    "connectionBreak",
+    "mins",
+    "quitEditing",
+    "cloudName",
+    "bluetooth",
+    "comingSoon",
+    "endMark",
+    "go",
+    "dateFormat",
     // the training-app bridge
-    "bridge", "bridgeLost", "bridgeInControl",
+    "bridge",
+    "bridgeLost",
+    "bridgeInControl",
     // a console of unknown type on a button
     "unknownConsole",
     // finished screens: the user list, the questions before a loss, the pause panel, the login form,
@@ -74,6 +119,13 @@ const char* const kAddedKeys[] = {
     "platformNotSignedIn", "platformWaiting", "platformSignInFailed", "platformKeyInvalid", "platformClose",
     "uploadTo", "uploadChoose", "uploadNothing", "uploadUploaded", "uploadAlready", "uploadNotSetUp",
     "uploadUnauthorised", "uploadRefused", "uploadProcessing", "uploadFailed", "uploadBusy", "uploadNoWorkout",
+    // heart-rate straps in the device picker and on the workout screen
+    "pickerDemoStrap",
+    "pickerStrap",
+    "pickerNoStrap",
+    "pickerStrapInUse",
+    "strapInUse",
+    "strapSilent",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the
@@ -207,8 +259,8 @@ const std::set<Pair>& keptEnglish() {
             s.insert({table, "safetykeylose"});
         }
         // The adapter's name where the language writes it so; the service's own spelling.
-        for (std::string_view table :
-             {"strings_de", "strings_es", "strings_fr", "strings_it", "strings_ja", "strings_pt", "strings_ru"})
+        for (std::string_view table : {"strings_de", "strings_es", "strings_fr", "strings_it", "strings_ja",
+                                       "strings_pt", "strings_ru"})
             s.insert({table, "bluetooth"});
         for (std::string_view table : {"strings_it", "strings_zh_CN", "strings_zh_TW"}) s.insert({table, "cloudName"});
         // The pause panel's and the login form's words that are the same in these languages.
@@ -397,8 +449,8 @@ TEST(I18nStrings, ProgramFourteenDiffersByDevice) {
 TEST(I18nStrings, LooksUpEveryKeyInTheChosenTableOnly) {
     const char* locales[] = {"en_US", "ar_EG", "de_DE", "es_ES", "fr_FR", "it_IT",
                              "ja_JP", "ko_KR", "pt_PT", "ru_RU", "zh_CN", "zh_TW"};
-    const char* unknown[] = {"addfavorite", "",        "trea_17",   "pro_cus_8", "DEV_Unknow",
-                             "dev_treadmill",      "Setting", "Treadmill", " setting"};
+    const char* unknown[] = {"addfavorite",   "",        "trea_17",   "pro_cus_8", "DEV_Unknow",
+                             "dev_treadmill", "Setting", "Treadmill", " setting"};
     engine::Log log;
     i18n::Strings s;
     for (const char* locale : locales) {
