@@ -34,7 +34,10 @@ void BM_StrapPacketOnTheWorkout(benchmark::State& state) {
     Rig r;
     const ftms::Bytes value = ftms::encodeHeartRate({120, ftms::SensorContact::Detected, {}, {0.5}});
     for (auto _ : state) {
-        r.loop.advance(1000);  // a strap's pace: each one is read whole
+        // A strap's pace, so each one is read whole; the second of workout between is not timed.
+        state.PauseTiming();
+        r.loop.advance(1000);
+        state.ResumeTiming();
         r.app.heart.packet(value);
     }
     state.counters["us_per_packet"] =

@@ -11,6 +11,10 @@ struct ProgramData {
     int id = 0;
 };
 
+// Where a workout screen is left for: the main menu (go back), the screen before it (back) or itself,
+// rebuilt (restart).
+enum class WorkoutExit { Menu, Back, Restart };
+
 struct AppState {
     // Environment and configuration.
     std::string site;  // cloud service base URL, ending in "/"
@@ -57,6 +61,13 @@ struct AppState {
     std::optional<int> calendarRunTime;
     // The history row the workout page shows (history's chart icon, the summary after a workout).
     std::optional<std::int64_t> workoutPageId;
+    // Set when the page opens as a workout's summary: where leaving it goes (where the workout screen
+    // was left for) and the workout screen a restart rebuilds. The page takes it when it is built.
+    struct Summary {
+        WorkoutExit exit = WorkoutExit::Back;
+        std::string workoutKey;
+    };
+    std::optional<Summary> summary;
     // Set by the training-app bridge when a controller starts with no workout: the next quick start
     // runs under the program key "bridge".
     bool bridgeQuickStart = false;

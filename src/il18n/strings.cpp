@@ -272,6 +272,7 @@ constexpr Entry kEntries[] = {
     {"platformClose", "Close"},
     {"uploadTo", "Upload to…"},
     {"uploadChoose", "Upload the ticked workouts to which platform?"},
+    {"uploadChooseOne", "Upload this workout to which platform?"},
     {"uploadNothing", "Tick the workouts to upload first."},
     {"uploadUploaded", "Uploaded"},
     {"uploadAlready", "Already there"},

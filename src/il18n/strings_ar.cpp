@@ -267,6 +267,7 @@ constexpr Entry kEntries[] = {
     {"platformClose", "إغلاق"},
     {"uploadTo", "رفع إلى…"},
     {"uploadChoose", "إلى أي منصة تُرفع التمارين المحددة؟"},
+    {"uploadChooseOne", "إلى أي منصة يُرفع هذا التمرين؟"},
     {"uploadNothing", "حدّد التمارين المراد رفعها أولاً."},
     {"uploadUploaded", "تم الرفع"},
     {"uploadAlready", "موجود بالفعل"},

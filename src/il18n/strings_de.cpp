@@ -285,6 +285,7 @@ constexpr Entry kEntries[] = {
     {"platformClose", "Schließen"},
     {"uploadTo", "Hochladen nach…"},
     {"uploadChoose", "Die markierten Trainings auf welche Plattform hochladen?"},
+    {"uploadChooseOne", "Dieses Training auf welche Plattform hochladen?"},
     {"uploadNothing", "Zuerst die hochzuladenden Trainings markieren."},
     {"uploadUploaded", "Hochgeladen"},
     {"uploadAlready", "Schon vorhanden"},

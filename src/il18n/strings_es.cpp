@@ -282,6 +282,7 @@ constexpr Entry kEntries[] = {
     {"platformClose", "Cerrar"},
     {"uploadTo", "Subir a…"},
     {"uploadChoose", "¿A qué plataforma subir los entrenamientos marcados?"},
+    {"uploadChooseOne", "¿A qué plataforma subir este entrenamiento?"},
     {"uploadNothing", "Marque primero los entrenamientos que desea subir."},
     {"uploadUploaded", "Subido"},
     {"uploadAlready", "Ya estaba"},

@@ -289,6 +289,7 @@ constexpr Entry kEntries[] = {
     {"platformClose", "Fermer"},
     {"uploadTo", "Envoyer vers…"},
     {"uploadChoose", "Envoyer les séances cochées vers quelle plateforme ?"},
+    {"uploadChooseOne", "Envoyer cette séance vers quelle plateforme ?"},
     {"uploadNothing", "Cochez d'abord les séances à envoyer."},
     {"uploadUploaded", "Envoyé"},
     {"uploadAlready", "Déjà présent"},

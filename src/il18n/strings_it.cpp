@@ -283,6 +283,7 @@ constexpr Entry kEntries[] = {
     {"platformClose", "Chiudi"},
     {"uploadTo", "Carica su…"},
     {"uploadChoose", "Su quale piattaforma caricare gli allenamenti selezionati?"},
+    {"uploadChooseOne", "Su quale piattaforma caricare questo allenamento?"},
     {"uploadNothing", "Seleziona prima gli allenamenti da caricare."},
     {"uploadUploaded", "Caricato"},
     {"uploadAlready", "Già presente"},

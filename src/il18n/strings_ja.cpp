@@ -279,6 +279,7 @@ constexpr Entry kEntries[] = {
     {"platformClose", "閉じる"},
     {"uploadTo", "アップロード先…"},
     {"uploadChoose", "チェックしたワークアウトをどのプラットフォームにアップロードしますか？"},
+    {"uploadChooseOne", "このワークアウトをどのプラットフォームにアップロードしますか？"},
     {"uploadNothing", "先にアップロードするワークアウトにチェックを入れてください。"},
     {"uploadUploaded", "アップロード済み"},
     {"uploadAlready", "既にあります"},

@@ -272,6 +272,7 @@ constexpr Entry kEntries[] = {
     {"platformClose", "닫기"},
     {"uploadTo", "업로드 대상…"},
     {"uploadChoose", "선택한 운동을 어느 플랫폼에 업로드할까요?"},
+    {"uploadChooseOne", "이 운동을 어느 플랫폼에 업로드할까요?"},
     {"uploadNothing", "먼저 업로드할 운동을 선택하세요."},
     {"uploadUploaded", "업로드됨"},
     {"uploadAlready", "이미 있음"},

@@ -282,6 +282,7 @@ constexpr Entry kEntries[] = {
     {"platformClose", "Fechar"},
     {"uploadTo", "Enviar para…"},
     {"uploadChoose", "Enviar os treinos assinalados para que plataforma?"},
+    {"uploadChooseOne", "Enviar este treino para que plataforma?"},
     {"uploadNothing", "Assinale primeiro os treinos a enviar."},
     {"uploadUploaded", "Enviado"},
     {"uploadAlready", "Já lá está"},

@@ -279,6 +279,7 @@ constexpr Entry kEntries[] = {
     {"platformClose", "Закрыть"},
     {"uploadTo", "Загрузить в…"},
     {"uploadChoose", "На какую платформу загрузить отмеченные тренировки?"},
+    {"uploadChooseOne", "На какую платформу загрузить эту тренировку?"},
     {"uploadNothing", "Сначала отметьте тренировки для загрузки."},
     {"uploadUploaded", "Загружено"},
     {"uploadAlready", "Уже там"},

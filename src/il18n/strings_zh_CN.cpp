@@ -268,6 +268,7 @@ constexpr Entry kEntries[] = {
     {"platformClose", "关闭"},
     {"uploadTo", "上传到…"},
     {"uploadChoose", "将勾选的运动上传到哪个平台？"},
+    {"uploadChooseOne", "将这次运动上传到哪个平台？"},
     {"uploadNothing", "请先勾选要上传的运动。"},
     {"uploadUploaded", "已上传"},
     {"uploadAlready", "已存在"},

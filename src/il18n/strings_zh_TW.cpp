@@ -268,6 +268,7 @@ constexpr Entry kEntries[] = {
     {"platformClose", "關閉"},
     {"uploadTo", "上傳到…"},
     {"uploadChoose", "要將勾選的運動上傳到哪個平台？"},
+    {"uploadChooseOne", "要將這次運動上傳到哪個平台？"},
     {"uploadNothing", "請先勾選要上傳的運動。"},
     {"uploadUploaded", "已上傳"},
     {"uploadAlready", "已存在"},

@@ -11,8 +11,9 @@
 
 namespace {
 
-enum Leave { kGoBack = 1, kBack = 2, kRestart = 3 };
 constexpr std::int64_t kKeyOutStatusMs = 2000;
+// How long "E N D" is shown before the workout's summary takes the screen's place.
+constexpr std::int64_t kEndShownMs = 3000;
 
 }  // namespace
 
@@ -83,6 +84,10 @@ void PlayDelegate::createPlayUI(std::string_view programKey, engine::Group& view
     if (heartRemoval_) app_.loop().cancel(heartRemoval_);
     heartRemoval_ = 0;
     heartStill_ = true;  // the screen opens on the start panel
+    leaving_ = false;
+    storedId_.reset();
+    if (leaveTimer_) app_.loop().cancel(leaveTimer_);
+    leaveTimer_ = 0;
 
     // The hooks that go in before the build; the sliders built next report to them.
     mode_ = std::move(mode);
@@ -141,6 +146,9 @@ void PlayDelegate::modeReady() {
 
 void PlayDelegate::endReached() {
     if (built() && mode_.end.atEnd) mode_.end.atEnd();
+    // The end is shown a moment; then the workout is left as by back, through its summary (unless
+    // the end or the user has left it already).
+    later(kEndShownMs, [this] { finishWorkout(WorkoutExit::Back, 0); });
 }
 
 void PlayDelegate::buildLayers(engine::Group& view) {
@@ -213,9 +221,9 @@ void PlayDelegate::buildPausePanel() {
         });
         return &b;
     };
-    ui.gobackBtn = button("gobackBtn", "icon/goback.png", 0.25, [this] { leave(kGoBack); });
+    ui.gobackBtn = button("gobackBtn", "icon/goback.png", 0.25, [this] { leave(WorkoutExit::Menu); });
     ui.startBtn = button("startBtn", "icon/start.png", 0.5, [this] { startPressed(); });
-    ui.restartBtn = button("restartBtn", "icon/restart.png", 0.75, [this] { leave(kRestart); });
+    ui.restartBtn = button("restartBtn", "icon/restart.png", 0.75, [this] { leave(WorkoutExit::Restart); });
 
     // Each button says what it does, under it wherever a program screen puts it; once the workout
     // has begun, the start button resumes and the panel says it is paused (pausePanelWords).
@@ -280,7 +288,7 @@ void PlayDelegate::buildNavBar() {
     ui.backBtn->setAnchor(0, 0.5);
     ui.backBtn->setPosition(8, height / 2);
     ui.backBtn->addTap([this](const engine::TapEvent&) {
-        leave(kBack);
+        leave(WorkoutExit::Back);
         return true;
     });
 
@@ -333,6 +341,9 @@ void PlayDelegate::playViewDestroy() {
     heartPoints_.clear();
     if (heartRemoval_) app_.loop().cancel(heartRemoval_);
     heartRemoval_ = 0;
+    // Gone some other way (the platform's back) before the end rule left it.
+    if (leaveTimer_) app_.loop().cancel(leaveTimer_);
+    leaveTimer_ = 0;
     ui = {};
     values = {};
 }
@@ -351,21 +362,27 @@ void PlayDelegate::startPressed() {
     app_.ui.enableTouchAfter(4000);
 }
 
-void PlayDelegate::leave(int which) {
-    auto& s = app_.state;
-    if (!s.canTouch) return;
-    s.canTouch = false;
+void PlayDelegate::leave(WorkoutExit exit) {
+    if (!app_.state.canTouch) return;
+    const bool route = exit != WorkoutExit::Restart && app_.composer.currentKey() == "scene.maps";
+    finishWorkout(exit, route ? 1500 : 500);
+}
+
+void PlayDelegate::finishWorkout(WorkoutExit exit, std::int64_t ms) {
+    if (leaving_) return;
+    leaving_ = true;
+    app_.state.canTouch = false;
     saveGameData();
-    auto& ui = app_.ui;
-    const std::int64_t delay = which != kRestart && app_.composer.currentKey() == "scene.maps" ? 1500 : 500;
-    app_.loop().after(delay, [&ui, which] {
-        if (which == kGoBack) {
-            ui.backToMenuScene();
-        } else if (which == kBack) {
-            ui.backPrevScene();
-        } else {
-            ui.reload();
+    leaveTimer_ = app_.loop().after(ms, [this, exit, id = storedId_, key = app_.composer.currentKey()] {
+        leaveTimer_ = 0;
+        auto& ui = app_.ui;
+        if (!id) {
+            ui.leaveWorkout(exit, key);
+            return;
         }
+        app_.state.workoutPageId = id;
+        app_.state.summary = AppState::Summary{exit, key};
+        ui.replaceScene("scene.workoutPage");
     });
 }
 

@@ -69,6 +69,8 @@ class PlayDelegate {
     // hooks come alive.
     void modeReady();
     // The workout reached its end by the screen's end rule: the one place where an end is handled.
+    // The screen's own part runs (the "E N D" mark, the timed walk's leaving); a moment later the
+    // workout is left as by back, through its summary.
     void endReached();
     EndsWhen endsWhen() const { return mode_.end.when; }
     // fn, run only while the screen built last is there: for a hook, a timer or a reply that may
@@ -89,6 +91,10 @@ class PlayDelegate {
     void delayPause();
     void stopGame();
     void saveGameData();
+    // The one way a workout screen is left: the workout is ended and stored (saveGameData) and after
+    // ms the screen goes to the workout's summary when it was stored, which then leaves for exit;
+    // straight to exit when it was not. Once a workout.
+    void finishWorkout(WorkoutExit exit, std::int64_t ms);
     void showSliders();
     void addCurrentStatusToDetailString();
     // The console refused the start (its motor is still stopping).
@@ -165,7 +171,7 @@ class PlayDelegate {
     void installStart();
     void installSliderHooks();
     void entryTouchLock();
-    void leave(int which);
+    void leave(WorkoutExit exit);
     // PlayRecord.cpp
     void armDetailLog();
     void detailStep(std::uint64_t workout);
@@ -185,6 +191,9 @@ class PlayDelegate {
     bool modeReady_ = false;        // its slider hooks act
     std::uint64_t workout_ = 0;     // counts the workouts; the detail log belongs to one
     bool detailArmed_ = false;
+    bool leaving_ = false;                  // finishWorkout has run for this workout
+    std::optional<std::int64_t> storedId_;  // its history row, once stored
+    engine::TimerId leaveTimer_ = 0;
     exporting::SampleLog samples_;  // the per-second record of this workout
     engine::TimerId hideSliderTimer_ = 0;
     struct HeartPoint {

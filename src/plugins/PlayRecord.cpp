@@ -132,6 +132,7 @@ void PlayDelegate::saveGameData() {
     row.detail = s.detail;
     row.currentUserId = engine::intText(user ? user->id : s.user.id);
     const auto id = app_.db.insertHistory(row);
+    storedId_ = id;
     app_.reportStorageProblem();  // a workout kept for the next start, when it did not reach the file
     // Without its samples a row still exports, from its detail log.
     if (id) app_.db.insertSamples(*id, samples_.blob());

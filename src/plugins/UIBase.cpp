@@ -61,8 +61,31 @@ void UIBase::showFirstScene(std::string_view key, std::int64_t fadeMs) {
 }
 
 void UIBase::reload() {
-    beforeReload_ = d_.composer.currentKey();
+    reload(d_.composer.currentKey());
+}
+
+void UIBase::reload(std::string_view workoutKey) {
+    beforeReload_ = std::string(workoutKey);
     d_.composer.gotoScene("scene.reload", engine::Effect::SlideUp, kSlideMs);
+}
+
+void UIBase::replaceScene(std::string_view key) {
+    d_.composer.gotoScene(key, engine::Effect::SlideRight, kSlideMs);
+    d_.composer.removeHidden(false);
+}
+
+void UIBase::leaveWorkout(WorkoutExit exit, std::string_view workoutKey) {
+    switch (exit) {
+        case WorkoutExit::Menu:
+            backToMenuScene();
+            break;
+        case WorkoutExit::Back:
+            backPrevScene();
+            break;
+        case WorkoutExit::Restart:
+            reload(workoutKey);
+            break;
+    }
 }
 
 engine::Image& UIBase::createBackground(engine::Group& view) {
@@ -78,7 +101,8 @@ engine::Image& UIBase::createBackground(engine::Group& view) {
     return bg;
 }
 
-engine::Group& UIBase::navbar(engine::Group& view, std::string_view title, double rightEnd) {
+engine::Group& UIBase::navbar(engine::Group& view, std::string_view title, std::function<void()> onBack,
+                               double rightEnd) {
     auto& bar = view.addGroup("navbar");
     auto& image = bar.addImage("navbar.png");
     image.setName("navbarImage");
@@ -96,8 +120,12 @@ engine::Group& UIBase::navbar(engine::Group& view, std::string_view title, doubl
     back.setName("backBtn");
     back.setAnchor(0, 0.5);
     back.setPosition(8, height / 2);
-    back.addTap([this](const engine::TapEvent&) {
-        if (d_.state.canTouch) backPrevScene();
+    back.addTap([this, onBack = std::move(onBack)](const engine::TapEvent&) {
+        if (!d_.state.canTouch) return true;
+        if (onBack)
+            onBack();
+        else
+            backPrevScene();
         return true;
     });
     return bar;

@@ -2,6 +2,7 @@
 // Screen navigation and the furniture most screens share: the scene stack, the background, the title
 // bar with its back icon, the global touch gate and the buttons that open the device picker.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,12 +47,20 @@ class UIBase {
     void showFirstScene(std::string_view key, std::int64_t fadeMs);
     // The workout restart: through the dark reload screen and back, the stack untouched.
     void reload();
+    // The same through the given workout screen (from the screen that took its place).
+    void reload(std::string_view workoutKey);
+    // To key in place of the current screen: the stack untouched, so leaving key goes where the
+    // screen it replaced would have gone.
+    void replaceScene(std::string_view key);
+    // Leaves for where a workout screen goes when left.
+    void leaveWorkout(WorkoutExit exit, std::string_view workoutKey);
     const std::string& beforeReload() const { return beforeReload_; }
 
     engine::Image& createBackground(engine::Group& view);
-    // The title keeps clear of the back button and of what a screen puts at the bar's right end
-    // (rightEnd wide).
-    engine::Group& navbar(engine::Group& view, std::string_view title, double rightEnd = 0);
+    // The back icon goes to the previous screen, or does onBack where one is given. The title keeps
+    // clear of the back button and of what a screen puts at the bar's right end (rightEnd wide).
+    engine::Group& navbar(engine::Group& view, std::string_view title, std::function<void()> onBack = {},
+                          double rightEnd = 0);
     void enableTouch() { d_.state.canTouch = true; }
     // Lifts a temporary touch block after ms.
     void enableTouchAfter(std::int64_t ms);

@@ -67,6 +67,8 @@ std::optional<WorkoutSeries> seriesFromSamples(const std::vector<exporting::Samp
         s.watts.push_back(opt(x.power));
         s.cadence.push_back(opt(x.cadence));
         s.incline.push_back(x.incline ? *x.incline : opt(x.level));
+        s.lat.push_back(x.lat && x.lng ? *x.lat : kNaN);
+        s.lng.push_back(x.lat && x.lng ? *x.lng : kNaN);
         s.pausedAt.push_back(x.paused);
     }
     return s;
@@ -104,6 +106,54 @@ std::optional<WorkoutSeries> seriesFromDetail(std::string_view detail) {
     }
     if (s.t.empty()) return {};
     return s;
+}
+
+std::vector<engine::Vec2> trackPoints(const WorkoutSeries& s, double width, double height) {
+    constexpr double kPi = 3.14159265358979323846;
+    const std::size_t n = std::min(s.lat.size(), s.lng.size());
+    double south = 90, north = -90, sumLat = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::isnan(s.lat[i]) || std::isnan(s.lng[i])) continue;
+        south = std::min(south, s.lat[i]);
+        north = std::max(north, s.lat[i]);
+        sumLat += s.lat[i];
+        ++kept;
+    }
+    if (kept < 2 || width <= 0 || height <= 0) return {};
+    // A ride that crosses the antimeridian is measured from its first point, so it stays in one piece.
+    double firstLng = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isnan(s.lat[i]) && !std::isnan(s.lng[i])) {
+            firstLng = s.lng[i];
+            break;
+        }
+    auto eastOf = [&](double lng) {
+        double d = std::fmod(lng - firstLng, 360.0);
+        if (d > 180) d -= 360;
+        if (d < -180) d += 360;
+        return d;
+    };
+    double west = 0, east = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::isnan(s.lat[i]) || std::isnan(s.lng[i])) continue;
+        west = std::min(west, eastOf(s.lng[i]));
+        east = std::max(east, eastOf(s.lng[i]));
+    }
+    const double shrink = std::cos(sumLat / static_cast<double>(kept) * kPi / 180);
+    const double spanX = (east - west) * shrink, spanY = north - south;
+    const double scale = std::min(spanX > 0 ? width / spanX : 1e300, spanY > 0 ? height / spanY : 1e300);
+    if (!(scale < 1e300)) return {};  // every position the same
+    const double offX = (width - spanX * scale) / 2, offY = (height - spanY * scale) / 2;
+    std::vector<engine::Vec2> out;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::isnan(s.lat[i]) || std::isnan(s.lng[i])) continue;
+        const engine::Vec2 p{static_cast<float>(offX + (eastOf(s.lng[i]) - west) * shrink * scale),
+                             static_cast<float>(offY + (north - s.lat[i]) * scale)};
+        if (!out.empty() && std::hypot(p.x - out.back().x, p.y - out.back().y) < 0.5) continue;
+        out.push_back(p);
+    }
+    return out;
 }
 
 WorkoutTotals totalsOf(const History& row, const WorkoutSeries* series) {

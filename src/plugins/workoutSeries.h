@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Node.h"
 #include "export/Samples.h"
 #include "records.h"
 
@@ -16,6 +17,7 @@ struct WorkoutSeries {
     std::vector<double> t;
     std::vector<double> speed, distance, heart, calories, steps, watts;
     std::vector<double> incline, cadence;  // the per-second record only (incline or level)
+    std::vector<double> lat, lng;          // the per-second record of a route ride; NaN elsewhere
     bool metric = true;                    // speed and distance in km/h and km, else mph and miles
     char device = 'T';                     // the detail line's type letter: T, B, E or S
     bool paused(std::size_t i) const { return i < pausedAt.size() && pausedAt[i]; }
@@ -28,6 +30,11 @@ std::optional<WorkoutSeries> seriesFromSamples(const std::vector<exporting::Samp
 // The detail log's lines in order; lines that are not eleven fields with a date and time are left
 // out. Absent when no line can be read.
 std::optional<WorkoutSeries> seriesFromDetail(std::string_view detail);
+
+// A route ride's positions in a width x height box, north up and east to the right, at one scale
+// both ways (metres on the ground, near enough over a ride) and centred; a point closer than half
+// a pixel to the last one kept is left out. Empty when fewer than two positions were kept.
+std::vector<engine::Vec2> trackPoints(const WorkoutSeries& s, double width, double height);
 
 struct WorkoutTotals {
     double seconds = 0, km = 0, kmh = 0, calories = 0, steps = 0, rpm = 0, watts = 0;

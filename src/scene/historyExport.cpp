@@ -4,21 +4,21 @@
 #include "plugins/database.h"
 
 namespace {
-constexpr const char* kFitButton = "BTN_EXPORT_FIT";
-constexpr const char* kTcxButton = "BTN_EXPORT_TCX";
 constexpr double kWidth = 96, kHeight = 24;
 }  // namespace
+
+std::string HistoryExport::name(exporting::Format format) const {
+    return d_.names + (format == exporting::Format::Fit ? "_EXPORT_FIT" : "_EXPORT_TCX");
+}
 
 std::string HistoryExport::str(const char* key) const {
     return d_.strings.str(key).value_or(key);
 }
 
 void HistoryExport::build(double right, double y) {
-    const std::pair<const char*, exporting::Format> buttons[] = {{kTcxButton, exporting::Format::Tcx},
-                                                                 {kFitButton, exporting::Format::Fit}};
     double x = right - kWidth / 2;
-    for (const auto& [name, format] : buttons) {
-        d_.widgets.button({.name = name,
+    for (const auto format : {exporting::Format::Tcx, exporting::Format::Fit}) {
+        d_.widgets.button({.name = name(format),
                            .label = str(format == exporting::Format::Fit ? "exportFit" : "exportTcx"),
                            .x = x,
                            .y = y,
@@ -32,8 +32,8 @@ void HistoryExport::build(double right, double y) {
 
 void HistoryExport::destroy() {
     *alive_ = false;
-    d_.widgets.destroy(kFitButton);
-    d_.widgets.destroy(kTcxButton);
+    d_.widgets.destroy(name(exporting::Format::Fit));
+    d_.widgets.destroy(name(exporting::Format::Tcx));
 }
 
 void HistoryExport::start(exporting::Format format) {

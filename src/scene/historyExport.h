@@ -24,6 +24,9 @@ class HistoryExport {
         engine::FolderPicker* picker;
         std::string fallbackFolder;  // empty: none
         std::function<std::vector<std::int64_t>()> tickedIds;
+        // The buttons' names begin with it: a screen coming in builds its own before the one going
+        // out destroys its.
+        std::string names = "BTN";
     };
     explicit HistoryExport(Deps deps) : d_(std::move(deps)) {}
     ~HistoryExport() { *alive_ = false; }
@@ -34,6 +37,7 @@ class HistoryExport {
 
   private:
     std::string str(const char* key) const;
+    std::string name(exporting::Format format) const;
     void start(exporting::Format format);
     void write(exporting::Format format, const std::vector<std::int64_t>& ids, const std::string& folder);
 

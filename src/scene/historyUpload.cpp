@@ -4,7 +4,6 @@
 #include "engine/Windows.h"
 
 namespace {
-constexpr const char* kButton = "BTN_UPLOAD_PLATFORM";
 constexpr const char* kLock = "WIN_UPLOAD_PLATFORM";
 constexpr const char* kCounter = "LBL_UPLOAD_PLATFORM";
 constexpr double kWidth = 96, kHeight = 24;
@@ -44,7 +43,7 @@ std::string HistoryUpload::str(const char* key) const {
 }
 
 void HistoryUpload::build(double right, double y) {
-    d_.widgets.button({.name = kButton,
+    d_.widgets.button({.name = d_.button,
                        .label = str("uploadTo"),
                        .x = right - kWidth / 2,
                        .y = y,
@@ -56,7 +55,7 @@ void HistoryUpload::build(double right, double y) {
 
 void HistoryUpload::destroy() {
     *alive_ = false;
-    d_.widgets.destroy(kButton);
+    d_.widgets.destroy(d_.button);
     if (!queue_.empty()) {
         d_.widgets.destroy(kLock);
         d_.widgets.destroy(kCounter);
@@ -71,7 +70,7 @@ void HistoryUpload::choose() {
         return;
     }
     d_.widgets.alert({.title = str("uploadTo"),
-                      .message = str("uploadChoose"),
+                      .message = str(d_.question),
                       .buttons = {str("keyPlatform"), str("oauthPlatform"), str("cancel")},
                       .onButton = [this, alive = alive_, ids = std::move(ids)](int index) {
                           if (!*alive || index == 3) return;

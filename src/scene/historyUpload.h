@@ -23,6 +23,10 @@ class HistoryUpload {
         const i18n::Strings& strings;
         std::function<std::vector<std::int64_t>()> tickedIds;
         double screenW = 0, screenH = 0;  // the counter sits under the lock window's label
+        // A workout's page: its own button name (the history going out destroys its own after the
+        // page has built), and the question for one workout.
+        std::string button = "BTN_UPLOAD_PLATFORM";
+        const char* question = "uploadChoose";
     };
     explicit HistoryUpload(Deps deps) : d_(std::move(deps)) {}
     ~HistoryUpload() { *alive_ = false; }

@@ -71,11 +71,9 @@ void readTime(App& app, const ByteList& bytes) {
     if (remaining == 0) app.play.endReached();
 }
 
-// The walk is stored and the screen left.
+// The walk is stored and the screen left, through its summary.
 void walked(App& app) {
-    app.state.canTouch = false;
-    app.play.saveGameData();
-    app.loop().after(500, [&ui = app.ui] { ui.backPrevScene(); });
+    app.play.finishWorkout(WorkoutExit::Back, 500);
 }
 
 class QuickScene final : public engine::Scene {

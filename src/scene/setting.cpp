@@ -175,7 +175,7 @@ void SettingScene::create(engine::Group& view) {
     reload();
 
     s_.ui.createBackground(view);
-    s_.ui.navbar(view, str("setting"), 84 + 156 / 2);  // the connect button's
+    s_.ui.navbar(view, str("setting"), {}, 84 + 156 / 2);  // the connect button's
     widgets().button({.name = kConnect,
                       .theme = kNormalTheme,
                       .label = str("connecttodevice"),

@@ -10,13 +10,16 @@
 #include "plugins/PlayDelegate.h"
 #include "plugins/workoutSeries.h"
 #include "scene/history.h"
+#include "scene/historyExport.h"
+#include "scene/historyUpload.h"
 
 namespace {
 
 constexpr double kKmToMiles = 0.621371192;
-constexpr double kTop = 50;      // below the title bar
-constexpr double kBottom = 306;  // the time axis' labels sit under the last chart
-constexpr double kRow = 16;      // a totals line
+constexpr double kTop = 50;            // below the title bar
+constexpr double kBottom = 306;        // the totals' column
+constexpr double kChartsBottom = 290;  // the time axis' labels sit under the last chart, the buttons below
+constexpr double kRow = 16;            // a totals line
 constexpr double kLabelSize = 11;
 // The assets' panel, text and muted text colours.
 constexpr engine::Color kPanel{0.11f, 0.145f, 0.192f, 1};
@@ -35,6 +38,9 @@ struct Services {
     Database& db;
     const i18n::Strings& strings;
     UIBase& ui;
+    engine::FolderPicker* folderPicker;
+    std::string exportFolder;  // where exports go without a picker
+    upload::Uploads& uploads;
 };
 
 // What the page shows, in the profile's units.
@@ -65,19 +71,33 @@ class WorkoutPageScene final : public engine::Scene {
   public:
     explicit WorkoutPageScene(Services s) : s_(s) {}
     void create(engine::Group& view) override;
-    void show(engine::ScenePhase phase) override { s_.ui.discardOthersWhenShown(phase); }
+    void show(engine::ScenePhase phase) override {
+        // A workout screen's leaving locked touch until the next screen: this one.
+        if (summary_ && phase == engine::ScenePhase::Did) s_.ui.enableTouch();
+        s_.ui.discardOthersWhenShown(phase);
+    }
     void hide(engine::ScenePhase phase) override { s_.ui.discardOthersWhenHidden(phase); }
-    void destroy() override {}
+    void destroy() override {
+        if (export_) export_->destroy();
+        export_.reset();
+        if (upload_) upload_->destroy();
+        upload_.reset();
+    }
 
   private:
     std::string str(std::string_view key) const { return s_.strings.str(key).value_or(std::string(key)); }
     void totals(engine::Group& view, const Shown& w, double right);
     void zoneBars(engine::Group& view, const Shown& w, double top, double right);
     void charts(engine::Group& view, const Shown& w, double left);
+    void track(engine::Group& view, std::vector<engine::Vec2> points, double x, double y, double width,
+               double height);
     engine::Text& label(engine::Group& g, std::string_view name, const std::string& text, double x, double y,
                         engine::Align align, double room, engine::Color fill = kInk);
 
     Services s_;
+    std::optional<AppState::Summary> summary_;  // opened at a workout's end, not from history
+    std::unique_ptr<HistoryExport> export_;
+    std::unique_ptr<HistoryUpload> upload_;
 };
 
 engine::Text& WorkoutPageScene::label(engine::Group& g, std::string_view name, const std::string& text,
@@ -93,9 +113,22 @@ engine::Text& WorkoutPageScene::label(engine::Group& g, std::string_view name, c
 
 void WorkoutPageScene::create(engine::Group& view) {
     s_.ui.createBackground(view);
+    summary_ = std::exchange(s_.state.summary, std::nullopt);
     const auto row = s_.state.workoutPageId ? s_.db.getHistory(*s_.state.workoutPageId) : std::nullopt;
-    s_.ui.navbar(view, row ? s_.strings.str(row->programeName).value_or(row->programeName) : str("history"));
+    const std::string title =
+        row ? s_.strings.str(row->programeName).value_or(row->programeName) : str("history");
+    std::function<void()> onBack;
+    if (summary_) onBack = [this] { s_.ui.leaveWorkout(summary_->exit, summary_->workoutKey); };
+    s_.ui.navbar(view, title, std::move(onBack));
     if (!row) return;
+    export_ = std::make_unique<HistoryExport>(
+        HistoryExport::Deps{s_.stage.widgets(), s_.db, s_.strings, s_.folderPicker, s_.exportFolder,
+                            [id = row->id] { return std::vector<std::int64_t>{id}; }, "PAGE"});
+    export_->build(s_.state.screenW - 8, s_.state.screenH - 14);
+    upload_ = std::make_unique<HistoryUpload>(HistoryUpload::Deps{
+        s_.stage.widgets(), s_.uploads, s_.strings, [id = row->id] { return std::vector<std::int64_t>{id}; },
+        s_.state.screenW, s_.state.screenH, "PAGE_UPLOAD_PLATFORM", "uploadChooseOne"});
+    upload_->build(s_.state.screenW - 8 - 2 * (96 + 8), s_.state.screenH - 14);
     Shown w;
     w.row = *row;
     // The per-second record where the row has one; rows stored before it have their five-second log.
@@ -175,14 +208,23 @@ void WorkoutPageScene::zoneBars(engine::Group& view, const Shown& w, double top,
 }
 
 void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) {
-    const double W = s_.state.screenW;
-    const double right = W - 8;
+    double right = s_.state.screenW - 8;
     if (!w.series || w.series->t.size() < 2) {
-        label(view, "noReadings", str("noReadings"), (left + right) / 2, (kTop + kBottom) / 2,
+        label(view, "noReadings", str("noReadings"), (left + right) / 2, (kTop + kChartsBottom) / 2,
               engine::Align::Center, right - left);
         return;
     }
     const auto& s = *w.series;
+    const double axis = 14;  // under the last chart: its time labels
+    const double gap = 6;
+    // A route ride's track at the right of the charts, as tall as they are.
+    const double trackH = kChartsBottom - axis - (kTop - 4);
+    const double trackW = std::floor(std::min((right - left) * 0.3, trackH));
+    auto trackLine = trackPoints(s, trackW - 12, trackH - 12);
+    if (!trackLine.empty()) {
+        track(view, std::move(trackLine), right - trackW, kTop - 4, trackW, trackH);
+        right -= trackW + gap;
+    }
     // The log counts in the unit of its own lines; the page in the profile's.
     const double toShown = s.metric == w.metric ? 1 : (w.metric ? 1.609344 : kKmToMiles);
     std::vector<double> speed = s.speed;
@@ -214,9 +256,7 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
         list.push_back({"powerChart", str("watt"), &s.watts, {0.95f, 0.75f, 0.3f, 1}, false});
     else if (reported(s.cadence))
         list.push_back({"cadenceChart", str("rpm"), &s.cadence, {0.75f, 0.6f, 0.95f, 1}, false});
-    const double axis = 14;  // under the last chart: its time labels
-    const double gap = 6;
-    const double each = (kBottom - kTop - axis - gap * static_cast<double>(list.size() - 1)) /
+    const double each = (kChartsBottom - kTop - axis - gap * static_cast<double>(list.size() - 1)) /
                         static_cast<double>(list.size());
     const engine::Range times{0, s.t.back()};
     const double plotLeft = left + 30, plotRight = right - 4, plotW = plotRight - plotLeft;
@@ -268,17 +308,49 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
               plotTop + plotH - 4, engine::Align::Right, 26, kDim);
         y += each + gap;
     }
-    // The time axis: round minutes under the last chart.
+    // The time axis: round minutes under the last chart; a label that would reach past the charts
+    // (a tick at their very end) is left out rather than cut.
+    constexpr double kTickRoom = 40;
     const auto ticks = engine::axisTicks({0, s.t.back() / 60}, 5);
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         const double x = plotLeft + ticks[i] * 60 / s.t.back() * plotW;
+        if (x + kTickRoom / 2 > right) continue;
         label(view, "timeTick" + engine::intText(static_cast<long long>(i)), clockText(ticks[i] * 60), x,
-              kBottom - axis / 2 + 4, engine::Align::Center, 40, kDim);
+              kChartsBottom - axis / 2 + 4, engine::Align::Center, kTickRoom, kDim);
+    }
+}
+
+void WorkoutPageScene::track(engine::Group& view, std::vector<engine::Vec2> points, double x, double y,
+                             double width, double height) {
+    auto& g = view.addGroup("track");
+    auto& panel = g.addRect(width, height);
+    panel.setName("trackPanel");
+    panel.setAnchor(0, 0);
+    panel.setPosition(x, y);
+    panel.setFill(kPanel);
+    const engine::Vec2 first = points.front(), last = points.back();
+    auto& line = g.addPolyline(width - 12, height - 12);
+    line.setName("trackLine");
+    line.setPosition(x + 6, y + 6);
+    line.setFill({0.35f, 0.75f, 0.95f, 1});
+    line.setLineWidth(2);
+    line.setPoints(std::move(points));
+    // Where the ride began and where it ended.
+    const std::pair<const char*, engine::Color> ends[] = {{"trackStart", {0.3f, 0.7f, 0.45f, 1}},
+                                                          {"trackEnd", {0.9f, 0.25f, 0.25f, 1}}};
+    for (const auto& [name, color] : ends) {
+        const engine::Vec2 at = name == ends[0].first ? first : last;
+        auto& dot = g.addCircle(3);
+        dot.setName(name);
+        dot.setFill(color);
+        dot.setPosition(x + 6 + at.x, y + 6 + at.y);
     }
 }
 
 }  // namespace
 
 std::unique_ptr<engine::Scene> makeWorkoutPageScene(App& app) {
-    return std::make_unique<WorkoutPageScene>(Services{app.state, app.stage, app.db, app.strings, app.ui});
+    return std::make_unique<WorkoutPageScene>(
+        Services{app.state, app.stage, app.db, app.strings, app.ui, app.env().folderPicker,
+                 app.env().dataDir.empty() ? "" : app.env().dataDir + "/exports", app.uploads()});
 }

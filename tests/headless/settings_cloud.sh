@@ -26,6 +26,7 @@ refuse "script error" "^error:"
 refuse "the password in the clear" 'TXT_LOGIN_PASSWORD.*text="demo"'
 expect "the linked nickname" 'TextField TXT_NICKNAME .*text="Demo Runner"'
 expect "the logout button" 'Button btnShowLoginForm .*label="Logout"'
+expect "the upload's alert over the workout's summary" '^scene.workoutPage$'
 expect "the uploaded workout" '^quick .* uploaded$'
 expect "the listed row" 'Text program_1 .*"QUICK START"'
 expect "its delete box" 'Checkbox DEL_CHK_1 '

@@ -145,4 +145,32 @@ TEST_F(HistoryExportScreen, CancelledDialogWritesNothing) {
     EXPECT_EQ(alertText(), "<no alert>");
 }
 
+// A workout's page (opened from its row, or as the summary after it) exports that workout alone,
+// ticked or not, through the same folder dialog.
+TEST_F(HistoryExportScreen, AWorkoutsPageExportsThatWorkout) {
+    picker.answer = folder.str();
+    tick(fromDetail);  // history's ticks do not reach the page
+    const engine::Node* chart = app.stage.find("chart_" + engine::intText(withSamples));
+    ASSERT_NE(chart, nullptr);
+    const auto p = engine::visiblePoint(app.stage.root(), *chart).value_or(engine::toContent(*chart));
+    app.stage.fingerTap(p.x, p.y);
+    loop.advance(1500);
+    ASSERT_EQ(app.composer.currentKey(), "scene.workoutPage");
+    for (const char* button : {"PAGE_EXPORT_FIT", "PAGE_EXPORT_TCX"}) {
+        SCOPED_TRACE(button);
+        exportAs(button);
+        EXPECT_EQ(alertText(), "Workouts exported: 1\n" + folder.str());
+        const auto alert = widgets().shownAlert();
+        ASSERT_TRUE(alert);
+        widgets().pressButton(*alert, 1);
+    }
+    EXPECT_EQ(picker.asked, 2);
+    const auto names = files();
+    ASSERT_EQ(names.size(), 2u);
+    for (const auto& name : names)
+        EXPECT_EQ(name.rfind("trelvo-" + engine::intText(withSamples) + "-", 0), 0u) << name;
+    EXPECT_EQ(names[0].substr(names[0].size() - 4), ".fit");
+    EXPECT_EQ(names[1].substr(names[1].size() - 4), ".tcx");
+}
+
 }  // namespace

@@ -11,13 +11,13 @@
 #include <set>
 
 #include "App.h"
+#include "bridge/BridgeChoice.h"
 #include "console/DemoBridge.h"
 #include "engine/Widgets.h"
 #include "maps/MapsService.h"
 #include "plugins/tools.h"
-#include "bridge/BridgeChoice.h"
-#include "scene/maps.h"
 #include "route/Route.h"
+#include "scene/maps.h"
 #include "standin/InProcessHttp.h"
 
 namespace {
@@ -28,7 +28,8 @@ constexpr const char* kBase = "http://127.0.0.1:8781";
 
 fs::path freshFolder() {
     std::random_device rd;
-    const fs::path p = fs::temp_directory_path() / ("trelvo-maps-test-" + std::to_string(rd()) + std::to_string(rd()));
+    const fs::path p =
+        fs::temp_directory_path() / ("trelvo-maps-test-" + std::to_string(rd()) + std::to_string(rd()));
     fs::create_directories(p);
     return p;
 }
@@ -102,7 +103,8 @@ struct MapsRig {
     explicit MapsRig(sim::ConsoleConfig console = sim::ConsoleConfig::treadmill(), int isMetric = 1,
                      std::string dataDir = "", AppConfig config = {})
         : bridge(loop, std::move(console)),
-          app(AppEnv{loop, clock, log, platform, bridge, std::move(dataDir), std::move(config), &http, folder.string()}) {
+          app(AppEnv{loop, clock, log, platform, bridge, std::move(dataDir), std::move(config), &http,
+                     folder.string()}) {
         standIn.add(kBase, [this](const sim::StandInRequest& r) {
             const sim::MapsReply m = maps.handle(r.target);
             return sim::StandInReply{m.status, m.body, m.contentType};
@@ -144,7 +146,8 @@ struct MapsRig {
     }
     // A distance answer as the polling hands it over.
     void distance(int whole, int hundredths) {
-        app.hooks.readDistance(tools::toArray("A1AA" + tools::int2hex(whole) + tools::int2hex(hundredths) + "00"));
+        app.hooks.readDistance(
+            tools::toArray("A1AA" + tools::int2hex(whole) + tools::int2hex(hundredths) + "00"));
         loop.advance(30);  // the stand-in answers 20 ms later
     }
 
@@ -199,7 +202,9 @@ std::string cornerRoute(const char* metres = "1000") {
     return json;
 }
 
-std::string demo(std::size_t i) { return route::routeJson(route::demoRoutes()[i].points); }
+std::string demo(std::size_t i) {
+    return route::routeJson(route::demoRoutes()[i].points);
+}
 
 TEST(MapsRide, PickingARouteOnTheMapLoadsIt) {
     MapsRig rig;
@@ -208,7 +213,8 @@ TEST(MapsRide, PickingARouteOnTheMapLoadsIt) {
     EXPECT_TRUE(rig.shown("mapChooserBackdrop")) << "the chooser covers the start panel";
     EXPECT_FALSE(rig.shown("startBtn")) << "nothing to start before a route is chosen";
     EXPECT_TRUE(rig.roads());
-    EXPECT_TRUE(rig.log.contains("No mapKey configured: map requests go to the map stand-in at http://127.0.0.1:8781"));
+    EXPECT_TRUE(rig.log.contains(
+        "No mapKey configured: map requests go to the map stand-in at http://127.0.0.1:8781"));
 
     rig.pickOnMap(demo(2));
     EXPECT_FALSE(rig.find("mapChooser")) << "the chooser is gone once a route is loaded";
@@ -245,13 +251,16 @@ TEST(MapsRide, LevelFollowsTheSlopeWithinTheConsolesRange) {
         EXPECT_GT(rig.slider(c.slider)->y(), s.screenH) << "the driven slider is moved off the screen";
         rig.pickOnMap(demo(0));
         rig.startRide();
-        const double lo = c.incline ? s.minIncline : s.minResistance, hi = c.incline ? s.maxIncline : s.maxResistance;
-        const auto heights = route::parseElevations(rig.maps.handle(route::elevationUrl("", *route::parseRoute(demo(0)))).body);
+        const double lo = c.incline ? s.minIncline : s.minResistance,
+                     hi = c.incline ? s.maxIncline : s.maxResistance;
+        const auto heights = route::parseElevations(
+            rig.maps.handle(route::elevationUrl("", *route::parseRoute(demo(0)))).body);
         ASSERT_TRUE(heights);
         const auto profile = route::slopeProfile(*heights, route::sampleStep(3.89));
         for (int hundredths = 1; hundredths < 380; hundredths += 37) {
             rig.distance(hundredths / 100, hundredths % 100);
-            const double want = std::clamp<double>(route::levelAt(profile, hundredths / 100.0, 0.0389), lo, hi);
+            const double want =
+                std::clamp<double>(route::levelAt(profile, hundredths / 100.0, 0.0389), lo, hi);
             EXPECT_EQ(c.incline ? s.cmdIncline : s.cmdResistance, want) << hundredths;
             EXPECT_EQ(rig.slider(c.slider)->value(), want) << hundredths;
         }
@@ -288,14 +297,17 @@ TEST(MapsRide, TheLevelReachesTheConsole) {
             rig.loop.advance(1000);
             const double level = c.name == std::string("elliptical") ? s.cmdResistance : s.cmdIncline;
             // A bike's incline channel is its resistance level.
-            const int onConsole = c.name == std::string("treadmill") ? console.incline() : console.resistance();
+            const int onConsole =
+                c.name == std::string("treadmill") ? console.incline() : console.resistance();
             levels.insert(level);
             same += onConsole == level;
             ++samples;
         }
         EXPECT_GT(s.distance.value_or(0), 0.1) << "the ride moved on";
-        EXPECT_GE(levels.size(), 2u) << "the level changed with the slope, " << s.distance.value_or(0) << " km in";
-        EXPECT_GE(same * 10, samples * 8) << "the console runs at the app's level: " << same << " of " << samples;
+        EXPECT_GE(levels.size(), 2u) << "the level changed with the slope, " << s.distance.value_or(0)
+                                     << " km in";
+        EXPECT_GE(same * 10, samples * 8)
+            << "the console runs at the app's level: " << same << " of " << samples;
     }
 }
 
@@ -353,13 +365,15 @@ TEST(MapsRide, EqualReadoutTextsChangeNothingAndTheRouteLengthEndsTheRide) {
     EXPECT_EQ(rig.plain("distance"), "1") << "the readout shows the route's length";
     rig.loop.advance(1000);
     const auto& frames = rig.bridge.console().framesReceived();
-    EXPECT_NE(std::find(frames.end() - 6, frames.end(), "E200000000"), frames.end()) << "the console is stopped";
+    EXPECT_NE(std::find(frames.end() - 6, frames.end(), "E200000000"), frames.end())
+        << "the console is stopped";
 
     const auto after = rig.maps.count("staticmap") + rig.maps.count("streetview");
     rig.distance(1, 50);
     rig.tap("streetSwitch");
     rig.loop.advance(100);
-    EXPECT_EQ(rig.maps.count("staticmap") + rig.maps.count("streetview"), after) << "an ended ride asks for no pictures";
+    EXPECT_EQ(rig.maps.count("staticmap") + rig.maps.count("streetview"), after)
+        << "an ended ride asks for no pictures";
     EXPECT_EQ(rig.plain("distance"), "1") << "no answer is applied after the end";
 }
 
@@ -457,7 +471,8 @@ TEST(MapsRide, FailedDownloadKeepsThePictureAndLeavingCancelsThePending) {
     rig.loop.advance(3000);
     EXPECT_EQ(rig.app.composer.currentKey(), "scene.menu");
     for (auto id : rig.http.held)
-        EXPECT_NE(std::find(rig.http.cancelled.begin(), rig.http.cancelled.end(), id), rig.http.cancelled.end())
+        EXPECT_NE(std::find(rig.http.cancelled.begin(), rig.http.cancelled.end(), id),
+                  rig.http.cancelled.end())
             << "pending downloads are cancelled when the screen goes";
     EXPECT_TRUE(rig.pictureFiles().empty()) << "the ride's pictures are cleaned up";
 }
@@ -543,7 +558,8 @@ std::string loopRoute() {
     std::vector<route::Location> path;
     for (int i = 0; i <= 60; ++i) {
         const double a = i * 2 * M_PI / 60;
-        path.push_back({47.26 + 0.012 * std::sin(a), 11.34 + 0.018 * (1 - std::cos(a)) + (i == 60 ? 0.00005 : 0)});
+        path.push_back(
+            {47.26 + 0.012 * std::sin(a), 11.34 + 0.018 * (1 - std::cos(a)) + (i == 60 ? 0.00005 : 0)});
     }
     return route::routeJson(path);
 }
@@ -562,9 +578,11 @@ TEST(MapsRide, ALoopOnTheBikeRidesItsHillsFromItsLowestLevelOn) {
         levels.insert(console.resistance());
     }
     EXPECT_GT(rig.app.state.distance.value_or(0), 3) << "the ride went a good part of the way round";
-    EXPECT_GE(levels.size(), 3u) << "the level climbs and falls with the loop's hills, " << levels.size() << " levels";
+    EXPECT_GE(levels.size(), 3u) << "the level climbs and falls with the loop's hills, " << levels.size()
+                                 << " levels";
     const auto& frames = console.framesReceived();
-    const auto push = std::find_if(frames.begin(), frames.end(), [](const std::string& f) { return f.rfind("D2", 0) == 0; });
+    const auto push = std::find_if(frames.begin(), frames.end(),
+                                   [](const std::string& f) { return f.rfind("D2", 0) == 0; });
     ASSERT_NE(push, frames.end());
     EXPECT_GE(std::stoi(push->substr(2, 2), nullptr, 16), rig.app.state.minIncline)
         << "the first push is never below the bike's lowest level: " << *push;
@@ -586,8 +604,10 @@ TEST(MapsRide, ALongRideEndsAtItsLengthPastTheConsolesOneByteKilometres) {
     auto& s = rig.app.state;
     double beyond = 0;
     std::int64_t ms = 0;
-    for (; ms < 17 * 3600'000LL && !s.isEnd; ms += 60'000) {
-        rig.loop.advance(60'000);
+    // Finer near the end: a moment after it the ride's summary takes the screen's place.
+    for (std::int64_t step = 60'000; ms < 17 * 3600'000LL && !s.isEnd; ms += step) {
+        step = s.distance.value_or(0) > 299 ? 1000 : 60'000;
+        rig.loop.advance(step);
         if (s.distance.value_or(0) > 256) beyond = std::max(beyond, rig.bridge.console().readings().distance);
     }
     ASSERT_TRUE(rig.find("endText")) << "the ride ends; it stood at " << s.distance.value_or(0) << " km";
@@ -630,8 +650,10 @@ TEST(MapsRide, TheMapKeyGoesWithTheElevationRequestAndNeverToTheLog) {
     rig.pickOnMap(demo(2));
     rig.loop.advance(100);
     ASSERT_FALSE(asked.empty());
-    for (const auto& target : asked) EXPECT_NE(target.find("&key=" + *tools::urlEncode(key)), std::string::npos) << target;
-    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const std::string& t) { return t.find("/elevation/") != std::string::npos; }));
+    for (const auto& target : asked)
+        EXPECT_NE(target.find("&key=" + *tools::urlEncode(key)), std::string::npos) << target;
+    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(),
+                            [](const std::string& t) { return t.find("/elevation/") != std::string::npos; }));
     for (const auto& line : rig.log.lines()) EXPECT_EQ(line.find(key), std::string::npos) << line;
     EXPECT_EQ(rig.maps.lastQuery("elevation").find(key), std::string::npos) << "the stand-in keeps no key";
 }
@@ -645,7 +667,8 @@ TEST(MapsRide, TheRoutesHeightsShowTheRidersPlaceOnThem) {
     EXPECT_TRUE(rig.shown("routeProfile")) << "the heights, once the elevation reply is in";
     const auto* line = dynamic_cast<const engine::Polyline*>(rig.find("routeProfileLine"));
     ASSERT_NE(line, nullptr);
-    const auto heights = route::parseElevations(rig.maps.handle(route::elevationUrl("", *route::parseRoute(demo(2)))).body);
+    const auto heights =
+        route::parseElevations(rig.maps.handle(route::elevationUrl("", *route::parseRoute(demo(2)))).body);
     ASSERT_TRUE(heights);
     // The drawn line's highest point is the route's highest sample, its lowest the lowest.
     const auto [low, high] = std::minmax_element(heights->begin(), heights->end());
@@ -653,7 +676,8 @@ TEST(MapsRide, TheRoutesHeightsShowTheRidersPlaceOnThem) {
     float topY = 1e9, topX = 0;
     for (const auto& p : line->points())
         if (p.y < topY) topY = p.y, topX = p.x;
-    EXPECT_NEAR(topX / line->state().width, static_cast<double>(top) / static_cast<double>(heights->size() - 1), 0.02)
+    EXPECT_NEAR(topX / line->state().width,
+                static_cast<double>(top) / static_cast<double>(heights->size() - 1), 0.02)
         << "the summit where the route has it";
     EXPECT_LT(*low, *high);
 

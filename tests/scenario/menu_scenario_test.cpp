@@ -1,8 +1,8 @@
 // The main menu, navigation and the screens around them, as a user meets them.
 
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "engine/Widgets.h"
 #include "scene/menu.h"
@@ -11,7 +11,7 @@
 namespace {
 
 class Menu : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { rig.start(); }
 
     MenuScene& menu() {
@@ -57,7 +57,8 @@ TEST_F(Menu, TappingASideItemTurnsTheShortWay) {
         int steps;  // signed steps the ring turns
         const char* label;
     };
-    const Case cases[] = {{"calendar", -3, "WORKOUT CALENDAR"}, {"maps", 3, "MAP"}, {"setting", 1, "Setting"}};
+    const Case cases[] = {
+        {"calendar", -3, "WORKOUT CALENDAR"}, {"maps", 3, "MAP"}, {"setting", 1, "Setting"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
         const double before = menu().rotation();
@@ -109,7 +110,8 @@ TEST_F(Menu, IntoAProgramAndBackTwiceLandsOnTheMenu) {
     ASSERT_TRUE(rig.app.stage.widgets().pressButton("NOBT_ALERT", 1));
     rig.loop.advance(600);
     tap("backBtn");
-    rig.loop.advance(1000);
+    // Until the workout screen is discarded its own back icon is found first, and it has been left.
+    rig.loop.advance(1500);
     EXPECT_EQ(rig.app.composer.currentKey(), "scene.program");
     tap("backBtn");
     rig.loop.advance(1000);

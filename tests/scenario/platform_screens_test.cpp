@@ -182,4 +182,31 @@ TEST_F(PlatformScreens, OAuthRefusalIsShownWithThePlatformsWords) {
     EXPECT_EQ(alertText(), "Uploaded: 1") << "a refused row can go again";
 }
 
+// A workout's page uploads that workout alone, ticked in history or not, through the same entry point.
+TEST_F(PlatformScreens, AWorkoutsPageUploadsThatWorkout) {
+    const std::int64_t shown = store(), other = store(90);
+    ASSERT_TRUE(app.uploads().setKey(sim::KeyPlatformServer::kDemoAthlete, sim::KeyPlatformServer::kDemoKey));
+    open("scene.history");
+    search();
+    ASSERT_TRUE(widgets().toggle("DEL_CHK_" + engine::intText(other)));
+    app.state.workoutPageId = shown;
+    open("scene.workoutPage");
+    for (const char* expected : {"Uploaded: 1", "Already there: 1"}) {
+        SCOPED_TRACE(expected);
+        ASSERT_TRUE(click("PAGE_UPLOAD_PLATFORM"));
+        loop.advance(100);
+        EXPECT_EQ(alertText(), "Upload this workout to which platform?");
+        const auto alert = widgets().shownAlert();
+        ASSERT_TRUE(alert);
+        widgets().pressButton(*alert, 1);
+        loop.advance(20000);
+        EXPECT_EQ(alertText(), expected);
+        closeAlert();
+    }
+    EXPECT_EQ(keyServer.activities().size(), 1u) << "the page's workout, once";
+    EXPECT_TRUE(app.uploads().activityId(shown, upload::Platform::Key));
+    EXPECT_FALSE(app.uploads().activityId(other, upload::Platform::Key)) << "history's ticks are not the page's";
+}
+
 }  // namespace
+

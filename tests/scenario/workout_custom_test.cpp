@@ -30,7 +30,8 @@ struct CustomRig : WorkoutRig {
 
     void open(int num = 1) {
         const bool treadmill = state().device == "DEV_Treadmill";
-        openProgram("scene.customProgram", (treadmill ? "trea_cus_" : "pro_cus_") + std::to_string(num + 3), num);
+        openProgram("scene.customProgram", (treadmill ? "trea_cus_" : "pro_cus_") + std::to_string(num + 3),
+                    num);
     }
     double w() { return state().screenW; }
     double h() { return state().screenH; }
@@ -103,23 +104,60 @@ TEST(WorkoutCustom, FingerDrawsValuesInEachBand) {
         sim::ConsoleConfig console;
         int segment;
         double f, bottom, height;
-        std::vector<std::pair<std::string, std::string>> bars;  // bar, value drawn
+        std::vector<std::pair<std::string, std::string>> bars;   // bar, value drawn
         std::vector<std::pair<std::string, std::string>> texts;  // set-point text, value
     };
     const Draw draws[] = {
-        {"treadmill speed, limits 0.8 to 20", sim::ConsoleConfig::treadmill(), 3, 0.5, 0.67, 0.36,
-         {{"speedBar3", "10.4"}, {"inclineBar3", "0"}}, {{"cmdSpeed", "10.4"}}},
-        {"treadmill incline, limits 0 to 15", sim::ConsoleConfig::treadmill(), 7, 0.5, 1.0, 0.36,
-         {{"inclineBar7", "8"}, {"speedBar7", "0"}}, {{"cmdIncline", "8"}}},
+        {"treadmill speed, limits 0.8 to 20",
+         sim::ConsoleConfig::treadmill(),
+         3,
+         0.5,
+         0.67,
+         0.36,
+         {{"speedBar3", "10.4"}, {"inclineBar3", "0"}},
+         {{"cmdSpeed", "10.4"}}},
+        {"treadmill incline, limits 0 to 15",
+         sim::ConsoleConfig::treadmill(),
+         7,
+         0.5,
+         1.0,
+         0.36,
+         {{"inclineBar7", "8"}, {"speedBar7", "0"}},
+         {{"cmdIncline", "8"}}},
         // 0.655 of the height lies in both of the treadmill's bands.
-        {"treadmill overlap", sim::ConsoleConfig::treadmill(), 5, (0.67 - 0.655) / 0.36, 0.67, 0.36,
-         {{"speedBar5", "1.6"}, {"inclineBar5", "14"}}, {}},
-        {"bike level, limits 1 to 16", sim::ConsoleConfig::bike(), 20, 0.5, 0.92, 0.6,
-         {{"inclineBar20", "9"}}, {{"cmdIncline", "9"}}},
-        {"elliptical resistance", sim::ConsoleConfig::elliptical(), 2, 0.5, 0.67, 0.36,
-         {{"resistanceBar2", "9"}, {"inclineBar2", "0"}}, {{"cmdResistance", "9"}}},
+        {"treadmill overlap",
+         sim::ConsoleConfig::treadmill(),
+         5,
+         (0.67 - 0.655) / 0.36,
+         0.67,
+         0.36,
+         {{"speedBar5", "1.6"}, {"inclineBar5", "14"}},
+         {}},
+        {"bike level, limits 1 to 16",
+         sim::ConsoleConfig::bike(),
+         20,
+         0.5,
+         0.92,
+         0.6,
+         {{"inclineBar20", "9"}},
+         {{"cmdIncline", "9"}}},
+        {"elliptical resistance",
+         sim::ConsoleConfig::elliptical(),
+         2,
+         0.5,
+         0.67,
+         0.36,
+         {{"resistanceBar2", "9"}, {"inclineBar2", "0"}},
+         {{"cmdResistance", "9"}}},
         // A console of unknown type reports its top level (16) as an elliptical does.
-        {"unknown resistance", sim::ConsoleConfig::unknown(), 10, 0.25, 0.92, 0.6, {{"resistanceBar10", "5"}}, {}},
+        {"unknown resistance",
+         sim::ConsoleConfig::unknown(),
+         10,
+         0.25,
+         0.92,
+         0.6,
+         {{"resistanceBar10", "5"}},
+         {}},
     };
     for (const auto& d : draws) {
         SCOPED_TRACE(d.name);
@@ -140,7 +178,7 @@ TEST(WorkoutCustom, OnlyBeganAndMovedDrawAndOnlyInsideTheColumns) {
     rig.draw(5, 0.5, 0.67, 0.36, engine::Phase::Ended);
     EXPECT_EQ(rig.barText("speedBar5"), "0");
     const double y = rig.h() * 0.49;
-    rig.app().stage.touch(rig.w() * 0.17 + 32.4, y, engine::Phase::Began);  // the columns' left edge
+    rig.app().stage.touch(rig.w() * 0.17 + 32.4, y, engine::Phase::Began);   // the columns' left edge
     rig.app().stage.touch(rig.w() * 0.17 + 392.5, y, engine::Phase::Moved);  // beyond their right edge
     rig.app().stage.touch(rig.w() * 0.17 + 100, rig.h() * 0.2, engine::Phase::Moved);  // above every band
     rig.app().stage.touch(rig.w() * 0.17 + 100, rig.h() * 0.2, engine::Phase::Ended);
@@ -250,9 +288,10 @@ TEST(WorkoutCustom, BrokenOrMissingRowsLoadAsZerosAndAreStoredWellFormed) {
         rig.sim.log.takeNew();
         rig.open(c.num);
         const auto lines = rig.sim.log.takeNew();
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [](const std::string& l) { return l.find("user program") != std::string::npos; }),
-                  1)
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("user program") != std::string::npos; }),
+            1)
             << "logged once";
         EXPECT_EQ(rig.barText("speedBar5"), "0");
         if (!c.speeds.empty()) {
@@ -312,17 +351,24 @@ TEST(WorkoutCustom, RunEndsAfterItsDurationWithEndAndTheEndFrame) {
     rig.advance(1195'000);
     EXPECT_FALSE(rig.state().isEnd);
     EXPECT_EQ(rig.find("endText"), nullptr);
-    rig.advance(10'000);
+    for (int i = 0; i < 100 && !rig.state().isEnd; ++i) rig.advance(100);
     EXPECT_TRUE(rig.state().isEnd);
     ASSERT_NE(rig.find("endText"), nullptr);
     EXPECT_EQ(rig.text("endText"), "E N D");
     EXPECT_FALSE(rig.shown("cmdSpeed")) << "no set-point after the end";
     EXPECT_EQ(rig.text("time"), "00:00:00");
     EXPECT_DOUBLE_EQ(rig.find("progressLine")->x(), rig.w() * 0.17 + 29 + 360);
-    rig.advance(5000);
+    rig.advance(2500);
+    EXPECT_TRUE(rig.shown("endText")) << "the end stays a moment";
     const Frames sent = rig.receivedFrom(at);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "E200000000"), 1);
     EXPECT_EQ(sent.back(), "E200000000") << "nothing is polled after the end frame";
+    // Then the workout is left as by back: stored, its summary in the screen's place.
+    rig.advance(2500);
+    EXPECT_EQ(rig.app().composer.currentKey(), "scene.workoutPage");
+    EXPECT_EQ(rig.history().size(), 1u);
+    EXPECT_EQ(rig.receivedFrom(at + sent.size()), (Frames{"E000000000", "E200000000"}))
+        << "the stop frames every leaving sends, and no poll";
 }
 
 TEST(WorkoutCustom, TimeReadingsTrackTheSegmentAndEndAfterSixInTheLast) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "export/Samples.h"
+#include "scene/history.h"
 #include "workout_rig.h"
 
 namespace {
@@ -54,7 +55,8 @@ TEST(WorkoutPage, OpensFromTheRowsChartIconWithTheStoredValues) {
                                              (std::stoi(row.time) % 60 < 10 ? "0" : "") +
                                              std::to_string(std::stoi(row.time) % 60))
             << "the stored time";
-        EXPECT_NE(rig.text(c.motion).find(c.motion == std::string("paceValue") ? "min/km" : "km/h"), std::string::npos)
+        EXPECT_NE(rig.text(c.motion).find(c.motion == std::string("paceValue") ? "min/km" : "km/h"),
+                  std::string::npos)
             << rig.text(c.motion);
 
         // The heart line's highest point is the top heart rate shown, which is the stored record's top.
@@ -107,4 +109,55 @@ TEST(WorkoutPage, ARowWithoutALogSaysSo) {
     EXPECT_EQ(rig.text("noReadings"), "No readings were kept for this workout.");
     EXPECT_EQ(rig.text("timeValue"), "00:02:00");
     EXPECT_EQ(rig.app().stage.find("heartChartLine"), nullptr);
+}
+
+// Leaving a stored workout opens its summary in the workout screen's place, and leaving the summary
+// goes where that screen's button went; a workout too short to be stored is left at once.
+TEST(WorkoutPage, AWorkoutIsLeftThroughItsSummaryWhenItWasStored) {
+    const struct {
+        const char* button;
+        std::int64_t ms;  // how long it ran
+        bool summary;
+        const char* after;  // where leaving the summary (or the screen) goes
+    } cases[] = {
+        {"backBtn", 30'000, true, "scene.history"},
+        {"gobackBtn", 30'000, true, "scene.menu"},
+        {"restartBtn", 30'000, true, "scene.quick"},
+        {"backBtn", 5'000, false, "scene.history"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.summary ? "" : ", not stored"));
+        WorkoutRig rig;
+        // From a screen deeper than the menu, so that back and go back part ways.
+        rig.app().ui.gotoScene("scene.history");
+        rig.advance(1500);
+        rig.openQuick();
+        rig.startWorkout();
+        rig.advance(c.ms);
+        if (std::string(c.button) != "backBtn") {
+            rig.tap("pauseBtn");
+            rig.advance(2500);
+        }
+        const auto stack = rig.app().ui.sceneTree;
+        rig.tap(c.button);
+        rig.advance(1500);
+        const auto rows = rig.history();
+        ASSERT_EQ(rows.size(), c.summary ? 1u : 0u);
+        if (c.summary) {
+            ASSERT_EQ(rig.app().composer.currentKey(), "scene.workoutPage");
+            EXPECT_EQ(rig.app().ui.sceneTree, stack) << "in the workout screen's place";
+            EXPECT_EQ(rig.text("title"), "QUICK START");
+            EXPECT_EQ(rig.text("timeValue"), history::hms(std::stod(rows[0].time))) << "the stored values";
+            EXPECT_TRUE(rig.app().stage.widgets().exists("PAGE_EXPORT_FIT"));
+            rig.tap("backBtn");
+            rig.advance(1500);
+        }
+        EXPECT_EQ(rig.app().composer.currentKey(), c.after);
+        EXPECT_FALSE(rig.app().stage.widgets().exists("PAGE_EXPORT_FIT")) << "the page's buttons go with it";
+        if (std::string(c.after) == "scene.quick") {
+            EXPECT_FALSE(rig.state().isStart) << "a new workout, ready to start";
+            EXPECT_EQ(rig.app().ui.sceneTree, stack);
+        }
+        EXPECT_EQ(rig.history().size(), rows.size()) << "stored once";
+    }
 }

@@ -74,19 +74,35 @@ TEST(WorkoutPreset, StartSequenceWithItsDelays) {
     };
     const Case cases[] = {
         {"treadmill speed program",
-         sim::ConsoleConfig::treadmill(), 1, 0, 0, 0,
+         sim::ConsoleConfig::treadmill(),
+         1,
+         0,
+         0,
+         0,
          {"E200000000", "E9AA000000", "A181000000", "EC00000000", "6101000001", "A191000000", "6602000001",
           "6701000001", "6209600001", "E400460001", "E623000001", "E100000000"}},
         {"treadmill incline program, level 3, imperial",
-         sim::ConsoleConfig::treadmill(), 2, 16, 2, 3,
+         sim::ConsoleConfig::treadmill(),
+         2,
+         16,
+         2,
+         3,
          {"E200000000", "E9FF000000", "A181000000", "EC00000000", "6111000001", "A191000000", "6601000001",
           "6703000001", "6207080001", "E4009A0001", "E623000001", "E100000000"}},
         {"bike, level 2",
-         sim::ConsoleConfig::bike(), 1, 11, 0, 2,
+         sim::ConsoleConfig::bike(),
+         1,
+         11,
+         0,
+         2,
          {"E200000000", "E9AA000000", "A181000000", "EC00000000", "610C000001", "A191000000", "6601000001",
           "6702000001", "6204B00001", "E400460001", "E623000001", "E100000000"}},
         {"elliptical incline program is still type 01",
-         sim::ConsoleConfig::elliptical(), 1, 3, 2, 0,
+         sim::ConsoleConfig::elliptical(),
+         1,
+         3,
+         2,
+         0,
          {"E200000000", "E9AA000000", "A181000000", "EC00000000", "6104000001", "A191000000", "6601000001",
           "6701000001", "6209600001", "E400460001", "E623000001", "E100000000"}},
     };
@@ -105,7 +121,8 @@ TEST(WorkoutPreset, StartSequenceWithItsDelays) {
         EXPECT_TRUE(rig.state().isStart) << "set before the first frame leaves";
         for (std::size_t i = 0; i < c.expected.size(); ++i) {
             rig.advance(i == 0 ? 1 : 150);
-            EXPECT_EQ(rig.receivedFrom(mark).size(), i + 1) << "frame " << i + 1 << " at " << i * 150 << " ms";
+            EXPECT_EQ(rig.receivedFrom(mark).size(), i + 1)
+                << "frame " << i + 1 << " at " << i * 150 << " ms";
         }
         EXPECT_EQ(rig.receivedFrom(mark), c.expected);
         rig.advance(4100);
@@ -152,9 +169,19 @@ TEST(WorkoutPreset, BuiltAtLevelOneWithTheProgramsBars) {
         int levels;
     };
     const Case cases[] = {
-        {"treadmill", sim::ConsoleConfig::treadmill(), {"speedBar", "inclineBar"}, {"resistanceBar"}, true, 3},
+        {"treadmill",
+         sim::ConsoleConfig::treadmill(),
+         {"speedBar", "inclineBar"},
+         {"resistanceBar"},
+         true,
+         3},
         {"bike", sim::ConsoleConfig::bike(), {"inclineBar"}, {"speedBar", "resistanceBar"}, false, 2},
-        {"elliptical", sim::ConsoleConfig::elliptical(), {"resistanceBar", "inclineBar"}, {"speedBar"}, true, 2},
+        {"elliptical",
+         sim::ConsoleConfig::elliptical(),
+         {"resistanceBar", "inclineBar"},
+         {"speedBar"},
+         true,
+         2},
         {"other", sim::ConsoleConfig::unknown(), {"resistanceBar"}, {"speedBar", "inclineBar"}, false, 0},
     };
     for (const auto& c : cases) {
@@ -163,7 +190,8 @@ TEST(WorkoutPreset, BuiltAtLevelOneWithTheProgramsBars) {
         rig.open(0);
         EXPECT_EQ(rig.text("title"), "LONG SLOW DIST-1");
         for (const auto& ch : c.channels)
-            for (int i = 1; i <= 20; ++i) EXPECT_TRUE(rig.widgets().exists(ch + std::to_string(i))) << ch << i;
+            for (int i = 1; i <= 20; ++i)
+                EXPECT_TRUE(rig.widgets().exists(ch + std::to_string(i))) << ch << i;
         for (const auto& ch : c.absent) EXPECT_FALSE(rig.widgets().exists(ch + "1")) << ch;
         EXPECT_EQ(rig.widgets().exists("levelTypeBar"), c.typeBar);
         const auto* levels = rig.widgets().get<engine::IconBar>("levelValueBar");
@@ -180,7 +208,8 @@ TEST(WorkoutPreset, BuiltAtLevelOneWithTheProgramsBars) {
     const auto& s = bike.state();
     const auto row = profiles::resistanceTable()[22];
     for (int i = 0; i < 20; ++i)
-        EXPECT_NEAR(bike.bar("inclineBar" + std::to_string(i + 1)), row[i] / (s.maxIncline - s.minIncline), 1e-9);
+        EXPECT_NEAR(bike.bar("inclineBar" + std::to_string(i + 1)), row[i] / (s.maxIncline - s.minIncline),
+                    1e-9);
     EXPECT_DOUBLE_EQ(bike.slider("SLIDER_INCLINE"), row[0]);
     EXPECT_EQ(bike.text("cmdIncline"), "1");
 }
@@ -249,8 +278,7 @@ TEST(WorkoutPreset, SegmentsFollowTheConsolesRemainingTime) {
         const auto before = rig.bars("speedBar");
         rig.widgets().get<engine::Slider>("SLIDER_SPEED")->setValue(rig.slider("SLIDER_SPEED") + 1);
         const auto after = rig.bars("speedBar");
-        for (int i = 0; i < 20; ++i)
-            EXPECT_EQ(after[i] != before[i], i + 1 >= c.segment) << "bar " << i + 1;
+        for (int i = 0; i < 20; ++i) EXPECT_EQ(after[i] != before[i], i + 1 >= c.segment) << "bar " << i + 1;
         EXPECT_DOUBLE_EQ(rig.state().time, c.elapsed);
     }
 
@@ -327,7 +355,7 @@ TEST(WorkoutPreset, ShiftsStayWithinTheBounds) {
 
 TEST(WorkoutPreset, EndsAfterTheSixthZeroReading) {
     PresetRig rig;
-    rig.open(1);  // 20 minutes
+    rig.open(1);              // 20 minutes
     rig.elapsed(1190, 1200);  // segment 20
     rig.elapsed(1195, 1200);
     for (int i = 0; i < 3; ++i) rig.remaining(0);
@@ -357,27 +385,33 @@ TEST(WorkoutPreset, ARunToItsEndIsStoredUnderItsName) {
         const auto mark = rig.mark();
         rig.advance(600'000 - 4100);
         EXPECT_FALSE(rig.state().isEnd) << "not before the console's time is out";
-        rig.advance(5'000);
+        for (int i = 0; i < 50 && !rig.state().isEnd; ++i) rig.advance(100);
         ASSERT_TRUE(rig.state().isEnd);
         EXPECT_TRUE(rig.shown("endText"));
+        rig.advance(2500);
         const auto frames = rig.receivedFrom(mark);
         EXPECT_EQ(std::count(frames.begin(), frames.end(), "E200000000"), 1) << "one end frame";
         EXPECT_EQ(frames.back(), "E200000000") << "and nothing polled after it";
-        rig.advance(10'000);
-        EXPECT_EQ(rig.receivedFrom(mark).size(), frames.size());
+        EXPECT_TRUE(rig.shown("endText")) << "the end stays a moment";
 
+        // Then the run is left as by back, to its summary; leaving the summary goes back.
+        rig.advance(2500);
+        EXPECT_EQ(rig.app().composer.currentKey(), "scene.workoutPage");
+        EXPECT_EQ(rig.receivedFrom(mark + frames.size()),
+                  (std::vector<std::string>{"E000000000", "E200000000"}))
+            << "the stop frames every leaving sends, and no poll";
         rig.tap("backBtn");
         rig.advance(2000);
+        EXPECT_EQ(rig.app().composer.currentKey(), "scene.menu") << "where the run was opened from";
         const auto rows = rig.history();
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].programeName, c.key);
         EXPECT_EQ(rows[0].time, "600") << "its real duration";
-        for (const char* w : {"speedBar1", "inclineBar20", "levelValueBar", "levelTypeBar", "SLIDER_TIME",
-                              "SLIDER_SPEED"})
+        for (const char* w :
+             {"speedBar1", "inclineBar20", "levelValueBar", "levelTypeBar", "SLIDER_TIME", "SLIDER_SPEED"})
             EXPECT_FALSE(rig.widgets().exists(w)) << w << " goes with the screen";
     }
 }
-
 
 // Incline rows above the elliptical's top incline (15) are run at it: the set-point starts at segment
 // 1's value, the shift bounds stay the right way up, and the console is never pushed to 0.
@@ -390,8 +424,13 @@ TEST(WorkoutPreset, RowsBeyondTheConsolesLimitsAreHeldToThem) {
         ASSERT_TRUE(rig.widgets().choose("levelTypeBar", 2));
         ASSERT_TRUE(rig.widgets().choose("levelValueBar", 2));
         profiles::Profiles expected;
-        profiles::lookup(expected, {.device = "DEV_Elliptical", .id = id, .level = 2, .levelType = 2, .metric = true,
-                                    .minSpeed = rig.state().minSpeed, .minResistance = rig.state().minResistance});
+        profiles::lookup(expected, {.device = "DEV_Elliptical",
+                                    .id = id,
+                                    .level = 2,
+                                    .levelType = 2,
+                                    .metric = true,
+                                    .minSpeed = rig.state().minSpeed,
+                                    .minResistance = rig.state().minResistance});
         const double first = std::min(expected.incline[0], 15.0);
         EXPECT_DOUBLE_EQ(rig.slider("SLIDER_INCLINE"), first);
         EXPECT_EQ(rig.plain("cmdIncline"), tools::numText(first));
@@ -401,7 +440,8 @@ TEST(WorkoutPreset, RowsBeyondTheConsolesLimitsAreHeldToThem) {
         rig.advance(3000);
         rig.openPanel();
         ASSERT_TRUE(rig.widgets().slide("SLIDER_INCLINE", 15));
-        EXPECT_GE(rig.slider("SLIDER_INCLINE"), first) << "the bounds let the set-point up, not below segment 1";
+        EXPECT_GE(rig.slider("SLIDER_INCLINE"), first)
+            << "the bounds let the set-point up, not below segment 1";
         const auto sent = rig.receivedFrom(mark);
         if (first > 0) {
             EXPECT_EQ(std::count(sent.begin(), sent.end(), "D200000000"), 0) << "never pushed to 0";

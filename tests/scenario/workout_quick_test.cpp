@@ -361,6 +361,9 @@ TEST(WorkoutQuick, LostLinkStillStoresTheWorkoutOnLeaving) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].programeName, "quick");
     EXPECT_GT(std::stod(rows[0].time), 10);
+    EXPECT_EQ(rig.app().composer.currentKey(), "scene.workoutPage") << "its summary";
+    rig.tap("backBtn");
+    rig.advance(1500);
     EXPECT_EQ(rig.app().composer.currentKey(), "scene.menu");
 }
 

@@ -1,12 +1,11 @@
 // What a workout leaves behind: the detail log and the history row, against the console simulator.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-
-#include <sqlite3.h>
 
 #include "engine/Windows.h"
 #include "plugins/tools.h"
@@ -169,10 +168,14 @@ TEST(WorkoutRecord, TimedWalkRunsToItsEndAndIsStoredWithItsDuration) {
     EXPECT_EQ(remaining + rig.state().time, 600);
     EXPECT_EQ(rig.app().composer.currentKey(), "scene.quick");
     rig.advance(310'000);
-    EXPECT_EQ(rig.app().composer.currentKey(), "scene.menu");
+    EXPECT_EQ(rig.app().composer.currentKey(), "scene.workoutPage") << "the walk's summary";
     const auto rows = rig.history();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].time, "600");
+    EXPECT_EQ(rig.text("timeValue"), "00:10:00");
+    rig.tap("backBtn");
+    rig.advance(1500);
+    EXPECT_EQ(rig.app().composer.currentKey(), "scene.menu") << "where the walk's screen went";
     const auto frames = rig.receivedFrom(mark);
     EXPECT_EQ(std::count(frames.begin(), frames.end(), "E200000000"), 1);
 }

@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cmath>
 #include <sstream>
 
 #include "App.h"
@@ -38,6 +39,7 @@
 #include "engine/Clock.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
+#include "export/Samples.h"
 #include "ftms/LocalGatt.h"
 #include "il18n/tables.h"
 #include "platforms/KeyPlatformServer.h"
@@ -87,9 +89,10 @@ const Screen kScreens[] = {
     {"program chooser", CHOOSER "check\ntap tabHealth\nwait 300\ncheck healthy living\ntap tabGame\nwait 300\n"
                         "check sports training\ntap tabHeart\nwait 300\ncheck heart-rate programs\ntap tabCustom\n"
                         "wait 300\ncheck user programs"},
-    // The program whose name is the longest in the language, through to its end.
+    // The program whose name is the longest in the language, through to its end and its summary.
     {"preset program", CHOOSER "openLongestProgram\nwait 1500\ncheck\ntap startBtn\nwait 6000\nlongest\n"
-                       "check running\ntap background\nwait 100\nlongest\ncheck sliders\nwait 4000\nendRun\nwait 200"},
+                       "check running\ntap background\nwait 100\nlongest\ncheck sliders\nwait 4000\nendRun\nwait 200\n"
+                       "check ended\nwait 4500"},
     {"heart-rate program", HRC_OPEN "check start panel\ntap startBtn\nwait 6000\nlongest\ncheck running"},
     // The strap's line under the navigation bar, while it delivers and once it has fallen silent.
     {"heart-rate program, strap", "strap demo\n" HRC_OPEN "tap startBtn\nwait 6000\nlongest\ncheck strap in use\n"
@@ -132,6 +135,7 @@ const Screen kScreens[] = {
                                  "tap BTN_UPLOAD_PLATFORM\nwait 300\ncheck platform choice\npress alert 2\nwait 1500"},
     {"calendar", "linkAccount\nopen scene.calendar\nwait 1500"},
     {"workout page", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500"},
+    {"workout page, route ride", "storeLongestRide\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500"},
     // A training app takes control and starts (its own quick start opens), then goes away.
     {"training app", "bridgeStart\nwait 7000\nlongest\ncheck running\nbridgeGone\nwait 1500\ncheck lost app"},
     // The settings' training apps section on both its pages, the bridge's longest status line shown,
@@ -140,7 +144,7 @@ const Screen kScreens[] = {
                                "check bridge page\ntype BRIDGE_PORT 80\nwait 600\ncheck port refused\n"
                                "press BRIDGE_PORT_ALERT 1\nchoose BRIDGE_TABS 2\nwait 300"},
     {"route screen", ROUTE_SCREEN "check chooser\nroute 3\nwait 300\ncheck route picked\ntap startBtn\nwait 4100\n"
-                     "longest\ncheck at its end"},
+                     "longest\ncheck at its end\nwait 4500"},
     // A road kept as a favourite, then the list with it, in editing mode.
     {"route screen, favourites", ROUTE_SCREEN "route 3\nwait 300\ntype ROAD_NAME_FIELD " "Castell Climb\ntap addRoadBtn\n"
                                  "wait 300\ncheck kept\npress ADD_ROAD_SUCCESS_ALERT 1\ntap backBtn\nwait 2500\n" ROUTE_SCREEN
@@ -357,6 +361,9 @@ class LayoutRig {
                 linkAccount();
             } else if (line == "storeLongest") {
                 storeLongest();
+            } else if (line == "storeLongestRide") {
+                storeLongest("maps");
+                storeRideRecord();
             } else if (line == "tapStoredChart") {
                 ok = runner->runLine("tap chart_" + engine::intText(storedId), n) && ok;
             } else if (line == "bridgeStart") {
@@ -461,9 +468,9 @@ class LayoutRig {
     }
 
     // A stored workout with the longest realistic values and program name, not yet uploaded.
-    void storeLongest() {
+    void storeLongest(std::string program = {}) {
         History h;
-        h.programeName = app.state.device == "DEV_Treadmill" ? "trea_13" : "pro_15";
+        h.programeName = !program.empty() ? program : app.state.device == "DEV_Treadmill" ? "trea_13" : "pro_15";
         h.distance = "99.99";
         h.time = "35999";
         h.calories = "9999";
@@ -485,6 +492,27 @@ class LayoutRig {
         storedId = app.db.insertHistory(h).value_or(0);
     }
     std::int64_t storedId = 0;
+
+    // The stored workout's per-second record as a route ride's: ten hours round a winding loop, one
+    // sample every ten seconds, with the widest readings.
+    void storeRideRecord() {
+        exporting::SampleLog log;
+        for (int i = 0; i <= 3600; ++i) {
+            const double a = i * 2 * 3.14159265358979 / 3600;
+            exporting::Sample x;
+            x.utc = 1798000000 + i * 10;
+            x.elapsed = static_cast<std::uint32_t>(i * 10);
+            x.distanceM = i * 27.7;
+            x.speedKmh = 19.9;
+            x.heart = 120 + i % 80;
+            x.power = 100 + i % 900;
+            x.lat = 51.2 + 0.08 * std::sin(a) + 0.01 * std::sin(7 * a);
+            x.lng = 7.1 + 0.12 * std::cos(a);
+            x.elevationM = 200 + 80 * std::sin(3 * a);
+            log.add(x);
+        }
+        app.db.insertSamples(storedId, log.blob());
+    }
 
     static constexpr const char* kCloudBase = "http://127.0.0.1/stand-in/cloud/";
     static constexpr const char* kKeyBase = "http://127.0.0.1/stand-in/key-platform/";

@@ -58,7 +58,8 @@ History workoutNumber(int seq) {
     h.currentUserId = "1";
     // A detail log of a few pages, so a row spans pages and a torn write would show.
     for (int line = 0; line < 40 + seq % 50; ++line)
-        h.detail += "12/23/2026,04:15:" + std::to_string(line % 60) + ",T,72," + std::to_string(seq) + ",0,05.5,01.2,000,,M\r\n";
+        h.detail += "12/23/2026,04:15:" + std::to_string(line % 60) + ",T,72," + std::to_string(seq) +
+                    ",0,05.5,01.2,000,,M\r\n";
     return h;
 }
 
@@ -85,12 +86,15 @@ class Raw {
     // Read-write, as the app's next start opens it: a kill can leave a hot journal, which only a
     // writer may roll back (read-only, every query then fails with "attempt to write a readonly
     // database"). A write-protected file is still opened read-only.
-    explicit Raw(const fs::path& path) { sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr); }
+    explicit Raw(const fs::path& path) {
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    }
     ~Raw() { sqlite3_close(db_); }
     std::vector<std::string> row(const std::string& sql, std::int64_t id = 0) {
         std::vector<std::string> out;
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return {"<" + std::string(sqlite3_errmsg(db_)) + ">"};
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+            return {"<" + std::string(sqlite3_errmsg(db_)) + ">"};
         if (id) sqlite3_bind_int64(s, 1, id);
         if (sqlite3_step(s) == SQLITE_ROW)
             for (int i = 0; i < sqlite3_column_count(s); ++i) {
@@ -129,7 +133,8 @@ std::size_t expectRowsWhole(const fs::path& file, const std::vector<Stored>& sto
     for (const Stored& s : stored) {
         const History want = workoutNumber(s.seq);
         const auto got = raw.row("SELECT time, detail, isUploaded FROM history WHERE id = ?", s.id);
-        EXPECT_EQ(got, (std::vector<std::string>{want.time, want.detail, s.marked ? "1" : "0"})) << "row " << s.id;
+        EXPECT_EQ(got, (std::vector<std::string>{want.time, want.detail, s.marked ? "1" : "0"}))
+            << "row " << s.id;
         ++checked;
     }
     return checked;
@@ -532,7 +537,7 @@ std::string appScript(int workouts) {
     for (int i = 0; i < workouts; ++i)
         script +=
             "tap quick\nwait 1000\ntap quick\nwait 1500\ntap startBtn\nwait 12000\ntap backBtn\nwait 1500\n"
-            "press alert OK\n";
+            "press alert OK\ntap backBtn\nwait 1500\n";  // the alert over the workout's summary
     return script + "history\n";
 }
 

@@ -117,7 +117,7 @@ const char* const kAddedKeys[] = {
     "platforms", "keyPlatform", "oauthPlatform", "athleteId", "apiKey", "platformSave", "platformForget",
     "platformSignIn", "platformSignOut", "platformSetUp", "platformNotSetUp", "platformSignedIn",
     "platformNotSignedIn", "platformWaiting", "platformSignInFailed", "platformKeyInvalid", "platformClose",
-    "uploadTo", "uploadChoose", "uploadNothing", "uploadUploaded", "uploadAlready", "uploadNotSetUp",
+    "uploadTo", "uploadChoose", "uploadChooseOne", "uploadNothing", "uploadUploaded", "uploadAlready", "uploadNotSetUp",
     "uploadUnauthorised", "uploadRefused", "uploadProcessing", "uploadFailed", "uploadBusy", "uploadNoWorkout",
     // heart-rate straps in the device picker and on the workout screen
     "pickerDemoStrap",
