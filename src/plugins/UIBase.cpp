@@ -102,7 +102,7 @@ engine::Image& UIBase::createBackground(engine::Group& view) {
 }
 
 engine::Group& UIBase::navbar(engine::Group& view, std::string_view title, std::function<void()> onBack,
-                               double rightEnd) {
+                              double rightEnd) {
     auto& bar = view.addGroup("navbar");
     auto& image = bar.addImage("navbar.png");
     image.setName("navbarImage");
