@@ -4,7 +4,6 @@
 #include <cmath>
 #include <optional>
 
-#include "App.h"
 #include "device/DeviceTraits.h"
 #include "engine/Widgets.h"
 #include "plugins/PlayDelegate.h"
@@ -134,7 +133,7 @@ void PlayDelegate::setSlider(const char* name, double v) {
 void PlayDelegate::sliderChanged(SetPoint point, double v) {
     auto& s = app_.state;
     auto& h = app_.hooks;
-    if (hideSliderTimer_) app_.loop().cancel(hideSliderTimer_);
+    if (hideSliderTimer_) app_.loop.cancel(hideSliderTimer_);
     hideSliderTimer_ = 0;
     engine::Text* text = point == SetPoint::speed     ? values.cmdSpeed
                          : point == SetPoint::incline ? values.cmdIncline
@@ -165,13 +164,11 @@ void PlayDelegate::showSliders() {
 
 // The panel hides itself kPanelMs after it was opened or a slider last moved.
 void PlayDelegate::armPanelHide() {
-    if (hideSliderTimer_) app_.loop().cancel(hideSliderTimer_);
-    hideSliderTimer_ = app_.loop().after(kPanelMs, [this, alive = std::weak_ptr<bool>(screen_)] {
-        const auto a = alive.lock();
-        if (!a || !*a) return;
+    if (hideSliderTimer_) app_.loop.cancel(hideSliderTimer_);
+    hideSliderTimer_ = app_.loop.after(kPanelMs, screen_.guard([this] {
         hideSliderTimer_ = 0;
         ui.controllerGroup->setVisible(false);
-    });
+    }));
 }
 
 void PlayDelegate::buildHeartChart() {
@@ -215,7 +212,7 @@ void PlayDelegate::addHeartPoint(double heartRate) {
     point.setName("heartPoint");
     point.setScale(0.5, 0.5);
     point.setPosition(chartLeft_ + chartWidth_, chartBottom_ - 0.81 * (heartRate - 40));
-    heartPoints_.push_back({point.id(), app_.loop().nowMs() + 100});
+    heartPoints_.push_back({point.id(), app_.loop.nowMs() + 100});
     heartMotion();
     if (!heartStill_) glide(heartPoints_.back());
     armHeartRemoval();
@@ -249,7 +246,7 @@ void PlayDelegate::heartMotion() {
 void PlayDelegate::glide(const HeartPoint& p) {
     engine::Node* node = app_.stage.node(p.id);
     if (!node) return;
-    const std::int64_t now = app_.loop().nowMs();
+    const std::int64_t now = app_.loop.nowMs();
     const std::int64_t next =
         now < p.firstBeat ? p.firstBeat : p.firstBeat + ((now - p.firstBeat) / 10 + 1) * 10;
     const double room = node->x() - (chartLeft_ + 40);
@@ -259,10 +256,10 @@ void PlayDelegate::glide(const HeartPoint& p) {
 
 // One timer for the next point to leave the chart; none while the points stand still.
 void PlayDelegate::armHeartRemoval() {
-    if (heartRemoval_) app_.loop().cancel(heartRemoval_);
+    if (heartRemoval_) app_.loop.cancel(heartRemoval_);
     heartRemoval_ = 0;
     if (heartStill_) return;
-    const std::int64_t now = app_.loop().nowMs();
+    const std::int64_t now = app_.loop.nowMs();
     std::optional<std::int64_t> due;
     for (const HeartPoint& p : heartPoints_) {
         const engine::Node* node = app_.stage.node(p.id);
@@ -271,22 +268,19 @@ void PlayDelegate::armHeartRemoval() {
         if (!due || at < *due) due = at;
     }
     if (!due) return;
-    heartRemoval_ = app_.loop().after(std::max<std::int64_t>(*due - now, 0),
-                                      [this, alive = std::weak_ptr<bool>(screen_)] {
-                                          const auto a = alive.lock();
-                                          if (!a || !*a) return;
-                                          heartRemoval_ = 0;
-                                          heartMotion();  // a pause no event told of is taken at this beat
-                                          if (heartStill_) return;
-                                          const std::int64_t t = app_.loop().nowMs();
-                                          std::erase_if(heartPoints_, [&](const HeartPoint& p) {
-                                              engine::Node* node = app_.stage.node(p.id);
-                                              if (!node) return true;
-                                              const engine::Motion* m = node->motion();
-                                              if (m && m->lastMs() > t) return false;
-                                              node->removeSelf();
-                                              return true;
-                                          });
-                                          armHeartRemoval();
-                                      });
+    heartRemoval_ = app_.loop.after(std::max<std::int64_t>(*due - now, 0), screen_.guard([this] {
+        heartRemoval_ = 0;
+        heartMotion();  // a pause no event told of is taken at this beat
+        if (heartStill_) return;
+        const std::int64_t t = app_.loop.nowMs();
+        std::erase_if(heartPoints_, [&](const HeartPoint& p) {
+            engine::Node* node = app_.stage.node(p.id);
+            if (!node) return true;
+            const engine::Motion* m = node->motion();
+            if (m && m->lastMs() > t) return false;
+            node->removeSelf();
+            return true;
+        });
+        armHeartRemoval();
+    }));
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "App.h"
 #include "device/DeviceTraits.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
@@ -17,7 +16,7 @@ constexpr std::int64_t kEndShownMs = 3000;
 
 }  // namespace
 
-PlayDelegate::PlayDelegate(App& app) : app_(app) {
+PlayDelegate::PlayDelegate(Deps deps) : app_(std::move(deps)) {
     // The built-in advances of the LED face (digits 17, "1" 7, space 10, ":" 4, "." 6), enough to
     // size and align the readouts until the real glyph data is handed over.
     myLedFont.face = "DSEG7 Classic";
@@ -33,10 +32,7 @@ PlayDelegate::PlayDelegate(App& app) : app_(app) {
 }
 
 void PlayDelegate::later(std::int64_t ms, std::function<void()> fn) {
-    app_.loop().after(ms, [alive = std::weak_ptr<bool>(screen_), fn = std::move(fn)] {
-        const auto a = alive.lock();
-        if (a && *a) fn();
-    });
+    app_.loop.after(ms, screen_.guard(std::move(fn)));
 }
 
 engine::Group& PlayDelegate::layer(engine::Group& parent, const char* name) {
@@ -74,19 +70,18 @@ void PlayDelegate::createPlayUI(std::string_view programKey, engine::Group& view
     s.distance = s.watt = s.rpm = 0;
 
     // Whatever the previous screen left behind stops here.
-    if (screen_) *screen_ = false;
-    screen_ = std::make_shared<bool>(true);
+    screen_.begin();
     ++workout_;
     detailArmed_ = false;
     samples_.clear();
     hideSliderTimer_ = 0;
     heartPoints_.clear();
-    if (heartRemoval_) app_.loop().cancel(heartRemoval_);
+    if (heartRemoval_) app_.loop.cancel(heartRemoval_);
     heartRemoval_ = 0;
     heartStill_ = true;  // the screen opens on the start panel
     leaving_ = false;
     storedId_.reset();
-    if (leaveTimer_) app_.loop().cancel(leaveTimer_);
+    if (leaveTimer_) app_.loop.cancel(leaveTimer_);
     leaveTimer_ = 0;
 
     // The hooks that go in before the build; the sliders built next report to them.
@@ -137,9 +132,8 @@ void PlayDelegate::modeReady() {
         if (*own) *hook = guard(*own);
     if (mode_.setMapData) h.setMapData = guard(mode_.setMapData);
     if (mode_.routePoint)
-        h.routePoint = [screen = std::weak_ptr<bool>(screen_), fn = mode_.routePoint] {
-            const auto alive = screen.lock();
-            return alive && *alive ? fn() : std::nullopt;
+        h.routePoint = [live = screen_.watch(), fn = mode_.routePoint] {
+            return live() ? fn() : std::nullopt;
         };
     modeReady_ = true;
 }
@@ -335,14 +329,14 @@ void PlayDelegate::entryTouchLock() {
 void PlayDelegate::playViewDestroy() {
     auto& w = app_.stage.widgets();
     for (const char* name : {"SLIDER_SPEED", "SLIDER_INCLINE", "SLIDER_RESISTANCE"}) w.destroy(name);
-    if (screen_) *screen_ = false;
-    if (hideSliderTimer_) app_.loop().cancel(hideSliderTimer_);
+    screen_.end();
+    if (hideSliderTimer_) app_.loop.cancel(hideSliderTimer_);
     hideSliderTimer_ = 0;
     heartPoints_.clear();
-    if (heartRemoval_) app_.loop().cancel(heartRemoval_);
+    if (heartRemoval_) app_.loop.cancel(heartRemoval_);
     heartRemoval_ = 0;
     // Gone some other way (the platform's back) before the end rule left it.
-    if (leaveTimer_) app_.loop().cancel(leaveTimer_);
+    if (leaveTimer_) app_.loop.cancel(leaveTimer_);
     leaveTimer_ = 0;
     ui = {};
     values = {};
@@ -352,7 +346,7 @@ void PlayDelegate::startPressed() {
     auto& s = app_.state;
     if (!s.canTouch) return;
     ui.pauseGroup->setVisible(false);
-    if (!app_.simulator()) {
+    if (!app_.simulator) {
         if (!s.isStart) armDetailLog();
         callHook(app_.hooks.sendStartCommand);
     } else {
@@ -364,7 +358,7 @@ void PlayDelegate::startPressed() {
 
 void PlayDelegate::leave(WorkoutExit exit) {
     if (!app_.state.canTouch) return;
-    const bool route = exit != WorkoutExit::Restart && app_.composer.currentKey() == "scene.maps";
+    const bool route = exit != WorkoutExit::Restart && app_.currentScreen() == "scene.maps";
     finishWorkout(exit, route ? 1500 : 500);
 }
 
@@ -373,7 +367,7 @@ void PlayDelegate::finishWorkout(WorkoutExit exit, std::int64_t ms) {
     leaving_ = true;
     app_.state.canTouch = false;
     saveGameData();
-    leaveTimer_ = app_.loop().after(ms, [this, exit, id = storedId_, key = app_.composer.currentKey()] {
+    leaveTimer_ = app_.loop.after(ms, [this, exit, id = storedId_, key = app_.currentScreen()] {
         leaveTimer_ = 0;
         auto& ui = app_.ui;
         if (!id) {
@@ -405,7 +399,7 @@ void PlayDelegate::pauseAction() {
     s.isCanLoopAskBT = false;
     bt.speak(bt.getFullCommand("E0"), 500);
     // The flag belongs to this workout; a screen built meanwhile starts unpaused.
-    app_.loop().after(500, [this, workout = workout_] {
+    app_.loop.after(500, [this, workout = workout_] {
         if (workout == workout_) delayPause();
     });
     bt.speak(bt.getFullCommand("91"), 2500);
@@ -435,7 +429,7 @@ void PlayDelegate::stopGame() {
     auto& s = app_.state;
     auto& bt = app_.bluetooth;
     s.isCanLoopAskBT = false;
-    if (!app_.simulator()) {
+    if (!app_.simulator) {
         bt.speak(bt.getFullCommand("E0"), 500);
         bt.speak(bt.getFullCommand("E2"), 800);
     }
@@ -473,7 +467,7 @@ void PlayDelegate::readStatus(const ByteList& b) {
         s.isPause = false;
         s.isCanLoopAskBT = true;
         // startReadDatas
-        app_.loop().after(1000, [this, workout = workout_] {
+        app_.loop.after(1000, [this, workout = workout_] {
             if (workout == workout_) app_.state.canReadDatas = true;
         });
     }

@@ -13,15 +13,22 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Clock.h"
 #include "engine/LedFont.h"
+#include "engine/Lifetime.h"
 #include "engine/Loop.h"
 #include "engine/Node.h"
+#include "engine/Stage.h"
 #include "export/Samples.h"
 #include "hooks.h"
 #include "plugins/ProgramMode.h"
+#include "plugins/UIBase.h"
+#include "plugins/bluetooth.h"
+#include "plugins/database.h"
+#include "plugins/heartSource.h"
+#include "plugins/i18n.h"
 #include "plugins/polling.h"
-
-class App;
+#include "state.h"
 
 // The screen's layers from the bottom up, and the objects other code reaches. Pictures a screen
 // shows behind the readouts (the quick start's track) go into backdropGroup; the heart chart lies
@@ -60,7 +67,26 @@ class PlayDelegate {
     static constexpr const char* kLcdFace = "DSEG7 Classic";  // the set-point texts' face
     static constexpr const char* kLedFont = "ledFont";        // the readouts' bitmap font
 
-    explicit PlayDelegate(App& app);
+    struct Deps {
+        AppState& state;
+        Hooks& hooks;
+        engine::Stage& stage;
+        engine::Loop& loop;
+        engine::Clock& clock;
+        i18n::Strings& strings;
+        UIBase& ui;
+        Database& db;
+        Bluetooth& bluetooth;
+        HeartSource& heart;  // the strap or the console
+        // The navigation key of the screen shown: the route screen is left more slowly.
+        std::function<std::string()> currentScreen;
+        // The development simulator's run environment: the start button only runs the countdown.
+        bool simulator = false;
+        // Tells the user where a workout went when the database could not take it.
+        std::function<void()> reportStorageProblem;
+    };
+
+    explicit PlayDelegate(Deps deps);
 
     // Builds the workout screen into view for the program key and installs the default read handlers
     // and the hooks of mode that go in before the build; modeReady installs the rest.
@@ -77,9 +103,7 @@ class PlayDelegate {
     // outlive the screen.
     template <class Fn>
     auto guard(Fn fn) const {
-        return [screen = std::weak_ptr<bool>(screen_), fn = std::move(fn)](auto&&... args) {
-            if (const auto alive = screen.lock(); alive && *alive) fn(std::forward<decltype(args)>(args)...);
-        };
+        return screen_.guard(std::move(fn));
     }
     // From every program screen's destroy phase.
     void playViewDestroy();
@@ -145,7 +169,7 @@ class PlayDelegate {
     // Whatever may have paused, resumed or ended the workout was done: the chart's points stop or
     // move on at this moment. The workout's own steps and every console answer call it.
     void heartMotion();
-    bool built() const { return screen_ && *screen_; }
+    bool built() const { return screen_.live(); }
     // Bytes held for the per-second record, which grows with the workout by design (as the detail log).
     std::size_t recordBytes() const { return samples_.blob().capacity(); }
 
@@ -185,11 +209,11 @@ class PlayDelegate {
     engine::Group& layer(engine::Group& parent, const char* name);
     engine::Rect& cover(engine::Group& layer, const char* name);
 
-    App& app_;
-    std::shared_ptr<bool> screen_;  // true while the screen built last is alive
-    ProgramMode mode_;              // the program screen's part of the screen built last
-    bool modeReady_ = false;        // its slider hooks act
-    std::uint64_t workout_ = 0;     // counts the workouts; the detail log belongs to one
+    Deps app_;                   // what the screen uses of the app
+    engine::Lifetime screen_;    // the screen built last, while it is there
+    ProgramMode mode_;           // the program screen's part of the screen built last
+    bool modeReady_ = false;     // its slider hooks act
+    std::uint64_t workout_ = 0;  // counts the workouts; the detail log belongs to one
     bool detailArmed_ = false;
     bool leaving_ = false;                  // finishWorkout has run for this workout
     std::optional<std::int64_t> storedId_;  // its history row, once stored

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App.h"
 #include "device/DeviceTraits.h"
 #include "plugins/PlayDelegate.h"
 #include "plugins/frames.h"

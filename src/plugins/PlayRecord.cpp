@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App.h"
 #include "device/DeviceTraits.h"
 #include "engine/NumberText.h"
 #include "plugins/PlayDelegate.h"
@@ -32,8 +31,8 @@ std::string twoDigits(int v) {
 void PlayDelegate::armDetailLog() {
     if (detailArmed_) return;
     detailArmed_ = true;
-    app_.loop().after(kDetailMs, [this, workout = workout_] { detailStep(workout); });
-    app_.loop().after(kSampleMs, [this, workout = workout_] { sampleStep(workout); });
+    app_.loop.after(kDetailMs, [this, workout = workout_] { detailStep(workout); });
+    app_.loop.after(kSampleMs, [this, workout = workout_] { sampleStep(workout); });
 }
 
 void PlayDelegate::sampleStep(std::uint64_t workout) {
@@ -41,7 +40,7 @@ void PlayDelegate::sampleStep(std::uint64_t workout) {
     const auto& s = app_.state;
     // From the first second the console counts (the countdown is not the workout), through pauses.
     if (samples_.size() > 0 || (s.isStart && (s.time > 0 || s.isCanLoopAskBT))) samples_.add(currentSample());
-    app_.loop().after(kSampleMs, [this, workout] { sampleStep(workout); });
+    app_.loop.after(kSampleMs, [this, workout] { sampleStep(workout); });
 }
 
 exporting::Sample PlayDelegate::currentSample() const {
@@ -53,7 +52,7 @@ exporting::Sample PlayDelegate::currentSample() const {
         return static_cast<int>(std::lround(*v));
     };
     exporting::Sample out;
-    out.utc = app_.env().clock.epochSeconds();
+    out.utc = app_.clock.epochSeconds();
     out.elapsed = static_cast<std::uint32_t>(std::max(0.0, s.time));
     out.distanceM = s.distance.value_or(0) * toKm * 1000;
     out.speedKmh = s.speed * toKm;
@@ -82,12 +81,12 @@ void PlayDelegate::detailStep(std::uint64_t workout) {
     // A screen built since then has a workout of its own.
     if (workout != workout_ || app_.state.isEnd) return;
     addCurrentStatusToDetailString();
-    app_.loop().after(kDetailMs, [this, workout] { detailStep(workout); });
+    app_.loop.after(kDetailMs, [this, workout] { detailStep(workout); });
 }
 
 void PlayDelegate::addCurrentStatusToDetailString() {
     const auto& s = app_.state;
-    const engine::CivilTime now = app_.env().clock.localNow();
+    const engine::CivilTime now = app_.clock.localNow();
     const char type = device::traitsOf(s.device).detailLetter;
     std::string line;
     line.reserve(64);

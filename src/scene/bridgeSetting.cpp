@@ -4,10 +4,11 @@
 #include <functional>
 #include <optional>
 
-#include "App.h"
 #include "bridge/BridgeChoice.h"
+#include "engine/Lifetime.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
+#include "scene/ScreenServices.h"
 
 namespace {
 
@@ -43,8 +44,7 @@ std::optional<double> capOf(double v, double none) {
 
 class BridgeSettingScene final : public engine::Scene {
   public:
-    explicit BridgeSettingScene(App& app) : app_(app) {}
-    ~BridgeSettingScene() override { life_->alive = false; }
+    explicit BridgeSettingScene(ScreenServices& app) : app_(app) {}
 
     void create(engine::Group& view) override;
     void show(engine::ScenePhase phase) override { app_.ui.discardOthersWhenShown(phase); }
@@ -68,11 +68,8 @@ class BridgeSettingScene final : public engine::Scene {
     void showStatus();
     void watchStatus();
 
-    App& app_;
-    struct Life {
-        bool alive = true;
-    };
-    std::shared_ptr<Life> life_ = std::make_shared<Life>();
+    ScreenServices& app_;
+    engine::Lifetime visit_;  // the status line's timer outlives it
     BridgeChoice choice_;
     std::vector<Field> fields_;
     std::vector<std::string> widgetNames_;
@@ -81,8 +78,7 @@ class BridgeSettingScene final : public engine::Scene {
 };
 
 void BridgeSettingScene::create(engine::Group& view) {
-    life_->alive = false;
-    life_ = std::make_shared<Life>();
+    visit_.begin();
     choice_ = bridge::loadBridgeChoice(app_.db);
     const auto& s = app_.state;
     app_.ui.createBackground(view);
@@ -106,7 +102,7 @@ void BridgeSettingScene::create(engine::Group& view) {
 }
 
 void BridgeSettingScene::destroy() {
-    life_->alive = false;
+    visit_.end();
     for (const auto& name : widgetNames_) widgets().destroy(name);
     widgets().destroy(kPortAlert);
     widgetNames_.clear();
@@ -349,15 +345,14 @@ void BridgeSettingScene::showStatus() {
 
 // The bridge moves on its own (a console comes or goes): the line follows it once a second.
 void BridgeSettingScene::watchStatus() {
-    app_.loop().after(kStatusMs, [this, life = life_] {
-        if (!life->alive) return;
+    app_.loop.after(kStatusMs, visit_.guard([this] {
         showStatus();
         watchStatus();
-    });
+    }));
 }
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeBridgeSettingScene(App& app) {
+std::unique_ptr<engine::Scene> makeBridgeSettingScene(ScreenServices& app) {
     return std::make_unique<BridgeSettingScene>(app);
 }

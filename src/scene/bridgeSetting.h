@@ -7,6 +7,6 @@
 
 #include "engine/Composer.h"
 
-class App;
+struct ScreenServices;
 
-std::unique_ptr<engine::Scene> makeBridgeSettingScene(App& app);
+std::unique_ptr<engine::Scene> makeBridgeSettingScene(ScreenServices& app);

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <utility>
 
-#include "App.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
 #include "plugins/cloud.h"
 #include "plugins/tools.h"
+#include "scene/ScreenServices.h"
 
 namespace calendar {
 
@@ -297,7 +297,7 @@ void CalendarScene::start(const calendar::PlannedWorkout& w, const std::string& 
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeCalendarScene(App& app) {
-    return std::make_unique<CalendarScene>(Services{app.state, app.stage, app.loop(), app.env().clock, app.db,
-                                                    app.strings, app.ui, app.cloud, app.log()});
+std::unique_ptr<engine::Scene> makeCalendarScene(ScreenServices& app) {
+    return std::make_unique<CalendarScene>(
+        Services{app.state, app.stage, app.loop, app.clock, app.db, app.strings, app.ui, app.cloud, app.log});
 }

@@ -13,9 +13,9 @@
 #include "engine/Clock.h"
 #include "engine/Composer.h"
 
-class App;
+struct ScreenServices;
 
-std::unique_ptr<engine::Scene> makeCalendarScene(App& app);
+std::unique_ptr<engine::Scene> makeCalendarScene(ScreenServices& app);
 
 namespace calendar {
 

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <vector>
 
-#include "App.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
 #include "plugins/frames.h"
 #include "plugins/tools.h"
+#include "scene/ScreenServices.h"
 #include "scene/customProfile.h"
 #include "scene/programPanel.h"
 
@@ -65,7 +65,7 @@ struct Program {
 
 class CustomProgram {
   public:
-    CustomProgram(App& app, std::shared_ptr<Program> p) : app_(app), p_(std::move(p)) {}
+    CustomProgram(ScreenServices& app, std::shared_ptr<Program> p) : app_(app), p_(std::move(p)) {}
 
     double span(Channel c) const {
         const auto& s = app_.state;
@@ -265,11 +265,11 @@ class CustomProgram {
     }
 
   private:
-    App& app_;
+    ScreenServices& app_;
     std::shared_ptr<Program> p_;
 };
 
-void sendStartCommand(App& app) {
+void sendStartCommand(ScreenServices& app) {
     auto& bt = app.bluetooth;
     bt.speak(bt.getFullCommand("E1"));
     app.state.isStart = true;
@@ -278,7 +278,7 @@ void sendStartCommand(App& app) {
 
 class CustomProgramScene final : public engine::Scene {
   public:
-    explicit CustomProgramScene(App& app) : app_(app) {}
+    explicit CustomProgramScene(ScreenServices& app) : app_(app) {}
 
     void create(engine::Group& view) override {
         auto& s = app_.state;
@@ -357,8 +357,8 @@ class CustomProgramScene final : public engine::Scene {
         const auto row = app_.db.getCustom(p.num, p.isMetric);
         p.stored = row.has_value();
         if (!row) {
-            app_.log().write("no user program " + engine::intText(p.num) + " for unit system " +
-                             engine::intText(p.isMetric) + ": starting from zeros");
+            app_.log.write("no user program " + engine::intText(p.num) + " for unit system " +
+                           engine::intText(p.isMetric) + ": starting from zeros");
             return;
         }
         const std::pair<const std::string*, Profile*> columns[] = {{&row->Inclines, &p.inclineProfile},
@@ -371,9 +371,8 @@ class CustomProgramScene final : public engine::Scene {
             *profile = parsed.value_or(Profile{});
         }
         if (broken)
-            app_.log().write("user program " + engine::intText(p.num) + " for unit system " +
-                             engine::intText(p.isMetric) +
-                             " is not twenty numbers per column: read as zeros");
+            app_.log.write("user program " + engine::intText(p.num) + " for unit system " +
+                           engine::intText(p.isMetric) + " is not twenty numbers per column: read as zeros");
     }
 
     void openEditor(engine::Group& view, const std::shared_ptr<CustomProgram>& screen) {
@@ -401,7 +400,7 @@ class CustomProgramScene final : public engine::Scene {
         });
     }
 
-    App& app_;
+    ScreenServices& app_;
     std::shared_ptr<Program> program_;
     std::shared_ptr<CustomProgram> screen_;
     engine::NodeId barsHost_ = 0;
@@ -409,6 +408,6 @@ class CustomProgramScene final : public engine::Scene {
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeCustomProgramScene(App& app) {
+std::unique_ptr<engine::Scene> makeCustomProgramScene(ScreenServices& app) {
     return std::make_unique<CustomProgramScene>(app);
 }

@@ -7,10 +7,11 @@
 #include <cmath>
 #include <iterator>
 
-#include "App.h"
+#include "engine/Lifetime.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
 #include "plugins/tools.h"
+#include "scene/ScreenServices.h"
 #include "scene/historyExport.h"
 #include "scene/historyUpload.h"
 
@@ -120,15 +121,9 @@ struct Services {
     upload::Uploads& uploads;
 };
 
-// What the uploads' completions outlive the screen with.
-struct Life {
-    bool alive = true;
-};
-
 class HistoryScene final : public engine::Scene {
   public:
     explicit HistoryScene(Services s) : s_(s) {}
-    ~HistoryScene() override { life_->alive = false; }
 
     void create(engine::Group& view) override;
     void show(engine::ScenePhase phase) override;
@@ -155,7 +150,7 @@ class HistoryScene final : public engine::Scene {
     bool ticked(const std::string& name) const;
 
     Services s_;
-    std::shared_ptr<Life> life_ = std::make_shared<Life>();
+    engine::Lifetime visit_;  // the uploads' completions and the delete question may outlive it
     std::int64_t start_ = 0, end_ = 0;
     double unitFactor_ = 1;
     std::string accountId_;
@@ -168,8 +163,7 @@ class HistoryScene final : public engine::Scene {
 };
 
 void HistoryScene::create(engine::Group& view) {
-    life_->alive = false;
-    life_ = std::make_shared<Life>();
+    visit_.begin();
     const auto& st = s_.state;
     end_ = s_.clock.epochSeconds();
     start_ = end_ - 604800;
@@ -225,7 +219,7 @@ void HistoryScene::hide(engine::ScenePhase phase) {
 }
 
 void HistoryScene::destroy() {
-    life_->alive = false;
+    visit_.end();
     if (export_) export_->destroy();
     export_.reset();
     if (upload_) upload_->destroy();
@@ -310,7 +304,7 @@ void HistoryScene::removeList() {
 }
 
 void HistoryScene::searchData() {
-    if (!life_->alive) return;
+    if (!visit_.live()) return;
     const auto& st = s_.state;
     const auto [from, to] = history::searchBounds(s_.clock, start_, end_);
     removeList();
@@ -439,9 +433,9 @@ void HistoryScene::askDelete() {
                       .text = str("askDeleteHistory"),
                       .buttons = {str("yes"), str("no")},
                       .fadeInMs = 500,
-                      .onButton = [this, life = life_](int index) {
+                      .onButton = [this, remove = visit_.guard([this] { deleteDatas(); })](int index) {
                           s_.state.canTouch = true;
-                          if (index == 1 && life->alive) deleteDatas();
+                          if (index == 1) remove();
                       }});
 }
 
@@ -476,9 +470,7 @@ void HistoryScene::loopUploadSingleRecord() {
     }
     const std::int64_t id = queue_[finished_ - 1];
     const auto row = s_.db.getHistory(id);
-    const auto next = [this, life = life_] {
-        if (life->alive) loopUploadSingleRecord();
-    };
+    const auto next = visit_.guard([this] { loopUploadSingleRecord(); });
     if (!row) {
         s_.loop.after(0, next);
         return;
@@ -492,9 +484,8 @@ void HistoryScene::loopUploadSingleRecord() {
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeHistoryScene(App& app) {
+std::unique_ptr<engine::Scene> makeHistoryScene(ScreenServices& app) {
     return std::make_unique<HistoryScene>(
-        Services{app.state, app.stage, app.loop(), app.env().clock, app.db, app.strings, app.ui, app.cloud,
-                 app.env().folderPicker, app.env().dataDir.empty() ? "" : app.env().dataDir + "/exports",
-                 app.uploads()});
+        Services{app.state, app.stage, app.loop, app.clock, app.db, app.strings, app.ui, app.cloud,
+                 app.folderPicker, app.dataDir.empty() ? "" : app.dataDir + "/exports", app.uploads});
 }

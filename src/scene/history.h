@@ -10,9 +10,9 @@
 #include "engine/Clock.h"
 #include "engine/Composer.h"
 
-class App;
+struct ScreenServices;
 
-std::unique_ptr<engine::Scene> makeHistoryScene(App& app);
+std::unique_ptr<engine::Scene> makeHistoryScene(ScreenServices& app);
 
 namespace history {
 

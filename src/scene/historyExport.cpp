@@ -31,7 +31,7 @@ void HistoryExport::build(double right, double y) {
 }
 
 void HistoryExport::destroy() {
-    *alive_ = false;
+    visit_.end();
     d_.widgets.destroy(name(exporting::Format::Fit));
     d_.widgets.destroy(name(exporting::Format::Tcx));
 }
@@ -46,9 +46,9 @@ void HistoryExport::start(exporting::Format format) {
         write(format, ids, d_.fallbackFolder);
         return;
     }
-    d_.picker->chooseFolder([this, alive = alive_, format, ids](std::optional<std::string> folder) {
-        if (*alive && folder) write(format, ids, *folder);
-    });
+    d_.picker->chooseFolder(visit_.guard([this, format, ids](std::optional<std::string> folder) {
+        if (folder) write(format, ids, *folder);
+    }));
 }
 
 void HistoryExport::write(exporting::Format format, const std::vector<std::int64_t>& ids,

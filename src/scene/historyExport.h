@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/FolderPicker.h"
+#include "engine/Lifetime.h"
 #include "engine/Widgets.h"
 #include "export/Export.h"
 #include "plugins/i18n.h"
@@ -28,8 +29,7 @@ class HistoryExport {
         // out destroys its.
         std::string names = "BTN";
     };
-    explicit HistoryExport(Deps deps) : d_(std::move(deps)) {}
-    ~HistoryExport() { *alive_ = false; }
+    explicit HistoryExport(Deps deps) : d_(std::move(deps)) { visit_.begin(); }
 
     // The two buttons, side by side with their right edge at right.
     void build(double right, double y);
@@ -42,5 +42,5 @@ class HistoryExport {
     void write(exporting::Format format, const std::vector<std::int64_t>& ids, const std::string& folder);
 
     Deps d_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    engine::Lifetime visit_;  // the folder dialog may answer after the screen is gone
 };

@@ -54,7 +54,7 @@ void HistoryUpload::build(double right, double y) {
 }
 
 void HistoryUpload::destroy() {
-    *alive_ = false;
+    visit_.end();
     d_.widgets.destroy(d_.button);
     if (!queue_.empty()) {
         d_.widgets.destroy(kLock);
@@ -72,10 +72,10 @@ void HistoryUpload::choose() {
     d_.widgets.alert({.title = str("uploadTo"),
                       .message = str(d_.question),
                       .buttons = {str("keyPlatform"), str("oauthPlatform"), str("cancel")},
-                      .onButton = [this, alive = alive_, ids = std::move(ids)](int index) {
-                          if (!*alive || index == 3) return;
+                      .onButton = visit_.guard([this, ids = std::move(ids)](int index) {
+                          if (index == 3) return;
                           start(index == 1 ? upload::Platform::Key : upload::Platform::OAuth, ids);
-                      }});
+                      })});
 }
 
 void HistoryUpload::start(upload::Platform platform, std::vector<std::int64_t> ids) {
@@ -98,13 +98,12 @@ void HistoryUpload::next() {
         report();
         return;
     }
-    d_.uploads.upload(queue_[done_], platform_, [this, alive = alive_](const upload::Outcome& o) {
-        if (!*alive) return;
+    d_.uploads.upload(queue_[done_], platform_, visit_.guard([this](const upload::Outcome& o) {
         ++counts_[o.result];
         if (!o.reason.empty() && o.result == upload::Result::Refused) reasons_.push_back(o.reason);
         ++done_;
         next();
-    });
+    }));
 }
 
 void HistoryUpload::report() {

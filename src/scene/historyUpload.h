@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Lifetime.h"
 #include "engine/Widgets.h"
 #include "plugins/i18n.h"
 #include "upload/Uploads.h"
@@ -28,8 +29,7 @@ class HistoryUpload {
         std::string button = "BTN_UPLOAD_PLATFORM";
         const char* question = "uploadChoose";
     };
-    explicit HistoryUpload(Deps deps) : d_(std::move(deps)) {}
-    ~HistoryUpload() { *alive_ = false; }
+    explicit HistoryUpload(Deps deps) : d_(std::move(deps)) { visit_.begin(); }
 
     // The button, its right edge at right.
     void build(double right, double y);
@@ -53,5 +53,5 @@ class HistoryUpload {
     std::size_t done_ = 0;
     std::map<upload::Result, int> counts_;
     std::vector<std::string> reasons_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    engine::Lifetime visit_;  // replies may come after the screen is gone
 };

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App.h"
 #include "device/DeviceTraits.h"
 #include "engine/Widgets.h"
 #include "plugins/frames.h"
 #include "plugins/tools.h"
+#include "scene/ScreenServices.h"
 #include "scene/programPanel.h"
 
 namespace hrc {
@@ -71,10 +71,10 @@ struct Program {
 };
 
 // One steering step of a strap-led run, then the next one.
-void steerStep(App& app, const std::shared_ptr<Program>& program) {
+void steerStep(ScreenServices& app, const std::shared_ptr<Program>& program) {
     auto& p = *program;
     if (!p.steer) return;
-    app.loop().after(hrc::Steer::kStepMs, app.play.guard([&app, program] { steerStep(app, program); }));
+    app.loop.after(hrc::Steer::kStepMs, app.play.guard([&app, program] { steerStep(app, program); }));
     const auto& s = app.state;
     if (!s.isStart || s.isPause || s.isEnd || !s.canReadDatas || !s.heart || *s.heart <= 0) return;
     // A treadmill steers what the program type says; other kinds the channel that sets their effort,
@@ -91,15 +91,15 @@ void steerStep(App& app, const std::shared_ptr<Program>& program) {
     const double next = p.steer->next(*s.heart, slider->value(), slider->min(), slider->max(),
                                       speed ? 0.1 : 1, speed ? 0.5 : 2);
     if (next != slider->value()) {
-        app.log().write("hrc: heart rate " + tools::numText(*s.heart) + ", " + name + " to " +
-                        tools::numText(next));
+        app.log.write("hrc: heart rate " + tools::numText(*s.heart) + ", " + name + " to " +
+                      tools::numText(next));
         slider->setValue(next);
     }
 }
 
 // The console counts the duration down; the time done is what the workout stores, as on the
 // preset-program screen, and the readout shows what the console shows.
-void readTime(App& app, const Program& p, const ByteList& b) {
+void readTime(ScreenServices& app, const Program& p, const ByteList& b) {
     const auto hb = frames::byteValue(b, 3), mb = frames::byteValue(b, 4), sb = frames::byteValue(b, 5);
     if (!hb || !mb || !sb) return;
     const int hours = *hb + *mb / 60, minutes = *mb % 60, seconds = *sb;
@@ -112,7 +112,7 @@ void readTime(App& app, const Program& p, const ByteList& b) {
                                                        getTwoWord(seconds)));
 }
 
-void sendStartCommand(App& app, const std::shared_ptr<Program>& program) {
+void sendStartCommand(ScreenServices& app, const std::shared_ptr<Program>& program) {
     auto& p = *program;
     auto& s = app.state;
     auto& bt = app.bluetooth;
@@ -156,15 +156,15 @@ void sendStartCommand(App& app, const std::shared_ptr<Program>& program) {
     }
     s.isStart = true;
     if (strapLed) {
-        app.log().write("hrc: the heart rate is the strap's; the app steers");
+        app.log.write("hrc: the heart rate is the strap's; the app steers");
         p.steer.emplace(band);
-        app.loop().after(hrc::Steer::kStepMs, app.play.guard([&app, program] { steerStep(app, program); }));
+        app.loop.after(hrc::Steer::kStepMs, app.play.guard([&app, program] { steerStep(app, program); }));
     }
 }
 
 class HrcProgramScene final : public engine::Scene {
   public:
-    explicit HrcProgramScene(App& app) : app_(app) {}
+    explicit HrcProgramScene(ScreenServices& app) : app_(app) {}
 
     void create(engine::Group& view) override {
         auto& s = app_.state;
@@ -285,12 +285,12 @@ class HrcProgramScene final : public engine::Scene {
                                      }});
     }
 
-    App& app_;
+    ScreenServices& app_;
     std::shared_ptr<Program> program_;
 };
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeHrcProgramScene(App& app) {
+std::unique_ptr<engine::Scene> makeHrcProgramScene(ScreenServices& app) {
     return std::make_unique<HrcProgramScene>(app);
 }

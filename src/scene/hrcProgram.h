@@ -12,9 +12,9 @@
 
 #include "engine/Composer.h"
 
-class App;
+struct ScreenServices;
 
-std::unique_ptr<engine::Scene> makeHrcProgramScene(App& app);
+std::unique_ptr<engine::Scene> makeHrcProgramScene(ScreenServices& app);
 
 namespace hrc {
 

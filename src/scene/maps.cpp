@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "App.h"
 #include "bridge/BridgeChoice.h"
 #include "bridge/SlopeFollower.h"
 #include "engine/Chart.h"
@@ -18,18 +17,19 @@
 #include "plugins/tools.h"
 #include "route/Path.h"
 #include "route/Route.h"
+#include "scene/ScreenServices.h"
 
 namespace fs = std::filesystem;
 
 namespace maps {
 
-Services ServiceChoice::choose(App& app) {
-    const AppConfig& c = app.env().config;
-    auto& http = app.env().http ? *app.env().http : app.offlineHttp;
-    std::string folder = app.env().tempDir;
+Services ServiceChoice::choose(ScreenServices& app) {
+    const AppConfig& c = app.config;
+    auto& http = app.http;
+    std::string folder = app.tempDir;
     if (folder.empty()) {
-        folder = app.env().dataDir.empty() ? (fs::temp_directory_path() / "trelvo-pictures").string()
-                                           : (fs::path(app.env().dataDir) / "pictures").string();
+        folder = app.dataDir.empty() ? (fs::temp_directory_path() / "trelvo-pictures").string()
+                                     : (fs::path(app.dataDir) / "pictures").string();
     }
     std::string base = c.mapsBase;
     while (!base.empty() && base.back() == '/') base.pop_back();
@@ -38,7 +38,7 @@ Services ServiceChoice::choose(App& app) {
                           tools::starts(base, "http://127.0.0.1/") ||
                           tools::starts(base, "http://localhost:");
     if (!loopback) base = kStandIn;
-    if (!told_) app.log().write("No mapKey configured: map requests go to the map stand-in at " + base);
+    if (!told_) app.log.write("No mapKey configured: map requests go to the map stand-in at " + base);
     told_ = true;
     return {http, base, {}, folder};
 }
@@ -101,7 +101,7 @@ struct Ride {
 
 class MapsScene final : public engine::Scene {
   public:
-    MapsScene(App& app, maps::Services services) : app_(app), services_(std::move(services)) {}
+    MapsScene(ScreenServices& app, maps::Services services) : app_(app), services_(std::move(services)) {}
     ~MapsScene() override { ride_->follower.reset(); }
 
     void create(engine::Group& view) override;
@@ -138,7 +138,7 @@ class MapsScene final : public engine::Scene {
     route::RoadIndex riderIndex() const;
     std::optional<RoutePoint> routePoint() const;
 
-    App& app_;
+    ScreenServices& app_;
     maps::Services services_;
     std::shared_ptr<Ride> ride_ = std::make_shared<Ride>();
 };
@@ -189,7 +189,7 @@ void MapsScene::makeFollower() {
     // The follower goes with the screen (destroy), so its calls never outlive it.
     const Ride* r = ride_.get();
     ride_->follower = std::make_unique<bridge::SlopeFollower>(
-        app_.loop(), m, [r, &s] { return !r->ended && s.isStart && !s.isPause && s.isCanLoopAskBT; },
+        app_.loop, m, [r, &s] { return !r->ended && s.isStart && !s.isPause && s.isCanLoopAskBT; },
         [this](int level) { setLevel(level); });
 }
 
@@ -247,7 +247,7 @@ void MapsScene::buildChooser() {
     showMap.setName("showMapBtn");
     showMap.setPosition(w * 0.25, h * 0.5);
     showMap.addTap([this](const engine::TapEvent&) {
-        if (app_.state.canTouch) app_.bridge().showMap();
+        if (app_.state.canTouch) app_.bridge.showMap();
         return true;
     });
     auto text = [this](const char* key) { return app_.strings.str(key).value_or(key); };
@@ -276,7 +276,7 @@ void MapsScene::buildChooser() {
              if (!app_.state.canTouch) return;
              // Loading removes the list, so not from inside its own
              // callback.
-             app_.loop().after(0, app_.play.guard([this, json = row.desc.data] { loadRoute(json); }));
+             app_.loop.after(0, app_.play.guard([this, json = row.desc.data] { loadRoute(json); }));
          }),
          .onDelete = [this](const engine::ListRow& row, int) {
              app_.db.deleteMapRoad(row.desc.id);
@@ -359,7 +359,7 @@ void MapsScene::loadRoute(const std::string& json) {
     std::string error;
     auto loaded = route::parseRoute(json, &error);
     if (!loaded) {
-        app_.log().write(error);
+        app_.log.write(error);
         r.route = {};
         // Nothing loaded, so there is nothing to keep as a favourite either.
         removeNameField();
@@ -383,7 +383,7 @@ void MapsScene::requestElevations() {
                                      app_.play.guard([this, ride = ride_](const engine::HttpReply& reply) {
                                          ride->elevation = 0;
                                          if (!reply.ok) {
-                                             app_.log().write("Network error!");
+                                             app_.log.write("Network error!");
                                              return;
                                          }
                                          const auto heights = route::parseElevations(reply.body);
@@ -527,14 +527,14 @@ void MapsScene::sendStartCommand() {
     bt.speak(bt.getFullCommand("E1"));
     s.isStart = true;
     app_.play.countForStart();
-    app_.loop().after(1000, app_.play.guard([this] { showNewMapImg(); }));
+    app_.loop.after(1000, app_.play.guard([this] { showNewMapImg(); }));
 }
 
 // The console's reading grows to 255.99 and stops there (or starts again from 0 on consoles that
 // wrap): past it the ride's distance comes from the speed shown and the time between readings.
 double MapsScene::ownDistance(double reading) {
     auto& r = *ride_;
-    const std::int64_t now = app_.loop().nowMs();
+    const std::int64_t now = app_.loop.nowMs();
     if (r.lastReading < 0) {
         r.ridden = reading;
     } else if (reading > r.lastReading) {
@@ -669,7 +669,7 @@ void MapsScene::download(Layer layer, const std::string& url) {
     std::error_code ec;
     fs::create_directories(services_.folder, ec);
     // Named by the time as the pictures always were, made unique so overlapping downloads never share a file.
-    r.lastStamp = std::max(app_.env().clock.epochSeconds() * 10000, r.lastStamp + 1);
+    r.lastStamp = std::max(app_.clock.epochSeconds() * 10000, r.lastStamp + 1);
     const std::string file =
         (fs::path(services_.folder) / (tools::numText(static_cast<double>(r.lastStamp)) +
                                        (layer == Layer::map ? "mapTemp.jpg" : "streetTemp.jpg")))
@@ -680,7 +680,7 @@ void MapsScene::download(Layer layer, const std::string& url) {
         app_.play.guard([this, ride = ride_, layer, file, id](const engine::HttpReply& reply) {
             std::erase(ride->pending, *id);
             if (!reply.ok || reply.status / 100 != 2) {
-                app_.log().write("Network error - download failed");
+                app_.log.write("Network error - download failed");
                 return;
             }
             showPicture(layer, file);
@@ -742,6 +742,6 @@ void MapsScene::destroy() {
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeMapsScene(App& app, maps::Services services) {
+std::unique_ptr<engine::Scene> makeMapsScene(ScreenServices& app, maps::Services services) {
     return std::make_unique<MapsScene>(app, std::move(services));
 }

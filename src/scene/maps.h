@@ -10,7 +10,7 @@
 #include "engine/Composer.h"
 #include "engine/Http.h"
 
-class App;
+struct ScreenServices;
 
 namespace maps {
 
@@ -28,7 +28,7 @@ struct Services {
 // The services from the App's configuration; the first call without a key says so in the log.
 class ServiceChoice {
   public:
-    Services choose(App& app);
+    Services choose(ScreenServices& app);
 
   private:
     bool told_ = false;
@@ -39,4 +39,4 @@ bool isPictureName(std::string_view fileName);
 
 }  // namespace maps
 
-std::unique_ptr<engine::Scene> makeMapsScene(App& app, maps::Services services);
+std::unique_ptr<engine::Scene> makeMapsScene(ScreenServices& app, maps::Services services);

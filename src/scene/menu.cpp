@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "App.h"
 #include "engine/Widgets.h"
 #include "plugins/disconnect.h"
+#include "scene/ScreenServices.h"
 
 namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
@@ -28,19 +28,13 @@ const std::array<const char*, MenuScene::kItems>& MenuScene::itemNames() {
     return names;
 }
 
-MenuScene::~MenuScene() {
-    *alive_ = false;
-}
-
 void MenuScene::later(std::int64_t ms, std::function<void()> fn) {
-    app_.loop().after(ms, [alive = alive_, fn = std::move(fn)] {
-        if (*alive) fn();
-    });
+    app_.loop.after(ms, visit_.guard(std::move(fn)));
 }
 
 void MenuScene::create(engine::Group& view) {
     auto& s = app_.state;
-    *alive_ = true;
+    visit_.begin();
     rotation_ = kTwoPi;
     step_ = kTwoPi / kItems;
     centre_ = 1;
@@ -116,8 +110,8 @@ void MenuScene::show(engine::ScenePhase phase) {
     dragListener_ = app_.stage.addRuntimeTouch([this](const engine::TouchEvent& e) { return drag(e); });
     // The hook outlives the screen when it is left other than through an item (the device list):
     // then only the button is gone, and the lock and the touch gate must still be released.
-    app_.hooks.refreshBtnConnect = [this, &app = app_, alive = alive_] {
-        if (*alive) redrawConnectButton();
+    app_.hooks.refreshBtnConnect = [redraw = visit_.guard([this] { redrawConnectButton(); }), &app = app_] {
+        redraw();
         app.stage.widgets().destroy("WIN_LOCK");
         app.state.canTouch = true;
     };
@@ -132,7 +126,7 @@ void MenuScene::hide(engine::ScenePhase phase) {
 }
 
 void MenuScene::destroy() {
-    *alive_ = false;
+    visit_.end();
     if (dragListener_) app_.stage.removeRuntimeListener(dragListener_);
     dragListener_ = 0;
     app_.stage.widgets().destroy(kConnectButton);
@@ -242,12 +236,12 @@ void MenuScene::connectReleased() {
     auto& s = app_.state;
     if (!s.canTouch) return;
     if (s.isConnected) {
-        disconnect::ask(s, app_.stage.widgets(), app_.strings, [&app = app_, alive = alive_] {
+        disconnect::ask(s, app_.stage.widgets(), app_.strings, [&app = app_, still = visit_.watch()] {
             auto& st = app.state;
             st.isConnected = false;
             st.isEndDeviceStatusQuery = false;
             app.bluetooth.speak("0500000000");
-            if (!*alive) return;
+            if (!still()) return;
             if (auto* button = app.stage.widgets().get<engine::Button>(kConnectButton)) {
                 button->setLabel(app.strings.str("connecttodevice").value_or(""));
                 button->setTheme("theme_3");

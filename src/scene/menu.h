@@ -7,18 +7,18 @@
 #include <string>
 
 #include "engine/Composer.h"
+#include "engine/Lifetime.h"
 #include "engine/Node.h"
 #include "engine/Touch.h"
 
-class App;
+struct ScreenServices;
 
 class MenuScene final : public engine::Scene {
   public:
     static constexpr int kItems = 7;
     static const std::array<const char*, kItems>& itemNames();  // by id - 1
 
-    explicit MenuScene(App& app) : app_(app) {}
-    ~MenuScene() override;
+    explicit MenuScene(ScreenServices& app) : app_(app) {}
 
     void create(engine::Group& view) override;
     void show(engine::ScenePhase phase) override;
@@ -44,11 +44,11 @@ class MenuScene final : public engine::Scene {
     // Runs fn after ms unless the screen is gone by then.
     void later(std::int64_t ms, std::function<void()> fn);
 
-    App& app_;
+    ScreenServices& app_;
     double rotation_ = 0, step_ = 0, lastTouchX_ = 0;
     int centre_ = 1;
     std::array<engine::Image*, kItems> items_{};
     engine::Text* centreLabel_ = nullptr;
     engine::ListenerId dragListener_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    engine::Lifetime visit_;
 };

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "App.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
 #include "plugins/frames.h"
 #include "plugins/profiles.h"
 #include "plugins/tools.h"
+#include "scene/ScreenServices.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ struct Run {
 
 class NormalProgramScene final : public engine::Scene {
   public:
-    explicit NormalProgramScene(App& app) : app_(app) {}
+    explicit NormalProgramScene(ScreenServices& app) : app_(app) {}
 
     void create(engine::Group& view) override;
     void show(engine::ScenePhase phase) override { app_.ui.discardOthersWhenShown(phase); }
@@ -110,7 +110,7 @@ class NormalProgramScene final : public engine::Scene {
 
     engine::Widgets& widgets() { return app_.stage.widgets(); }
 
-    App& app_;
+    ScreenServices& app_;
     std::shared_ptr<Run> run_ = std::make_shared<Run>();
     std::vector<std::string> bars_;
 };
@@ -173,8 +173,8 @@ void NormalProgramScene::loadProgramDatas() {
     auto total = profiles::loadProgramDatas(s.programData, s.calendarRunTime);
     if (!total) {
         // Nothing the chooser or the calendar hands over; run the first program rather than nothing.
-        app_.log().write("error: no preset program " +
-                         (s.programData ? engine::intText(s.programData->id) : ""));
+        app_.log.write("error: no preset program " +
+                       (s.programData ? engine::intText(s.programData->id) : ""));
         total = profiles::loadProgramDatas(ProgramData{profiles::nameKey(s.device, 0), 0}, s.calendarRunTime);
     }
     run_->programId = s.programData && profiles::validProgram(s.programData->id) ? s.programData->id : 0;
@@ -486,6 +486,6 @@ void NormalProgramScene::destroy() {
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeNormalProgramScene(App& app) {
+std::unique_ptr<engine::Scene> makeNormalProgramScene(ScreenServices& app) {
     return std::make_unique<NormalProgramScene>(app);
 }

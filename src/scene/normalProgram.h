@@ -8,6 +8,6 @@
 
 #include "engine/Composer.h"
 
-class App;
+struct ScreenServices;
 
-std::unique_ptr<engine::Scene> makeNormalProgramScene(App& app);
+std::unique_ptr<engine::Scene> makeNormalProgramScene(ScreenServices& app);

@@ -7,9 +7,9 @@
 #include <array>
 #include <cmath>
 
-#include "App.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
+#include "scene/ScreenServices.h"
 
 namespace program {
 
@@ -58,7 +58,7 @@ constexpr double kMargin = 10;  // inside the list, top and bottom
 
 class ProgramScene final : public engine::Scene {
   public:
-    explicit ProgramScene(App& app) : app_(app) {}
+    explicit ProgramScene(ScreenServices& app) : app_(app) {}
 
     void create(engine::Group& view) override {
         const auto& s = app_.state;
@@ -185,7 +185,7 @@ class ProgramScene final : public engine::Scene {
         app_.ui.gotoScene(program::screenFor(entry.name));
     }
 
-    App& app_;
+    ScreenServices& app_;
     engine::ScrollArea* list_ = nullptr;
     int rows_ = 0;
     double dragFrom_ = 0;
@@ -193,6 +193,6 @@ class ProgramScene final : public engine::Scene {
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeProgramScene(App& app) {
+std::unique_ptr<engine::Scene> makeProgramScene(ScreenServices& app) {
     return std::make_unique<ProgramScene>(app);
 }

@@ -9,9 +9,9 @@
 
 #include "engine/Composer.h"
 
-class App;
+struct ScreenServices;
 
-std::unique_ptr<engine::Scene> makeProgramScene(App& app);
+std::unique_ptr<engine::Scene> makeProgramScene(ScreenServices& app);
 
 namespace program {
 

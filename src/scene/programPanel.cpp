@@ -1,18 +1,18 @@
 #include "scene/programPanel.h"
 
-#include "App.h"
 #include "engine/Widgets.h"
 #include "plugins/tools.h"
+#include "scene/ScreenServices.h"
 
 namespace programPanel {
 
-void moveButtons(App& app, double y) {
+void moveButtons(ScreenServices& app, double y) {
     auto& ui = app.play.ui;
     for (engine::Image* b : {ui.gobackBtn, ui.startBtn, ui.restartBtn})
         if (b) b->setY(y);
 }
 
-engine::Text& caption(App& app, std::string_view key, double y) {
+engine::Text& caption(ScreenServices& app, std::string_view key, double y) {
     auto& t = app.play.ui.pauseGroup->addText(
         {.text = app.strings.str(key).value_or(std::string(key)), .size = 16, .align = engine::Align::Right});
     t.setName(std::string(key) + "Caption");
@@ -21,7 +21,7 @@ engine::Text& caption(App& app, std::string_view key, double y) {
     return t;
 }
 
-void addTimeRow(App& app, double y, double& totalSeconds) {
+void addTimeRow(ScreenServices& app, double y, double& totalSeconds) {
     const auto& s = app.state;
     auto& overlay = *app.play.ui.pauseGroup;
     caption(app, "time", y);

@@ -7,8 +7,8 @@
 #include <numbers>
 #include <utility>
 
-#include "App.h"
 #include "plugins/frames.h"
+#include "scene/ScreenServices.h"
 
 namespace quick {
 
@@ -32,7 +32,7 @@ struct Track {
     double scale = 1;  // of the dot's path
 };
 
-void sendStartCommand(App& app) {
+void sendStartCommand(ScreenServices& app) {
     auto& s = app.state;
     auto& bt = app.bluetooth;
     const int planned = s.calendarRunTime.value_or(0);
@@ -48,9 +48,9 @@ void sendStartCommand(App& app) {
     app.play.countForStart();
 }
 
-void readDistance(App& app, const Track& track, const ByteList& bytes) {
+void readDistance(ScreenServices& app, const Track& track, const ByteList& bytes) {
     app.play.readDistance(bytes);
-    app.log().write("read quick distance");
+    app.log.write("read quick distance");
     if (!track.dot) return;
     const auto& s = app.state;
     const double km = s.distance.value_or(0);
@@ -61,7 +61,7 @@ void readDistance(App& app, const Track& track, const ByteList& bytes) {
 
 // A timed walk counts down on the console. The time stored is the time walked, so a walk that runs
 // to its end is kept with its whole duration.
-void readTime(App& app, const ByteList& bytes) {
+void readTime(ScreenServices& app, const ByteList& bytes) {
     app.play.readTime(bytes);
     auto& s = app.state;
     const int planned = s.calendarRunTime.value_or(0);
@@ -72,13 +72,13 @@ void readTime(App& app, const ByteList& bytes) {
 }
 
 // The walk is stored and the screen left, through its summary.
-void walked(App& app) {
+void walked(ScreenServices& app) {
     app.play.finishWorkout(WorkoutExit::Back, 500);
 }
 
 class QuickScene final : public engine::Scene {
   public:
-    explicit QuickScene(App& app) : app_(app) {}
+    explicit QuickScene(ScreenServices& app) : app_(app) {}
 
     void create(engine::Group& view) override {
         auto& s = app_.state;
@@ -126,12 +126,12 @@ class QuickScene final : public engine::Scene {
     }
 
   private:
-    App& app_;
+    ScreenServices& app_;
     Track track_;
 };
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeQuickScene(App& app) {
+std::unique_ptr<engine::Scene> makeQuickScene(ScreenServices& app) {
     return std::make_unique<QuickScene>(app);
 }

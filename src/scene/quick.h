@@ -6,9 +6,9 @@
 
 #include "engine/Composer.h"
 
-class App;
+struct ScreenServices;
 
-std::unique_ptr<engine::Scene> makeQuickScene(App& app);
+std::unique_ptr<engine::Scene> makeQuickScene(ScreenServices& app);
 
 namespace quick {
 

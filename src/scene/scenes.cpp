@@ -1,6 +1,7 @@
 #include "scene/scenes.h"
 
 #include "App.h"
+#include "scene/ScreenServices.h"
 #include "scene/bridgeSetting.h"
 #include "scene/calendar.h"
 #include "scene/customProgram.h"
@@ -17,20 +18,46 @@
 
 void defineScenes(App& app) {
     auto& c = app.composer;
-    c.define("scene.menu", [&app] { return std::make_unique<MenuScene>(app); });
-    c.define("scene.devicelist", [&app] { return makeDeviceListScene(app); });
-    c.define("scene.reload", [&app] { return makeReloadScene(app); });
-    c.define("scene.quick", [&app] { return makeQuickScene(app); });
-    c.define("scene.maps", [&app, choice = std::make_shared<maps::ServiceChoice>()] {
-        return makeMapsScene(app, choice->choose(app));
+    const AppEnv& env = app.env();
+    // The screens' view of the app; the table's factories keep it for the screens they make.
+    auto services = std::make_shared<ScreenServices>(
+        ScreenServices{.state = app.state,
+                       .hooks = app.hooks,
+                       .stage = app.stage,
+                       .composer = app.composer,
+                       .loop = app.loop(),
+                       .clock = env.clock,
+                       .log = app.log(),
+                       .bridge = app.bridge(),
+                       .http = env.http ? *env.http : app.offlineHttp,
+                       .db = app.db,
+                       .strings = app.strings,
+                       .ui = app.ui,
+                       .bluetooth = app.bluetooth,
+                       .heart = app.heart,
+                       .cloud = app.cloud,
+                       .uploads = app.uploads(),
+                       .play = app.play,
+                       .config = env.config,
+                       .dataDir = env.dataDir,
+                       .tempDir = env.tempDir,
+                       .folderPicker = env.folderPicker,
+                       .signInBrowser = env.signInBrowser,
+                       .followUserStrap = [&app] { app.followUserStrap(); }});
+    c.define("scene.menu", [services] { return std::make_unique<MenuScene>(*services); });
+    c.define("scene.devicelist", [services] { return makeDeviceListScene(*services); });
+    c.define("scene.reload", [services] { return makeReloadScene(*services); });
+    c.define("scene.quick", [services] { return makeQuickScene(*services); });
+    c.define("scene.maps", [services, choice = std::make_shared<maps::ServiceChoice>()] {
+        return makeMapsScene(*services, choice->choose(*services));
     });
-    c.define("scene.program", [&app] { return makeProgramScene(app); });
-    c.define("scene.normalProgram", [&app] { return makeNormalProgramScene(app); });
-    c.define("scene.hrcProgram", [&app] { return makeHrcProgramScene(app); });
-    c.define("scene.customProgram", [&app] { return makeCustomProgramScene(app); });
-    c.define("scene.setting", [&app] { return makeSettingScene(app); });
-    c.define("scene.bridgeSetting", [&app] { return makeBridgeSettingScene(app); });
-    c.define("scene.history", [&app] { return makeHistoryScene(app); });
-    c.define("scene.calendar", [&app] { return makeCalendarScene(app); });
-    c.define("scene.workoutPage", [&app] { return makeWorkoutPageScene(app); });
+    c.define("scene.program", [services] { return makeProgramScene(*services); });
+    c.define("scene.normalProgram", [services] { return makeNormalProgramScene(*services); });
+    c.define("scene.hrcProgram", [services] { return makeHrcProgramScene(*services); });
+    c.define("scene.customProgram", [services] { return makeCustomProgramScene(*services); });
+    c.define("scene.setting", [services] { return makeSettingScene(*services); });
+    c.define("scene.bridgeSetting", [services] { return makeBridgeSettingScene(*services); });
+    c.define("scene.history", [services] { return makeHistoryScene(*services); });
+    c.define("scene.calendar", [services] { return makeCalendarScene(*services); });
+    c.define("scene.workoutPage", [services] { return makeWorkoutPageScene(*services); });
 }

@@ -6,7 +6,7 @@
 
 #include "engine/Composer.h"
 
-class App;
+struct ScreenServices;
 
-std::unique_ptr<engine::Scene> makeDeviceListScene(App& app);
-std::unique_ptr<engine::Scene> makeReloadScene(App& app);
+std::unique_ptr<engine::Scene> makeDeviceListScene(ScreenServices& app);
+std::unique_ptr<engine::Scene> makeReloadScene(ScreenServices& app);

@@ -8,11 +8,12 @@
 #include <tuple>
 #include <utility>
 
-#include "App.h"
+#include "engine/Lifetime.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
 #include "plugins/disconnect.h"
 #include "plugins/tools.h"
+#include "scene/ScreenServices.h"
 #include "scene/settingPlatforms.h"
 
 namespace setting {
@@ -81,26 +82,19 @@ struct Services {
     std::function<void()> userChanged;  // another profile may be current now
 };
 
-// What the screen's timers, hooks and the login's reply outlive the screen with.
-struct Life {
-    bool alive = true;
-    bool lockShown = false;  // WIN_LOCK is this screen's
-};
-
 class SettingScene;
 
 // The console link's hook while the screen exists; known by its type so that the screen withdraws
 // only its own hook, never one a later screen installed.
 struct RefreshHook {
-    std::shared_ptr<Life> life;
-    SettingScene* scene;
-    void operator()() const;
+    const SettingScene* scene;
+    std::function<void()> refresh;  // does nothing once the visit that installed it is over
+    void operator()() const { refresh(); }
 };
 
 class SettingScene final : public engine::Scene {
   public:
     explicit SettingScene(Services s) : s_(s) {}
-    ~SettingScene() override { life_->alive = false; }
 
     void create(engine::Group& view) override;
     void show(engine::ScenePhase phase) override;
@@ -113,9 +107,7 @@ class SettingScene final : public engine::Scene {
     std::string str(std::string_view key) const { return s_.strings.str(key).value_or(std::string(key)); }
     engine::Widgets& widgets() { return s_.stage.widgets(); }
     engine::TimerId later(std::int64_t ms, std::function<void()> fn) {
-        return s_.loop.after(ms, [life = life_, fn = std::move(fn)] {
-            if (life->alive) fn();
-        });
+        return s_.loop.after(ms, visit_.guard(std::move(fn)));
     }
 
     void reload();
@@ -150,7 +142,9 @@ class SettingScene final : public engine::Scene {
     void setAge(int age, bool released);
 
     Services s_;
-    std::shared_ptr<Life> life_ = std::make_shared<Life>();
+    // The screen's timers, hooks, questions and the login's reply may outlive it.
+    engine::Lifetime visit_;
+    bool lockShown_ = false;  // WIN_LOCK is this screen's
     engine::TimerId lockTimer_ = 0;
     std::vector<User> users_;
     User user_;
@@ -163,13 +157,9 @@ class SettingScene final : public engine::Scene {
     std::unique_ptr<SettingPlatforms> platforms_;
 };
 
-void RefreshHook::operator()() const {
-    if (life->alive) scene->refreshBtnConnect();
-}
-
 void SettingScene::create(engine::Group& view) {
-    life_->alive = false;
-    life_ = std::make_shared<Life>();
+    visit_.begin();
+    lockShown_ = false;
     auto& st = s_.state;
     s_.db.checkHasUser();
     reload();
@@ -203,7 +193,7 @@ void SettingScene::create(engine::Group& view) {
             s_.state.canTouch = !open;
         }});
     platforms_->build(view, st.screenW - 84, st.screenH * 0.84, 156);
-    s_.hooks.refreshBtnConnect = RefreshHook{life_, this};
+    s_.hooks.refreshBtnConnect = RefreshHook{this, visit_.guard([this] { refreshBtnConnect(); })};
 
     updateValueInView();
 
@@ -238,10 +228,10 @@ void SettingScene::hide(engine::ScenePhase phase) {
 }
 
 void SettingScene::destroy() {
-    if (const auto* hook = s_.hooks.refreshBtnConnect.target<RefreshHook>(); hook && hook->life == life_)
+    if (const auto* hook = s_.hooks.refreshBtnConnect.target<RefreshHook>(); hook && hook->scene == this)
         s_.hooks.refreshBtnConnect = nullptr;
-    if (life_->lockShown) widgets().destroy(kLock);
-    life_->alive = false;
+    if (lockShown_) widgets().destroy(kLock);
+    visit_.end();
     for (const char* name : kWidgets) widgets().destroy(name);
     if (platforms_) platforms_->destroy();
     platforms_.reset();
@@ -310,7 +300,7 @@ void SettingScene::lockScreenToSendSettingToDevice() {
     st.canTouch = false;
     s_.bluetooth.resendUserAndSettingToDevice();
     widgets().lockWindow({.name = kLock, .label = str("pleaseWait"), .fadeInMs = 500});
-    life_->lockShown = true;
+    lockShown_ = true;
     // A new exchange gets its own four seconds.
     s_.loop.cancel(lockTimer_);
     lockTimer_ = later(4000, [this] { refreshBtnConnect(); });
@@ -331,7 +321,7 @@ void SettingScene::refreshBtnConnect() {
         }
     }
     widgets().destroy(kLock);
-    life_->lockShown = false;
+    lockShown_ = false;
     st.canTouch = true;
 }
 
@@ -632,9 +622,9 @@ void SettingScene::askDeleteUser() {
                       .text = str("askDeleteUser"),
                       .buttons = {str("yes"), str("no")},
                       .fadeInMs = 500,
-                      .onButton = [this, life = life_](int index) {
+                      .onButton = [this, remove = visit_.guard([this] { deleteCurrentUser(); })](int index) {
                           s_.state.canTouch = true;
-                          if (index == 1 && life->alive) deleteCurrentUser();
+                          if (index == 1) remove();
                       }});
 }
 
@@ -666,11 +656,11 @@ void SettingScene::connectReleased() {
         s_.ui.showDevicesButton();
         return;
     }
-    disconnect::ask(st, widgets(), s_.strings, [this, svc = s_, life = life_] {
+    disconnect::ask(st, widgets(), s_.strings, [this, svc = s_, still = visit_.watch()] {
         svc.state.isConnected = false;
         svc.state.isEndDeviceStatusQuery = false;
         svc.bluetooth.speak("0500000000");
-        if (!life->alive) return;
+        if (!still()) return;
         if (auto* button = widgets().get<engine::Button>(kConnect)) {
             button->setLabel(str("connecttodevice"));
             button->setTheme(kNormalTheme);
@@ -701,9 +691,9 @@ void SettingScene::askLogout() {
                       .title = str("askDeleteTitle"),
                       .text = str("askDeleteUser") + "\n" + gone,
                       .buttons = {str("yes"), str("no")},
-                      .onButton = [this, life = life_](int index) {
+                      .onButton = [this, still = visit_.watch()](int index) {
                           s_.state.canTouch = true;
-                          if (index != 1 || !life->alive) return;
+                          if (index != 1 || !still()) return;
                           s_.state.islogined = false;
                           if (auto* b = widgets().get<engine::Button>(kLoginButton))
                               b->setLabel(str("login"));
@@ -733,8 +723,7 @@ void SettingScene::login() {
     if (!name || !password) return;
     s_.state.canTouch = false;
     if (loginMessage_) loginMessage_->setText("");
-    s_.cloud.login(name->text(), password->text(), [this, life = life_](const LoginOutcome& outcome) {
-        if (!life->alive) return;
+    s_.cloud.login(name->text(), password->text(), visit_.guard([this](const LoginOutcome& outcome) {
         switch (outcome.result) {
             case LoginResult::Success:
                 if (auto* p = widgets().get<engine::TextField>(kLoginPassword)) p->setText("");
@@ -751,7 +740,7 @@ void SettingScene::login() {
                 if (loginMessage_) loginMessage_->setText(str("loginUnreachable"));
                 break;
         }
-    });
+    }));
 }
 
 void SettingScene::loginFailed() {
@@ -761,17 +750,16 @@ void SettingScene::loginFailed() {
                       .title = str("sorry"),
                       .text = str("loginfail"),
                       .buttons = {str("ok")},
-                      .onButton = [this, life = life_](int) {
-                          if (!life->alive) return;
+                      .onButton = visit_.guard([this](int) {
                           for (const char* name : {kLoginName, kLoginPassword})
                               if (auto* f = widgets().find(name)) f->setVisible(true);
-                      }});
+                      })});
 }
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeSettingScene(App& app) {
-    return std::make_unique<SettingScene>(
-        Services{app.state, app.hooks, app.stage, app.loop(), app.db, app.strings, app.ui, app.bluetooth,
-                 app.cloud, app.uploads(), app.env().signInBrowser, [&app] { app.followUserStrap(); }});
+std::unique_ptr<engine::Scene> makeSettingScene(ScreenServices& app) {
+    return std::make_unique<SettingScene>(Services{app.state, app.hooks, app.stage, app.loop, app.db,
+                                                   app.strings, app.ui, app.bluetooth, app.cloud, app.uploads,
+                                                   app.signInBrowser, app.followUserStrap});
 }

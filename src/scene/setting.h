@@ -8,9 +8,9 @@
 #include "engine/Composer.h"
 #include "records.h"
 
-class App;
+struct ScreenServices;
 
-std::unique_ptr<engine::Scene> makeSettingScene(App& app);
+std::unique_ptr<engine::Scene> makeSettingScene(ScreenServices& app);
 
 namespace setting {
 

@@ -25,7 +25,7 @@ void SettingPlatforms::build(engine::Group& view, double x, double y, double wid
 }
 
 void SettingPlatforms::destroy() {
-    *alive_ = false;
+    visit_.end();
     d_.widgets.destroy(kButton);
     for (const char* name : kWidgets) d_.widgets.destroy(name);
     panel_ = nullptr;
@@ -158,11 +158,10 @@ void SettingPlatforms::signInOrOut() {
     } else if (!d_.browser) {
         oauthProblem_ = "platformSignInFailed";
     } else {
-        oauth.signIn(*d_.browser, [this, alive = alive_](upload::OAuthPlatform::SignIn result) {
-            if (!*alive) return;
+        oauth.signIn(*d_.browser, visit_.guard([this](upload::OAuthPlatform::SignIn result) {
             oauthProblem_ = result == upload::OAuthPlatform::SignIn::SignedIn ? "" : "platformSignInFailed";
             showStatus();
-        });
+        }));
     }
     showStatus();
 }

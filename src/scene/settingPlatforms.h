@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/Lifetime.h"
 #include "engine/Node.h"
 #include "engine/SignInBrowser.h"
 #include "engine/Widgets.h"
@@ -26,8 +27,7 @@ class SettingPlatforms {
     };
     static constexpr const char* kButton = "btnPlatforms";
 
-    explicit SettingPlatforms(Deps deps) : d_(std::move(deps)) {}
-    ~SettingPlatforms() { *alive_ = false; }
+    explicit SettingPlatforms(Deps deps) : d_(std::move(deps)) { visit_.begin(); }
 
     // The button that opens the panel, centred at x, y; the panel is drawn in view.
     void build(engine::Group& view, double x, double y, double width);
@@ -50,5 +50,5 @@ class SettingPlatforms {
     engine::Text* keyStatus_ = nullptr;
     engine::Text* oauthStatus_ = nullptr;
     std::string keyProblem_, oauthProblem_;  // string keys of what went wrong last, or empty
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    engine::Lifetime visit_;                 // replies may come after the screen is gone
 };

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App.h"
 #include "engine/Chart.h"
 #include "engine/NumberText.h"
 #include "export/Samples.h"
 #include "plugins/PlayDelegate.h"
 #include "plugins/workoutSeries.h"
+#include "scene/ScreenServices.h"
 #include "scene/history.h"
 #include "scene/historyExport.h"
 #include "scene/historyUpload.h"
@@ -349,8 +349,8 @@ void WorkoutPageScene::track(engine::Group& view, std::vector<engine::Vec2> poin
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeWorkoutPageScene(App& app) {
+std::unique_ptr<engine::Scene> makeWorkoutPageScene(ScreenServices& app) {
     return std::make_unique<WorkoutPageScene>(
-        Services{app.state, app.stage, app.db, app.strings, app.ui, app.env().folderPicker,
-                 app.env().dataDir.empty() ? "" : app.env().dataDir + "/exports", app.uploads()});
+        Services{app.state, app.stage, app.db, app.strings, app.ui, app.folderPicker,
+                 app.dataDir.empty() ? "" : app.dataDir + "/exports", app.uploads});
 }

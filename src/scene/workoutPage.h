@@ -6,6 +6,6 @@
 
 #include "engine/Composer.h"
 
-class App;
+struct ScreenServices;
 
-std::unique_ptr<engine::Scene> makeWorkoutPageScene(App& app);
+std::unique_ptr<engine::Scene> makeWorkoutPageScene(ScreenServices& app);

@@ -125,7 +125,10 @@ TEST_F(Play, ReadoutsAreSizedByTheGlyphLayoutAndKeepTheirRightEdge) {
     }
     // The point takes a column of its own, also in the built-in advances before the glyph data.
     EXPECT_GT(play().ledWidth("0.00"), play().ledWidth("000"));
-    const PlayDelegate fresh(rig->app);
+    App& a = rig->app;
+    const PlayDelegate fresh(PlayDelegate::Deps{a.state, a.hooks, a.stage, a.loop(), a.env().clock, a.strings,
+                                                a.ui, a.db, a.bluetooth, a.heart,
+                                                [] { return std::string(); }});
     EXPECT_GT(fresh.ledWidth("0.00"), fresh.ledWidth("000"));
     auto* speed = node("speed");
     const double right = speed->x();
