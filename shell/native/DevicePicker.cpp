@@ -6,6 +6,7 @@
 #include "DemoLink.h"
 #include "RfcommConsoleLink.h"
 #include "TcpLink.h"
+#include "device/DeviceTraits.h"
 #include "ftms/Bytes.h"
 #include "strap/DemoStrap.h"
 
@@ -39,12 +40,10 @@ const std::pair<const char*, const char*> kEnglish[] = {
     {"pickerStrapInUse", "%1 (in use)"},
 };
 
-// The string key of the type a demo console reports.
-const char* deviceKey(const std::string& type) {
-    return type == "11"   ? "DEV_Treadmill"
-           : type == "22" ? "DEV_Bike"
-           : type == "44" ? "DEV_Elliptical"
-                          : "pickerUnknown";
+// The string key of the type a demo console reports; the picker names an unknown one its own way.
+std::string deviceKey(const std::string& type) {
+    const auto& kind = device::traitsOfType(type);
+    return kind.typeCode.empty() ? "pickerUnknown" : std::string(kind.key);
 }
 
 }  // namespace
@@ -72,7 +71,8 @@ DevicePicker::~DevicePicker() {
 QStringList DevicePicker::entries() const {
     QStringList out;
     for (const auto& demo : sim::demoConsoles())
-        out << text(QStringLiteral("pickerDemo")).arg(text(QLatin1String(deviceKey(demo.config.deviceType))));
+        out << text(QStringLiteral("pickerDemo"))
+                   .arg(text(QString::fromStdString(deviceKey(demo.config.deviceType))));
     for (const auto& demo : sim::demoMachines()) {
         const bool treadmill = demo.config.kind == ftms::MachineKind::Treadmill;
         out << text(QStringLiteral("pickerDemo"))

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <string_view>
+
+#include "device/DeviceTraits.h"
 
 namespace sim {
 namespace {
@@ -469,14 +472,12 @@ void Console::startWorkout() {
 
 void Console::startPreset() {
     const DeviceKind kind = config_.kind();
-    const char* device = kind == DeviceKind::Treadmill    ? "DEV_Treadmill"
-                         : kind == DeviceKind::Bike       ? "DEV_Bike"
-                         : kind == DeviceKind::Elliptical ? "DEV_Elliptical"
-                                                          : "DEV_Unknow";
+    // The app's kind of the type byte this console names itself with: its programs are the app's.
+    const std::string_view key = device::traitsOfType(config_.deviceType).key;
     Preset p;
     // "66" 02 is the treadmill's speed program; an elliptical is told 01 whatever is run, so it runs
     // its resistance program.
-    profiles::lookup(p.profiles, {.device = device,
+    profiles::lookup(p.profiles, {.device = key,
                                   .id = *program_ - 1,
                                   .level = programLevel_,
                                   .levelType = kind == DeviceKind::Treadmill && programKind_ != 2 ? 2 : 1,

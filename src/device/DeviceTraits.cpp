@@ -37,6 +37,7 @@ const Traits kTraits[] = {
      .detailLetter = 'T',
      .programPrefix = "trea",
      .presetLevels = 3,
+     .inclinePresets = InclinePresets::treadmill,
      .presentsAs = ftms::MachineKind::Treadmill},
     {.key = "DEV_Bike",
      .typeCode = "22",
@@ -61,6 +62,7 @@ const Traits kTraits[] = {
      .routeChannel = SP::resistance,
      .detailLetter = 'E',
      .presetLevels = 2,
+     .inclinePresets = InclinePresets::elliptical,
      .presentsAs = ftms::MachineKind::CrossTrainer},
     // A kind no handshake reports but the detail log knows: read and pushed like the fallback,
     // its level as a resistance set-point, its watts shown.
@@ -103,6 +105,12 @@ const Traits& traitsOf(std::string_view key) {
 const Traits& traitsOfType(std::string_view typeCode) {
     for (const Traits& t : kTraits)
         if (!t.typeCode.empty() && t.typeCode == typeCode) return t;
+    return fallback();
+}
+
+const Traits& traitsPresentedAs(ftms::MachineKind kind) {
+    for (const Traits& t : kTraits)
+        if (t.presentsAs == kind) return t;
     return fallback();
 }
 

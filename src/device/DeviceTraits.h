@@ -26,15 +26,23 @@ enum class BottomRow {
     stepsAndPower,  // steps without a label, then watts and RPM after the widest steps
 };
 
+// The preset rows that drive its incline channel.
+enum class InclinePresets {
+    treadmill,   // inclines of a treadmill's programs
+    elliptical,  // inclines of an elliptical's programs
+    levels,      // the resistance levels, for a channel that carries them
+};
+
 struct Traits {
     std::string_view key;       // AppState::device, also the string table's name of the kind
     std::string_view typeCode;  // the type byte of its 02 answer; empty: no handshake names it
 
     // Polling: the queries it cycles through (must hold "91", where a lost chain starts again) and
-    // the set-point channels it pushes, in push order.
+    // the set-point channels it pushes, in push order. Programs draw one row of bars and offer one
+    // level type per channel, in the same order.
     std::span<const std::string_view> rotation;
     std::span<const SetPoint> channels;
-    bool levelOnIncline = false;  // every push is a value-only D2 (its level)
+    bool levelOnIncline = false;  // pushes all but the speed as a value-only D2 (its level)
     bool inclineIsLevel = false;  // its incline channel carries the resistance level
 
     // The handshake's limit queries after 81, in order; the last is followed by the user's data.
@@ -49,9 +57,11 @@ struct Traits {
     bool samplesIncline = false;                // the per-second record keeps the incline, not the level
     char detailLetter = 'T';                    // the kind's letter in the five-second detail log
 
-    // Programs: the name prefix of its program keys ("trea_3") and the levels a preset offers.
+    // Programs: the name prefix of its program keys ("trea_3"), the levels a preset offers and
+    // the rows of its incline channel.
     std::string_view programPrefix = "pro";
     int presetLevels = 1;
+    InclinePresets inclinePresets = InclinePresets::levels;
 
     // What the training-app bridge presents it as; absent: nothing to present.
     std::optional<ftms::MachineKind> presentsAs;
@@ -63,5 +73,7 @@ std::span<const Traits> allTraits();
 const Traits& traitsOf(std::string_view key);
 // The row of the type byte a console names itself with in its 02 answer.
 const Traits& traitsOfType(std::string_view typeCode);
+// The row presented as a standard machine of this kind (a standard machine is driven as that row).
+const Traits& traitsPresentedAs(ftms::MachineKind kind);
 
 }  // namespace device

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "device/DeviceTraits.h"
+
 namespace ftms {
 namespace {
 
@@ -39,12 +41,6 @@ std::string dotDigits(double v) {
 
 std::string signedValue(long v) {
     return value(hex2(std::labs(v)) + (v < 0 ? "01" : "00") + "00");
-}
-
-const char* deviceOf(MachineKind k) {
-    return k == MachineKind::Treadmill    ? "DEV_Treadmill"
-           : k == MachineKind::IndoorBike ? "DEV_Bike"
-                                          : "DEV_Elliptical";
 }
 
 }  // namespace
@@ -445,7 +441,7 @@ void MachineConsole::startWorkout() {
         const MachineKind kind = client_.info().kind;
         Preset p;
         profiles::lookup(p.profiles,
-                         {.device = deviceOf(kind),
+                         {.device = device::traitsPresentedAs(kind).key,
                           .id = *program_ - 1,
                           .level = programLevel_,
                           .levelType = kind == MachineKind::Treadmill && programKind_ != 2 ? 2 : 1,

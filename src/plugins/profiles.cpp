@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "device/DeviceTraits.h"
 #include "engine/NumberText.h"
 
 namespace profiles {
@@ -273,6 +274,18 @@ const Row& rowOf(std::span<const Row> table, int id, int level, int levelsPerPro
     return table[static_cast<std::size_t>(id * levelsPerProgram + level - 1)];
 }
 
+const Row& inclineRow(device::InclinePresets presets, int id, int level) {
+    switch (presets) {
+        case device::InclinePresets::treadmill:
+            return rowOf(kTreadmillIncline, id, level, 3);
+        case device::InclinePresets::elliptical:
+            return rowOf(kEllipticalIncline, id, level, 2);
+        case device::InclinePresets::levels:
+            break;
+    }
+    return rowOf(kResistance, id, level, 2);
+}
+
 }  // namespace
 
 std::span<const Row> speedTable() {
@@ -293,17 +306,20 @@ bool validProgram(int id) {
 }
 
 int levels(std::string_view device) {
-    if (device == "DEV_Treadmill") return 3;
-    if (device == "DEV_Bike" || device == "DEV_Elliptical") return 2;
-    return 1;
+    return device::traitsOf(device).presetLevels;
 }
 
 int levelTypes(std::string_view device) {
-    return device == "DEV_Treadmill" || device == "DEV_Elliptical" ? 2 : 1;
+    return static_cast<int>(device::traitsOf(device).channels.size());
+}
+
+bool drivesSpeed(std::string_view device, int levelType) {
+    const auto channels = device::traitsOf(device).channels;
+    return levelType == 1 && !channels.empty() && channels.front() == SetPoint::speed;
 }
 
 std::string nameKey(std::string_view device, int id) {
-    return (device == "DEV_Treadmill" ? "trea_" : "pro_") + engine::intText(id);
+    return std::string(device::traitsOf(device).programPrefix) + "_" + engine::intText(id);
 }
 
 std::optional<int> loadProgramDatas(const std::optional<ProgramData>& program,
@@ -314,33 +330,28 @@ std::optional<int> loadProgramDatas(const std::optional<ProgramData>& program,
 }
 
 void lookup(Profiles& into, const LookupInput& in) {
-    if (!validProgram(in.id)) return;
+    const auto& kind = device::traitsOf(in.device);
+    if (!validProgram(in.id) || kind.channels.empty()) return;
     const int level = std::clamp(in.level, 1, levels(in.device));
     const int type = std::clamp(in.levelType, 1, levelTypes(in.device));
-    if (in.device == "DEV_Treadmill") {
-        if (type == 1) {
+    // The level type picks the channel the program drives; the kind's other channels stay level.
+    const SetPoint driven = kind.channels[static_cast<std::size_t>(type - 1)];
+    for (const SetPoint c : kind.channels) {
+        if (c == SetPoint::speed) {
+            if (c != driven) {
+                into.speed = filled(in.minSpeed);
+                continue;
+            }
             into.speed = rowOf(kSpeed, in.id, level, 3);
             // 1.6, not the exact mile: the console's own metric programs use it. Rounded to hundredths
             // so 4.5 mph is exactly 7.2 km/h.
             if (in.metric)
                 for (double& v : into.speed) v = std::round(v * 1.6 * 100) / 100;
-            into.incline = filled(0);
+        } else if (c == SetPoint::incline) {
+            into.incline = c != driven ? filled(0) : inclineRow(kind.inclinePresets, in.id, level);
         } else {
-            into.speed = filled(in.minSpeed);
-            into.incline = rowOf(kTreadmillIncline, in.id, level, 3);
+            into.resistance = c != driven ? filled(in.minResistance) : rowOf(kResistance, in.id, level, 2);
         }
-    } else if (in.device == "DEV_Bike") {
-        into.incline = rowOf(kResistance, in.id, level, 2);
-    } else if (in.device == "DEV_Elliptical") {
-        if (type == 1) {
-            into.incline = filled(0);
-            into.resistance = rowOf(kResistance, in.id, level, 2);
-        } else {
-            into.incline = rowOf(kEllipticalIncline, in.id, level, 2);
-            into.resistance = filled(in.minResistance);
-        }
-    } else {
-        into.resistance = rowOf(kResistance, in.id, 1, 2);
     }
 }
 

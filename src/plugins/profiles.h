@@ -32,8 +32,11 @@ std::span<const Row> ellipticalInclineTable();  // even steps 2 to 20
 bool validProgram(int id);
 // Levels a device type offers: 3 on a treadmill, 2 on a bike or elliptical, 1 on any other.
 int levels(std::string_view device);
-// Level types: 2 on a treadmill (speed, incline) and an elliptical (resistance, incline), else 1.
+// Level types: one per channel the device type pushes (speed, incline on a treadmill; resistance,
+// incline on an elliptical; one elsewhere).
 int levelTypes(std::string_view device);
+// Whether the level type's program drives the speed (a treadmill's speed programs).
+bool drivesSpeed(std::string_view device, int levelType);
 // `trea_<id>` on a treadmill, `pro_<id>` on every other device type.
 std::string nameKey(std::string_view device, int id);
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "bridge/BridgeChoice.h"
+#include "device/DeviceTraits.h"
 #include "engine/Lifetime.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
@@ -287,8 +288,9 @@ void BridgeSettingScene::buildMapperPage(engine::Group& page) {
     widgetNames_.push_back(kRoutes);
     namespace r = bridge::ranges;
     const Range incline = r::incline;
-    // On a treadmill the mapper gives incline; on the others a level.
-    const char* unit = app_.state.device == "DEV_Treadmill" ? "%" : "";
+    // Where a route drives a true incline the mapper gives one; elsewhere a level.
+    const auto& kind = device::traitsOf(app_.state.device);
+    const char* unit = kind.routeChannel == SetPoint::incline && !kind.inclineIsLevel ? "%" : "";
     const Field fields[] = {
         {"MAPPER_GAIN", "mapperGain", r::gain, [](const BridgeChoice& c) { return c.mapper.gain; },
          [](BridgeChoice& c, double v) { c.mapper.gain = v; }, std::nullopt, 1},

@@ -9,6 +9,7 @@
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
 #include "plugins/cloud.h"
+#include "plugins/profiles.h"
 #include "plugins/tools.h"
 #include "scene/ScreenServices.h"
 
@@ -42,7 +43,7 @@ std::optional<int> searchIdByProgrameName(std::string_view name) {
 }
 
 std::string programKey(int number, std::string_view device) {
-    return (device == "DEV_Treadmill" ? "trea_" : "pro_") + engine::intText(number);
+    return profiles::nameKey(device, number);
 }
 
 std::vector<std::string> dayPrefixes(const engine::Clock& clock, std::int64_t now) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "device/DeviceTraits.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
 #include "plugins/frames.h"
@@ -18,7 +19,7 @@ namespace {
 
 using custom::Profile;
 
-enum class Channel { speed, incline, resistance };
+using Channel = SetPoint;
 
 // One channel's bars: where they stand and which slider and set-point text go with them.
 struct Bars {
@@ -28,16 +29,18 @@ struct Bars {
     custom::Band band;  // the bars' base line and length, which is also the touch band
 };
 
+// A channel alone takes most of the height; two share it, the first pushed above.
 std::vector<Bars> barsFor(const std::string& device, double h) {
     const custom::Band upper{h * 0.67, h * 0.36}, lower{h, h * 0.36}, single{h * 0.92, h * 0.6};
-    if (device == "DEV_Treadmill")
-        return {{Channel::speed, "speedBar", "SLIDER_SPEED", upper},
-                {Channel::incline, "inclineBar", "SLIDER_INCLINE", lower}};
-    if (device == "DEV_Bike") return {{Channel::incline, "inclineBar", "SLIDER_INCLINE", single}};
-    if (device == "DEV_Elliptical")
-        return {{Channel::resistance, "resistanceBar", "SLIDER_RESISTANCE", upper},
-                {Channel::incline, "inclineBar", "SLIDER_INCLINE", lower}};
-    return {{Channel::resistance, "resistanceBar", "SLIDER_RESISTANCE", single}};
+    const auto channels = device::traitsOf(device).channels;
+    std::vector<Bars> bars;
+    for (const Channel c : channels) {
+        const custom::Band band = channels.size() == 1 ? single : bars.empty() ? upper : lower;
+        if (c == Channel::speed) bars.push_back({c, "speedBar", "SLIDER_SPEED", band});
+        if (c == Channel::incline) bars.push_back({c, "inclineBar", "SLIDER_INCLINE", band});
+        if (c == Channel::resistance) bars.push_back({c, "resistanceBar", "SLIDER_RESISTANCE", band});
+    }
+    return bars;
 }
 
 std::string barName(const Bars& b, int segment) {

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "device/DeviceTraits.h"
 #include "engine/Widgets.h"
 #include "plugins/frames.h"
+#include "plugins/profiles.h"
 #include "plugins/tools.h"
 #include "scene/ScreenServices.h"
 #include "scene/programPanel.h"
@@ -140,7 +142,7 @@ void sendStartCommand(ScreenServices& app, const std::shared_ptr<Program>& progr
     const bool strapLed = app.heart.fromStrap();
     bt.speak(frames::program(strapLed ? 0 : p.variant.programId), 600);
     bt.speak(bt.getFullCommand("91"), 750);
-    bt.speak(frames::profileKind(d == "DEV_Treadmill" && p.levelType == 1), 900);
+    bt.speak(frames::profileKind(profiles::drivesSpeed(d, p.levelType)), 900);
     bt.speak(frames::duration(p.totalSeconds), 1050);
     bt.speak(frames::userWeight(metric ? p.user.mweight : p.user.imweight), 1200);
     bt.speak(frames::userAge(p.user.age), 1350);
@@ -148,12 +150,14 @@ void sendStartCommand(ScreenServices& app, const std::shared_ptr<Program>& progr
         frames::heartZone(static_cast<int>(std::floor(band.upper)), static_cast<int>(std::floor(band.lower))),
         1500);
     bt.speak(bt.getFullCommand("E1"), 1650);
-    bt.speak(bt.getFullCommand(d == "DEV_Treadmill" ? "82" : "83"), 1800);
-    if (d == "DEV_Treadmill") {
-        bt.speak(bt.getFullCommand("83"), 1950);
-    } else if (d == "DEV_Elliptical") {
-        bt.speak(bt.getFullCommand("8C"), 1950);
-    }
+    // The set-points it shows are read back, or its incline when it shows none.
+    const auto shown = device::traitsOf(d).setPoints;
+    std::vector<const char*> readBack;
+    if (shown.speed) readBack.push_back("82");
+    if (shown.incline || readBack.empty()) readBack.push_back("83");
+    if (shown.resistance) readBack.push_back("8C");
+    for (std::size_t i = 0; i < readBack.size(); ++i)
+        bt.speak(bt.getFullCommand(readBack[i]), 1800 + 150 * static_cast<std::int64_t>(i));
     s.isStart = true;
     if (strapLed) {
         app.log.write("hrc: the heart rate is the strap's; the app steers");
@@ -228,7 +232,7 @@ class HrcProgramScene final : public engine::Scene {
         programPanel::caption(app_, "level", y);
         std::vector<engine::IconBarEntry> entries;
         auto entry = [&](const char* key) { entries.push_back({app_.strings.str(key).value_or(key), ""}); };
-        if (s.device == "DEV_Treadmill") {
+        if (device::traitsOf(s.device).setPoints.speed) {
             entry("speed");
             entry("incline");
         } else {

@@ -11,6 +11,7 @@
 
 #include "bridge/BridgeChoice.h"
 #include "bridge/SlopeFollower.h"
+#include "device/DeviceTraits.h"
 #include "engine/Chart.h"
 #include "engine/Widgets.h"
 #include "plugins/frames.h"
@@ -167,7 +168,7 @@ void MapsScene::create(engine::Group& view) {
     app_.play.modeReady();
 
     // The slider of the channel the route drives is out of the user's reach.
-    const bool inclineChannel = s.device == "DEV_Treadmill" || s.device == "DEV_Bike";
+    const bool inclineChannel = device::traitsOf(s.device).routeChannel == SetPoint::incline;
     if (auto* slider =
             app_.stage.widgets().get<engine::Slider>(inclineChannel ? "SLIDER_INCLINE" : "SLIDER_RESISTANCE"))
         slider->setPosition(slider->x(), s.screenH * 2);
@@ -180,7 +181,7 @@ void MapsScene::makeFollower() {
     const auto choice = bridge::loadBridgeChoice(app_.db);
     if (!choice.mapperOnRoutes) return;
     const auto& s = app_.state;
-    const bool inclineChannel = s.device == "DEV_Treadmill" || s.device == "DEV_Bike";
+    const bool inclineChannel = device::traitsOf(s.device).routeChannel == SetPoint::incline;
     // Inside the console's range, so that the mapper never runs on past what the console takes.
     auto m = choice.mapper;
     m.floor = std::max(m.floor.value_or(-1e9), inclineChannel ? s.minIncline : s.minResistance);
@@ -520,7 +521,7 @@ void MapsScene::sendStartCommand() {
     // The first push after the start is the route's first level; the mapper starts from where the
     // console is and moves on from the next second.
     if (ride_->follower) {
-        const bool inclineChannel = s.device == "DEV_Treadmill" || s.device == "DEV_Bike";
+        const bool inclineChannel = device::traitsOf(s.device).routeChannel == SetPoint::incline;
         ride_->follower->start(inclineChannel ? s.cmdIncline : s.cmdResistance);
     }
     followSlope(route::levelAt(ride_->profile, progress(), ride_->step));
@@ -612,7 +613,7 @@ void MapsScene::setLevel(int level) {
     auto& s = app_.state;
     auto& play = app_.play;
     // A bike's incline channel is its resistance level, the one its polling pushes.
-    const bool inclineChannel = s.device == "DEV_Treadmill" || s.device == "DEV_Bike";
+    const bool inclineChannel = device::traitsOf(s.device).routeChannel == SetPoint::incline;
     const double lo = inclineChannel ? s.minIncline : s.minResistance;
     const double hi = inclineChannel ? s.maxIncline : s.maxResistance;
     const double v = std::clamp(static_cast<double>(level), lo, std::max(lo, hi));

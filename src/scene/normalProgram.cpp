@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/DeviceTraits.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
 #include "plugins/frames.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-enum class Channel { speed, incline, resistance };
+using Channel = SetPoint;
 
 struct Bounds {
     double lower = 0, upper = 0;
@@ -31,11 +32,17 @@ struct BarRow {
     double base, length;  // fractions of the screen height
 };
 
+// A channel alone takes most of the height; two share it, the first pushed above.
 std::vector<BarRow> barRows(const std::string& device) {
-    if (device == "DEV_Treadmill") return {{Channel::speed, 0.67, 0.36}, {Channel::incline, 1, 0.36}};
-    if (device == "DEV_Bike") return {{Channel::incline, 0.92, 0.6}};
-    if (device == "DEV_Elliptical") return {{Channel::resistance, 0.67, 0.36}, {Channel::incline, 1, 0.36}};
-    return {{Channel::resistance, 0.92, 0.6}};
+    const auto channels = device::traitsOf(device).channels;
+    if (channels.size() == 1) return {{channels[0], 0.92, 0.6}};
+    std::vector<BarRow> rows;
+    for (const Channel c : channels) rows.push_back({c, rows.empty() ? 0.67 : 1, 0.36});
+    return rows;
+}
+
+const char* channelKey(Channel c) {
+    return c == Channel::speed ? "speed" : c == Channel::incline ? "incline" : "resistance";
 }
 
 const char* barName(Channel c) {
@@ -215,7 +222,7 @@ void NormalProgramScene::updateBars() {
                                   .metric = s.setting.isMetric == 1,
                                   .minSpeed = s.minSpeed,
                                   .minResistance = s.minResistance});
-    const bool bike = s.device == "DEV_Bike";
+    const bool bike = device::traitsOf(s.device).inclineIsLevel;
     for (const BarRow& row : barRows(s.device)) {
         const Channel c = row.channel;
         auto& p = r.profile(c);
@@ -282,9 +289,10 @@ void NormalProgramScene::buildPanel() {
         return engine::IconBarEntry{app_.strings.str(key).value_or(key), "", key};
     };
     std::vector<engine::IconBarEntry> types, levels;
-    if (s.device == "DEV_Treadmill") types = {entry("speed"), entry("incline")};
-    if (s.device == "DEV_Elliptical") types = {entry("resistance"), entry("incline")};
-    if (s.device == "DEV_Treadmill" || s.device == "DEV_Bike" || s.device == "DEV_Elliptical")
+    // With two channels the level type says which one the program drives.
+    if (profiles::levelTypes(s.device) == 2)
+        for (const Channel c : device::traitsOf(s.device).channels) types.push_back(entry(channelKey(c)));
+    if (profiles::levels(s.device) > 1)
         for (int l = 1; l <= profiles::levels(s.device); ++l) levels.push_back({engine::intText(l), ""});
     selector("levelTypeBar", h * 0.19, std::move(types), run_->levelType);
     selector("levelValueBar", levelY, std::move(levels), run_->programLevel);
@@ -343,7 +351,7 @@ void NormalProgramScene::sendStartCommand() {
         return;
     }
     const bool metric = s.setting.isMetric == 1;
-    const bool treadmillSpeed = s.device == "DEV_Treadmill" && r.levelType == 1;
+    const bool treadmillSpeed = profiles::drivesSpeed(s.device, r.levelType);
     const std::string sequence[] = {
         bt.getFullCommand("E2"),
         frames::unitSystem(metric),
@@ -449,10 +457,10 @@ void NormalProgramScene::readIncline(const ByteList& b) {
 // against its whole range of levels.
 double NormalProgramScene::span(Channel c, bool shifted) const {
     const auto& s = app_.state;
-    const double v = c == Channel::speed                 ? s.maxSpeed - s.minSpeed
-                     : c == Channel::resistance          ? s.maxResistance - s.minResistance
-                     : shifted || s.device != "DEV_Bike" ? s.maxIncline
-                                                         : s.maxIncline - s.minIncline;
+    const double v = c == Channel::speed        ? s.maxSpeed - s.minSpeed
+                     : c == Channel::resistance ? s.maxResistance - s.minResistance
+                     : shifted || !device::traitsOf(s.device).inclineIsLevel ? s.maxIncline
+                                                                             : s.maxIncline - s.minIncline;
     return v > 0 ? v : 1;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 
+#include "device/DeviceTraits.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
 #include "scene/ScreenServices.h"
@@ -107,7 +108,7 @@ class ProgramScene final : public engine::Scene {
     }
 
   private:
-    std::string prefix() const { return app_.state.device == "DEV_Treadmill" ? "trea" : "pro"; }
+    std::string prefix() const { return std::string(device::traitsOf(app_.state.device).programPrefix); }
 
     void createButtons(int tab) {
         if (!list_) return;

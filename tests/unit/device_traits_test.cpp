@@ -25,6 +25,20 @@ TEST(DeviceTraits, RowOfTheTypeByteAndOfTheKey) {
         EXPECT_EQ(&device::traitsOf(row.key), &row) << "the kind's key must find its own row";
     }
     EXPECT_EQ(device::traitsOf("DEV_Rower").key, "DEV_Unknow") << "a key not in the table is the fallback";
+
+    struct Standard {
+        ftms::MachineKind kind;
+        const char* key;
+    };
+    const Standard standards[] = {{ftms::MachineKind::Treadmill, "DEV_Treadmill"},
+                                  {ftms::MachineKind::IndoorBike, "DEV_Bike"},
+                                  {ftms::MachineKind::CrossTrainer, "DEV_Elliptical"}};
+    for (const auto& c : standards) {
+        SCOPED_TRACE(c.key);
+        const auto& row = device::traitsPresentedAs(c.kind);
+        EXPECT_EQ(row.key, c.key) << "a standard machine is driven as the wrong kind";
+        EXPECT_EQ(row.presentsAs, c.kind) << "the bridge would present it as another kind";
+    }
     EXPECT_EQ(device::traitsOf("").key, "DEV_Unknow");
 }
 
