@@ -285,6 +285,14 @@ int build(const Font& font, const Options& o, const Resolution& r) {
         one.xoffset -= shift;
         one.xadvance = eight.xadvance - shift;
     }
+    // The face draws "." into the gap between two digits with no advance of its own, so "0.00"
+    // read as "000": it gets its own column, a little apart from the digits on both sides.
+    auto& dot = records['.' - 32];
+    if (dot.width > 0) {
+        const int side = std::max(1, eight.xoffset / 2);
+        dot.xoffset = side;
+        dot.xadvance = dot.width + 2 * side;
+    }
 
     // Shelf packing in code order; the sheet's size is fixed by the build.
     int penX = gap, penY = gap, shelf = 0;

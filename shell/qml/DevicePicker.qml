@@ -24,16 +24,17 @@ Item {
             y: 14
             width: parent.width - 32
             height: 36
-            ThemeText {
+            // Drawn smaller where the buttons leave it less room, not cut short.
+            FitText {
                 objectName: "pickerTitle"
                 anchors.left: parent.left  // and the right, mirrored
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - buttons.width - 8
+                room: width
+                size: 18
                 text: root.picker.text("pickerTitle")
                 color: "#ffa478"
                 font.bold: true
-                font.pixelSize: 18
-                elide: Text.ElideRight
             }
             Row {
                 id: buttons
@@ -75,8 +76,10 @@ Item {
             x: 16
             anchors.top: status.visible ? status.bottom : head.bottom
             anchors.topMargin: 8
-            anchors.bottom: form.visible ? form.top : parent.bottom
-            anchors.bottomMargin: 12
+            // Whole rows only: the network form below never cuts one in half.
+            readonly property real rowStep: 30 + spacing
+            readonly property real room: (form.visible ? form.y : parent.height) - 12 - y
+            height: Math.max(rowStep - spacing, Math.floor((room + spacing) / rowStep) * rowStep - spacing)
             width: parent.width - 32
             clip: true
             spacing: 3

@@ -4,14 +4,23 @@ import QtQuick.Controls
 
 WidgetItem {
     id: w
-    Frame {
+    // In the theme: light digits on the dark panel.
+    Rectangle {
         anchors.fill: parent
-        Label {
+        color: "#10161e"
+        radius: 6
+        border.color: drag.pressed ? "#ff7a3d" : "#3b4b5e"
+        ThemeText {
             anchors.centerIn: parent
+            width: parent.width - 8
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
             text: w.props.value
+            font.pixelSize: Math.min(18, parent.height * 0.6)
         }
     }
     MouseArea {
+        id: drag
         property real lastY: 0
         anchors.fill: parent
         preventStealing: true

@@ -5,8 +5,17 @@ import QtQuick.Controls
 WidgetItem {
     id: w
     TabBar {
+        id: bar
         anchors.fill: parent
+        // The entries fill the bar's height (left to the style, they are centred at their own).
+        contentHeight: w.height
         currentIndex: w.props.selected - 1
+        background: Rectangle { color: "#1c2531"; border.color: "#3b4b5e"; radius: bar.tabsPictured ? 0 : 6 }
+        readonly property bool tabsPictured: {
+            for (let i = 0; i < w.props.images.length; ++i)
+                if (w.props.images[i]) return true
+            return false
+        }
         Repeater {
             model: w.props.entries
             TabButton {
@@ -19,6 +28,19 @@ WidgetItem {
                 leftPadding: 10
                 rightPadding: 10
                 onClicked: w.ui.choose(w.name, index + 1)
+                // In the theme: the marked entry in the accent colour (a segment) or lit (a tab).
+                background: Rectangle {
+                    color: tab.checked ? (bar.tabsPictured ? "#2b3a4d" : "#ff7a3d") : (tab.down ? "#26384a" : "transparent")
+                    border.color: "#3b4b5e"
+                    border.width: 1
+                    radius: bar.tabsPictured ? 0 : 6
+                    Rectangle {
+                        visible: bar.tabsPictured && tab.checked
+                        width: parent.width
+                        height: 3
+                        color: "#ff7a3d"
+                    }
+                }
                 // A tab bar's entries carry pictures, each with its label underneath; the label
                 // keeps to the tab's width (FitText.qml).
                 contentItem: Item {
@@ -37,7 +59,7 @@ WidgetItem {
                         text: tab.text
                         size: tab.font.pixelSize
                         room: parent.width
-                        color: tab.checked ? tab.palette.windowText : tab.palette.brightText
+                        color: tab.checked && !bar.tabsPictured ? "#10161e" : "#e9eef4"
                         horizontalAlignment: Text.AlignHCenter
                     }
                 }

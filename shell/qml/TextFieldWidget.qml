@@ -10,6 +10,13 @@ WidgetItem {
         anchors.fill: parent
         text: w.props.text
         placeholderText: w.props.placeholder
+        color: "#e9eef4"
+        placeholderTextColor: "#8a9bb0"
+        background: Rectangle {
+            color: "#10161e"
+            radius: 6
+            border.color: field.activeFocus ? "#ff7a3d" : "#3b4b5e"
+        }
         font.pixelSize: w.props.fontSize
         echoMode: w.props.secure ? TextInput.Password : TextInput.Normal
         horizontalAlignment: w.props.centred ? TextInput.AlignHCenter : TextInput.AlignLeft

@@ -250,6 +250,9 @@ void QuickRenderer::widgetCreated(const engine::WidgetState& w) {
                      {"ui", QVariant::fromValue(static_cast<QObject*>(&ui_))}};
     QQuickItem* item = create(widgetFile(w.kind), init, parent);
     if (!item) return;
+    // A widget in a node's group is drawn in the group's order, like the nodes beside it: a text
+    // added after a bar lies over it. Kinds that lie above everything (text fields) keep their place.
+    if (w.host != 0 && item->z() == 1) item->setZ(0);
     widgets_[w.name] = item;
     mirrorHost(item);
     adoptContent(w, item);

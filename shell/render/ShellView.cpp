@@ -5,6 +5,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 
 #include "AssetStore.h"
 #include "Fonts.h"
@@ -139,6 +140,17 @@ ShellView::ShellView(engine::Stage& stage, Options options) : stage_(stage) {
     renderer_->setMirrored(isRightToLeft(options.language));
     tee_ = std::make_unique<Tee>(*renderer_, options.also);
     stage_.setObserver(tee_.get());
+    // The pictures' own pixels for the core's hit test of the ones that ask for it (the menu ring).
+    stage_.setOpaqueLookup([this](std::string_view path, double u, double v) -> std::optional<bool> {
+        auto it = hitPictures_.find(std::string(path));
+        if (it == hitPictures_.end())
+            it = hitPictures_.emplace(std::string(path), QImage(assets_->file(std::string(path)))).first;
+        const QImage& img = it->second;
+        if (img.isNull()) return std::nullopt;
+        const int x = std::clamp(int(u * img.width()), 0, img.width() - 1);
+        const int y = std::clamp(int(v * img.height()), 0, img.height() - 1);
+        return qAlpha(img.pixel(x, y)) > 96;
+    });
     QObject::connect(
         window_, &QQuickWindow::frameSwapped, window_, [p = prefetch_.get()] { p->clear(); },
         Qt::SingleShotConnection);
@@ -146,6 +158,7 @@ ShellView::ShellView(engine::Stage& stage, Options options) : stage_(stage) {
 
 ShellView::~ShellView() {
     if (stage_.observer() == tee_.get()) stage_.setObserver(nullptr);
+    stage_.setOpaqueLookup(nullptr);
     // The window goes first and takes the items with it; the renderer then only forgets them.
     engine_.reset();
     renderer_.reset();

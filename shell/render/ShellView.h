@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/Render.h"
 
@@ -70,4 +71,5 @@ class ShellView {
     QQuickWindow* window_ = nullptr;
     QQuickItem* content_ = nullptr;
     QStringList loadErrors_;
+    std::unordered_map<std::string, QImage> hitPictures_;  // by path, for the core's hit test
 };

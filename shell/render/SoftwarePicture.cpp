@@ -51,10 +51,12 @@ void SoftwarePictureNode::render(const RenderState* state) {
     auto* painter = static_cast<QPainter*>(
         window_.rendererInterface()->getResource(&window_, QSGRendererInterface::PainterResource));
     if (!painter || picture_.isNull() || rect_.isEmpty()) return;
+    // An empty clip is a picture wholly outside it (a tile scrolled out of its list), not "no clip".
+    const QRegion* clip = state->clipRegion();
+    if (clip && clip->isEmpty()) return;
     painter->save();
     // In device coordinates, so before the transform.
-    if (const QRegion* clip = state->clipRegion(); clip && !clip->isEmpty())
-        painter->setClipRegion(*clip, Qt::ReplaceClip);
+    if (clip) painter->setClipRegion(*clip, Qt::ReplaceClip);
     painter->setOpacity(inheritedOpacity());
     const QTransform at = matrix()->toTransform();
     const bool still = painted_ && at == lastAt_;

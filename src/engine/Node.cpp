@@ -360,6 +360,13 @@ bool Node::contains(double localX, double localY) const {
     return localX >= l && localX <= r && localY >= t && localY <= b;
 }
 
+bool Image::contains(double localX, double localY) const {
+    double l, t, r, b;
+    if (!localBox(l, t, r, b) || localX < l || localX > r || localY < t || localY > b) return false;
+    if (!hitByPixels_) return true;
+    return stage().opaqueAt(s_.path, (localX - l) / (r - l), (localY - t) / (b - t)).value_or(true);
+}
+
 // --- Group ------------------------------------------------------------------------------------
 
 Group::Group(Stage& stage) : Node(stage, NodeKind::Group) {}

@@ -260,10 +260,15 @@ class Image final : public Node {
     // A new path takes the size of the new picture.
     void setPath(std::string_view path);
     void setSize(double width, double height);
+    // Taken by its drawn (opaque) pixels rather than its box, where the front end can tell them
+    // (Stage::setOpaqueLookup): a tap on a transparent margin goes to what lies beneath.
+    void setHitByPixels(bool on) { hitByPixels_ = on; }
+    bool contains(double localX, double localY) const override;
 
   private:
     friend class Group;
     Image(Stage& stage, std::string_view path);
+    bool hitByPixels_ = false;
 };
 
 class Text final : public Node {

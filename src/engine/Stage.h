@@ -21,6 +21,9 @@ namespace engine {
 class Widgets;
 
 using ImageSizeLookup = std::function<std::optional<Size>(std::string_view path)>;
+// Whether a picture is drawn (opaque) at (u, v), its box's share from the top-left (0 to 1);
+// absent when the front end cannot tell.
+using OpaqueLookup = std::function<std::optional<bool>(std::string_view path, double u, double v)>;
 
 // A timed change of some of a node's properties. The model takes the final values at once and the
 // renderer animates towards them over timeMs; onComplete runs on the loop when the time is up
@@ -49,6 +52,11 @@ class Stage {
 
     // Image sizes by path ("images/bg.jpg"); unknown pictures are 0 x 0.
     void setImageSizes(ImageSizeLookup lookup) { imageSizes_ = std::move(lookup); }
+    // The front end's pixels, for pictures hit by what they draw (Image::setHitByPixels).
+    void setOpaqueLookup(OpaqueLookup lookup) { opaque_ = std::move(lookup); }
+    std::optional<bool> opaqueAt(std::string_view path, double u, double v) const {
+        return opaque_ ? opaque_(path, u, v) : std::nullopt;
+    }
     Size imageSize(std::string_view path) const;
 
     // One observer at a time; a new one is first told about every node and widget that exists.
@@ -103,6 +111,7 @@ class Stage {
     double width_, height_;
     RenderObserver* observer_ = nullptr;
     ImageSizeLookup imageSizes_;
+    OpaqueLookup opaque_;
     NodeId nextNodeId_ = 1;
     ListenerId nextListenerId_ = 1;
     bool tearingDown_ = false;

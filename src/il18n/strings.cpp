@@ -196,7 +196,6 @@ constexpr Entry kEntries[] = {
     {"cloudName", "oVY"},
     {"bluetooth", "Bluetooth"},
     {"comingSoon", "Coming soon"},
-    {"userCaption", "User"},
     {"endMark", "E N D"},
     {"go", "GO"},
     {"dateFormat", "{M}/{D}/{Y}"},
@@ -206,6 +205,25 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "Training app in control"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Console"},
+    // Screens finished: the user list's caption, the questions before a loss, the pause panel's
+    // words, the login form's labels and messages, empty lists.
+    {"chooseUserTitle", "Choose a user"},
+    {"safetykeyhint", "Put the safety key back on the console to go on."},
+    {"logoutRemoves", "The profile %1 and its %2 stored workouts will be removed from this app."},
+    {"askDisconnectTitle", "Disconnect the console?"},
+    {"askDisconnect", "The app stops talking to the console; a workout running on it is no longer recorded."},
+    {"pausedTitle", "Paused"},
+    {"pauseMenu", "Menu"},
+    {"pauseStart", "Start"},
+    {"pauseResume", "Resume"},
+    {"pauseRestart", "Restart"},
+    {"loginNameLabel", "User name"},
+    {"loginPasswordLabel", "Password"},
+    {"loginNameHint", "Your account name"},
+    {"loginPasswordHint", "Your password"},
+    {"loginUnreachable", "The service cannot be reached. Check the network and try again."},
+    {"historyEmpty", "No workouts stored between these dates."},
+    {"calendarEmpty", "No workouts are planned in your calendar."},
     {"standardTreadmill", "Standard treadmill"},
     {"smartBike", "Smart bike"},
     // the training apps' settings

@@ -191,7 +191,6 @@ constexpr Entry kEntries[] = {
     {"cloudName", "OVY"},
     {"bluetooth", "بلوتوث"},
     {"comingSoon", "قريبًا"},
-    {"userCaption", "المستخدم"},
     {"endMark", "النهاية"},
     {"go", "انطلق"},
     {"dateFormat", "{D}/{M}/{Y}"},
@@ -201,6 +200,25 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "تطبيق التدريب يتحكم"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "وحدة التحكم"},
+    // Screens finished: the user list's caption, the questions before a loss, the pause panel's
+    // words, the login form's labels and messages, empty lists.
+    {"chooseUserTitle", "اختر مستخدمًا"},
+    {"safetykeyhint", "أعد مفتاح الأمان إلى وحدة التحكم للمتابعة."},
+    {"logoutRemoves", "ستتم إزالة الملف الشخصي %1 وتمارينه المحفوظة (%2) من هذا التطبيق."},
+    {"askDisconnectTitle", "قطع الاتصال بوحدة التحكم؟"},
+    {"askDisconnect", "يتوقف التطبيق عن التواصل مع وحدة التحكم؛ ولن يُسجَّل بعد الآن أي تمرين يجري عليها."},
+    {"pausedTitle", "متوقف مؤقتًا"},
+    {"pauseMenu", "القائمة"},
+    {"pauseStart", "ابدأ"},
+    {"pauseResume", "استئناف"},
+    {"pauseRestart", "إعادة البدء"},
+    {"loginNameLabel", "اسم المستخدم"},
+    {"loginPasswordLabel", "كلمة المرور"},
+    {"loginNameHint", "اسم حسابك"},
+    {"loginPasswordHint", "كلمة مرورك"},
+    {"loginUnreachable", "تعذّر الوصول إلى الخدمة. تحقّق من الشبكة وحاول مرة أخرى."},
+    {"historyEmpty", "لا توجد تمارين محفوظة بين هذين التاريخين."},
+    {"calendarEmpty", "لا توجد تمارين مخطط لها في تقويمك."},
     {"standardTreadmill", "جهاز مشي قياسي"},
     {"smartBike", "دراجة ذكية"},
     // the training apps' settings

@@ -206,7 +206,6 @@ constexpr Entry kEntries[] = {
     {"cloudName", "OVY"},
     {"bluetooth", "Bluetooth"},
     {"comingSoon", "Demnächst verfügbar"},
-    {"userCaption", "Benutzer"},
     {"endMark", "E N D E"},
     {"go", "LOS"},
     {"dateFormat", "{DD}.{MM}.{Y}"},
@@ -216,6 +215,28 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "Trainings-App steuert"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Konsole"},
+    // Screens finished: the user list's caption, the questions before a loss, the pause panel's
+    // words, the login form's labels and messages, empty lists.
+    {"chooseUserTitle", "Benutzer wählen"},
+    {"safetykeyhint", "Stecken Sie den Sicherheitsschlüssel wieder an die Konsole, um weiterzumachen."},
+    {"logoutRemoves", "Das Profil %1 und seine %2 gespeicherten Trainings werden aus dieser App entfernt."},
+    {"askDisconnectTitle", "Verbindung zur Konsole trennen?"},
+    {"askDisconnect",
+     "Die App spricht nicht mehr mit der Konsole; ein dort laufendes Training wird nicht mehr "
+     "aufgezeichnet."},
+    {"pausedTitle", "Pausiert"},
+    {"pauseMenu", "Menü"},
+    {"pauseStart", "Start"},
+    {"pauseResume", "Weiter"},
+    {"pauseRestart", "Neu starten"},
+    {"loginNameLabel", "Benutzername"},
+    {"loginPasswordLabel", "Passwort"},
+    {"loginNameHint", "Name Ihres Kontos"},
+    {"loginPasswordHint", "Ihr Passwort"},
+    {"loginUnreachable",
+     "Der Dienst ist nicht erreichbar. Prüfen Sie das Netzwerk und versuchen Sie es erneut."},
+    {"historyEmpty", "Zwischen diesen Daten ist kein Training gespeichert."},
+    {"calendarEmpty", "In Ihrem Kalender ist kein Training geplant."},
     {"standardTreadmill", "Standard-Laufband"},
     {"smartBike", "Smart-Bike"},
     // the training apps' settings

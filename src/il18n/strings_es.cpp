@@ -204,7 +204,6 @@ constexpr Entry kEntries[] = {
     {"cloudName", "OVY"},
     {"bluetooth", "Bluetooth"},
     {"comingSoon", "Próximamente"},
-    {"userCaption", "Usuario"},
     {"endMark", "F I N"},
     {"go", "¡YA!"},
     {"dateFormat", "{D}/{M}/{Y}"},
@@ -214,6 +213,27 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "App al mando"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Consola"},
+    // Screens finished: the user list's caption, the questions before a loss, the pause panel's
+    // words, the login form's labels and messages, empty lists.
+    {"chooseUserTitle", "Elegir un usuario"},
+    {"safetykeyhint", "Vuelva a colocar la llave de seguridad en la consola para continuar."},
+    {"logoutRemoves", "El perfil %1 y sus %2 entrenamientos guardados se eliminarán de esta aplicación."},
+    {"askDisconnectTitle", "¿Desconectar la consola?"},
+    {"askDisconnect",
+     "La aplicación deja de comunicarse con la consola; un entrenamiento en curso en ella ya no se "
+     "registra."},
+    {"pausedTitle", "En pausa"},
+    {"pauseMenu", "Menú"},
+    {"pauseStart", "Iniciar"},
+    {"pauseResume", "Reanudar"},
+    {"pauseRestart", "Reiniciar"},
+    {"loginNameLabel", "Nombre de usuario"},
+    {"loginPasswordLabel", "Contraseña"},
+    {"loginNameHint", "Nombre de su cuenta"},
+    {"loginPasswordHint", "Su contraseña"},
+    {"loginUnreachable", "No se puede acceder al servicio. Compruebe la red e inténtelo de nuevo."},
+    {"historyEmpty", "No hay entrenamientos guardados entre estas fechas."},
+    {"calendarEmpty", "No hay entrenamientos planificados en su calendario."},
     {"standardTreadmill", "Cinta estándar"},
     {"smartBike", "Bici inteligente"},
     // the training apps' settings

@@ -210,7 +210,6 @@ constexpr Entry kEntries[] = {
     {"cloudName", "OVY"},
     {"bluetooth", "Bluetooth"},
     {"comingSoon", "Bientôt disponible"},
-    {"userCaption", "Utilisateur"},
     {"endMark", "F I N"},
     {"go", "PARTEZ"},
     {"dateFormat", "{DD}/{MM}/{Y}"},
@@ -220,6 +219,28 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "Appli aux commandes"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Console"},
+    // Screens finished: the user list's caption, the questions before a loss, the pause panel's
+    // words, the login form's labels and messages, empty lists.
+    {"chooseUserTitle", "Choisir un utilisateur"},
+    {"safetykeyhint", "Remettez la clé de sécurité sur la console pour continuer."},
+    {"logoutRemoves",
+     "Le profil %1 et ses %2 entraînements enregistrés seront supprimés de cette application."},
+    {"askDisconnectTitle", "Déconnecter la console ?"},
+    {"askDisconnect",
+     "L'application cesse de communiquer avec la console ; un entraînement en cours sur celle-ci n'est plus "
+     "enregistré."},
+    {"pausedTitle", "En pause"},
+    {"pauseMenu", "Menu"},
+    {"pauseStart", "Démarrer"},
+    {"pauseResume", "Reprendre"},
+    {"pauseRestart", "Recommencer"},
+    {"loginNameLabel", "Nom d'utilisateur"},
+    {"loginPasswordLabel", "Mot de passe"},
+    {"loginNameHint", "Nom de votre compte"},
+    {"loginPasswordHint", "Votre mot de passe"},
+    {"loginUnreachable", "Le service est injoignable. Vérifiez le réseau et réessayez."},
+    {"historyEmpty", "Aucun entraînement enregistré entre ces dates."},
+    {"calendarEmpty", "Aucun entraînement n'est prévu dans votre calendrier."},
     {"standardTreadmill", "Tapis standard"},
     {"smartBike", "Vélo connecté"},
     // the training apps' settings

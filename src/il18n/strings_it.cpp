@@ -205,7 +205,6 @@ constexpr Entry kEntries[] = {
     {"cloudName", "oVY"},
     {"bluetooth", "Bluetooth"},
     {"comingSoon", "Prossimamente"},
-    {"userCaption", "Utente"},
     {"endMark", "F I N E"},
     {"go", "VIA"},
     {"dateFormat", "{D}/{M}/{Y}"},
@@ -215,6 +214,27 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "App al comando"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Console"},
+    // Screens finished: the user list's caption, the questions before a loss, the pause panel's
+    // words, the login form's labels and messages, empty lists.
+    {"chooseUserTitle", "Scegli un utente"},
+    {"safetykeyhint", "Rimetti la chiave di sicurezza sulla console per continuare."},
+    {"logoutRemoves", "Il profilo %1 e i suoi %2 allenamenti salvati verranno rimossi da questa app."},
+    {"askDisconnectTitle", "Disconnettere la console?"},
+    {"askDisconnect",
+     "L'app smette di comunicare con la console; un allenamento in corso su di essa non viene più "
+     "registrato."},
+    {"pausedTitle", "In pausa"},
+    {"pauseMenu", "Menu"},
+    {"pauseStart", "Avvia"},
+    {"pauseResume", "Riprendi"},
+    {"pauseRestart", "Ricomincia"},
+    {"loginNameLabel", "Nome utente"},
+    {"loginPasswordLabel", "Password"},
+    {"loginNameHint", "Nome del tuo account"},
+    {"loginPasswordHint", "La tua password"},
+    {"loginUnreachable", "Il servizio non è raggiungibile. Controlla la rete e riprova."},
+    {"historyEmpty", "Nessun allenamento salvato tra queste date."},
+    {"calendarEmpty", "Nessun allenamento pianificato nel tuo calendario."},
     {"standardTreadmill", "Tapis standard"},
     {"smartBike", "Bici smart"},
     // the training apps' settings

@@ -196,7 +196,6 @@ constexpr Entry kEntries[] = {
     {"cloudName", "OVY"},
     {"bluetooth", "블루투스"},
     {"comingSoon", "곧 제공 예정"},
-    {"userCaption", "사용자"},
     {"endMark", "종 료"},
     {"go", "시작"},
     {"dateFormat", "{Y}. {M}. {D}."},
@@ -206,6 +205,25 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "트레이닝 앱이 제어 중"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "콘솔"},
+    // Screens finished: the user list's caption, the questions before a loss, the pause panel's
+    // words, the login form's labels and messages, empty lists.
+    {"chooseUserTitle", "사용자 선택"},
+    {"safetykeyhint", "계속하려면 안전 키를 콘솔에 다시 꽂으세요."},
+    {"logoutRemoves", "프로필 %1과(와) 저장된 운동 %2개가 이 앱에서 삭제됩니다."},
+    {"askDisconnectTitle", "콘솔 연결을 끊을까요?"},
+    {"askDisconnect", "앱이 콘솔과의 통신을 멈춥니다. 콘솔에서 진행 중인 운동은 더 이상 기록되지 않습니다."},
+    {"pausedTitle", "일시 정지됨"},
+    {"pauseMenu", "메뉴"},
+    {"pauseStart", "시작"},
+    {"pauseResume", "계속"},
+    {"pauseRestart", "다시 시작"},
+    {"loginNameLabel", "사용자 이름"},
+    {"loginPasswordLabel", "비밀번호"},
+    {"loginNameHint", "계정 이름"},
+    {"loginPasswordHint", "비밀번호 입력"},
+    {"loginUnreachable", "서비스에 연결할 수 없습니다. 네트워크를 확인하고 다시 시도하세요."},
+    {"historyEmpty", "이 기간에 저장된 운동이 없습니다."},
+    {"calendarEmpty", "캘린더에 예정된 운동이 없습니다."},
     {"standardTreadmill", "표준 트레드밀"},
     {"smartBike", "스마트 바이크"},
     // the training apps' settings

@@ -201,7 +201,6 @@ constexpr Entry kEntries[] = {
     {"cloudName", "OVY"},
     {"bluetooth", "Bluetooth"},
     {"comingSoon", "Скоро появится"},
-    {"userCaption", "Пользователь"},
     {"endMark", "К О Н Е Ц"},
     {"go", "СТАРТ"},
     {"dateFormat", "{DD}.{MM}.{Y}"},
@@ -211,6 +210,27 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "Управляет приложение"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "Консоль"},
+    // Screens finished: the user list's caption, the questions before a loss, the pause panel's
+    // words, the login form's labels and messages, empty lists.
+    {"chooseUserTitle", "Выберите пользователя"},
+    {"safetykeyhint", "Вставьте ключ безопасности обратно в консоль, чтобы продолжить."},
+    {"logoutRemoves", "Профиль %1 и его сохранённые тренировки (%2) будут удалены из приложения."},
+    {"askDisconnectTitle", "Отключить консоль?"},
+    {"askDisconnect",
+     "Приложение перестанет обмениваться данными с консолью; идущая на ней тренировка больше не "
+     "записывается."},
+    {"pausedTitle", "Пауза"},
+    {"pauseMenu", "Меню"},
+    {"pauseStart", "Старт"},
+    {"pauseResume", "Продолжить"},
+    {"pauseRestart", "Заново"},
+    {"loginNameLabel", "Имя пользователя"},
+    {"loginPasswordLabel", "Пароль"},
+    {"loginNameHint", "Имя вашей учётной записи"},
+    {"loginPasswordHint", "Ваш пароль"},
+    {"loginUnreachable", "Сервис недоступен. Проверьте сеть и повторите попытку."},
+    {"historyEmpty", "Между этими датами нет сохранённых тренировок."},
+    {"calendarEmpty", "В вашем календаре нет запланированных тренировок."},
     {"standardTreadmill", "Стандартная дорожка"},
     {"smartBike", "Умный велотренажёр"},
     // the training apps' settings

@@ -192,7 +192,6 @@ constexpr Entry kEntries[] = {
     {"cloudName", "oVY"},
     {"bluetooth", "蓝牙"},
     {"comingSoon", "敬请期待"},
-    {"userCaption", "用户"},
     {"endMark", "结 束"},
     {"go", "开始"},
     {"dateFormat", "{Y}/{M}/{D}"},
@@ -202,6 +201,25 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "训练应用正在控制"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "控制台"},
+    // Screens finished: the user list's caption, the questions before a loss, the pause panel's
+    // words, the login form's labels and messages, empty lists.
+    {"chooseUserTitle", "选择用户"},
+    {"safetykeyhint", "请将安全钥匙插回控制台以继续。"},
+    {"logoutRemoves", "将从本应用中删除资料 %1 及其 %2 条已保存的锻炼记录。"},
+    {"askDisconnectTitle", "断开与控制台的连接？"},
+    {"askDisconnect", "应用将停止与控制台通信；控制台上正在进行的锻炼将不再被记录。"},
+    {"pausedTitle", "已暂停"},
+    {"pauseMenu", "菜单"},
+    {"pauseStart", "开始"},
+    {"pauseResume", "继续"},
+    {"pauseRestart", "重新开始"},
+    {"loginNameLabel", "用户名"},
+    {"loginPasswordLabel", "密码"},
+    {"loginNameHint", "您的账户名"},
+    {"loginPasswordHint", "您的密码"},
+    {"loginUnreachable", "无法连接到服务。请检查网络后重试。"},
+    {"historyEmpty", "这段日期内没有保存的锻炼记录。"},
+    {"calendarEmpty", "您的日历中没有计划的锻炼。"},
     {"standardTreadmill", "标准跑步机"},
     {"smartBike", "智能单车"},
     // the training apps' settings

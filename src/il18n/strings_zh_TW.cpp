@@ -192,7 +192,6 @@ constexpr Entry kEntries[] = {
     {"cloudName", "oVY"},
     {"bluetooth", "藍牙"},
     {"comingSoon", "敬請期待"},
-    {"userCaption", "使用者"},
     {"endMark", "結 束"},
     {"go", "開始"},
     {"dateFormat", "{Y}/{M}/{D}"},
@@ -202,6 +201,25 @@ constexpr Entry kEntries[] = {
     {"bridgeInControl", "訓練應用程式控制中"},
     // A console of unknown type, where a button names the connected one.
     {"unknownConsole", "控制台"},
+    // Screens finished: the user list's caption, the questions before a loss, the pause panel's
+    // words, the login form's labels and messages, empty lists.
+    {"chooseUserTitle", "選擇使用者"},
+    {"safetykeyhint", "請將安全鑰匙插回控制台以繼續。"},
+    {"logoutRemoves", "將從本應用程式中移除個人檔案 %1 及其 %2 筆已儲存的運動紀錄。"},
+    {"askDisconnectTitle", "中斷與控制台的連線？"},
+    {"askDisconnect", "應用程式將停止與控制台通訊；控制台上進行中的運動將不再被記錄。"},
+    {"pausedTitle", "已暫停"},
+    {"pauseMenu", "選單"},
+    {"pauseStart", "開始"},
+    {"pauseResume", "繼續"},
+    {"pauseRestart", "重新開始"},
+    {"loginNameLabel", "使用者名稱"},
+    {"loginPasswordLabel", "密碼"},
+    {"loginNameHint", "您的帳戶名稱"},
+    {"loginPasswordHint", "您的密碼"},
+    {"loginUnreachable", "無法連線到服務。請檢查網路後再試一次。"},
+    {"historyEmpty", "這段日期內沒有儲存的運動紀錄。"},
+    {"calendarEmpty", "您的行事曆中沒有排定的運動。"},
     {"standardTreadmill", "標準跑步機"},
     {"smartBike", "智慧單車"},
     // the training apps' settings

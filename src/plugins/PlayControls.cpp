@@ -31,9 +31,9 @@ void PlayDelegate::buildSetPoints() {
         auto& label =
             g.addText({.text = app_.strings.str(labelKey).value_or(labelKey), .size = 20, .room = room});
         label.setName(std::string(name) + "Label");
-        label.setPosition(x, 122);
+        label.setPosition(x, kSetPointValueY - 28);
         text = &g.addText({.text = start, .font = kLcdFace, .size = 24, .room = room});
-        text->setPosition(x, 150);
+        text->setPosition(x, kSetPointValueY);
         return &g;
     };
     values.cmdSpeedGroup =
@@ -56,12 +56,14 @@ void PlayDelegate::buildSliders() {
     const double w = s.screenW, h = s.screenH;
     const auto& kind = device::traitsOf(s.device);
     auto& panel = *ui.controllerGroup;
-    // A translucent panel behind the sliders keeps the value under the finger readable over the
-    // readouts and the track.
-    const double top = h * 0.42 - 40, bottom = h * 0.74 + 22;
-    auto& backdrop = panel.addRect(w * 0.8, bottom - top);
+    // An opaque panel from under the set-point values to the bottom edge: the values the sliders
+    // change stay in sight above it, and nothing shows through it or half under its edges.
+    const double top = kSetPointValueY + 18, bottom = h;
+    const double rowGap = (bottom - top - 30) / 3;
+    const double rowY[] = {top + 34, top + 34 + rowGap, top + 34 + 2 * rowGap};
+    auto& backdrop = panel.addRect(w, bottom - top);
     backdrop.setName("sliderBackdrop");
-    backdrop.setFill({0.043f, 0.059f, 0.082f, 0.78f});
+    backdrop.setFill({0.11f, 0.145f, 0.192f, 1});
     backdrop.setPosition(w / 2, (top + bottom) / 2);
     ui.speedSlidersGroup = &panel.addGroup("speedSlidersGroup");
     ui.inclineSlidersGroup = &panel.addGroup("inclineSlidersGroup");
@@ -77,14 +79,14 @@ void PlayDelegate::buildSliders() {
         t.setAnchor(0, 0.5);
         t.setPosition(w * 0.15, y - 22);
     };
-    name(*ui.speedSlidersGroup, "cmdSpeed", h * 0.42);
-    name(*ui.inclineSlidersGroup, kind.inclineIsLevel ? "resistance" : "cmdIncline", h * 0.58);
-    name(*ui.resisLevelSlidersGroup, "cmdResistance", h * 0.74);
+    name(*ui.speedSlidersGroup, "cmdSpeed", rowY[0]);
+    name(*ui.inclineSlidersGroup, kind.inclineIsLevel ? "resistance" : "cmdIncline", rowY[1]);
+    name(*ui.resisLevelSlidersGroup, "cmdResistance", rowY[2]);
 
     auto& widgets = app_.stage.widgets();
     widgets.slider({.name = "SLIDER_SPEED",
                     .x = w / 2,
-                    .y = h * 0.42,
+                    .y = rowY[0],
                     .width = w * 0.7,
                     .min = s.minSpeed,
                     .max = s.maxSpeed,
@@ -95,7 +97,7 @@ void PlayDelegate::buildSliders() {
                     .onChange = [this](double v) { sliderChanged(SetPoint::speed, v); }});
     widgets.slider({.name = "SLIDER_INCLINE",
                     .x = w / 2,
-                    .y = h * 0.58,
+                    .y = rowY[1],
                     .width = w * 0.7,
                     .min = s.minIncline,
                     .max = s.maxIncline,
@@ -107,7 +109,7 @@ void PlayDelegate::buildSliders() {
                     .onChange = [this](double v) { sliderChanged(SetPoint::incline, v); }});
     widgets.slider({.name = "SLIDER_RESISTANCE",
                     .x = w / 2,
-                    .y = h * 0.74,
+                    .y = rowY[2],
                     .width = w * 0.7,
                     .min = s.minResistance,
                     .max = s.maxResistance,
@@ -120,6 +122,8 @@ void PlayDelegate::buildSliders() {
     ui.inclineSlidersGroup->setVisible(kind.setPoints.incline);
     ui.resisLevelSlidersGroup->setVisible(kind.setPoints.resistance);
     ui.otherSlidersGroup->setVisible(kind.otherSliders);
+    // A console without a set-point to move has no empty panel over its readouts.
+    backdrop.setVisible(kind.setPoints.speed || kind.setPoints.incline || kind.setPoints.resistance);
 }
 
 void PlayDelegate::setSlider(const char* name, double v) {
@@ -175,8 +179,17 @@ void PlayDelegate::buildHeartChart() {
     ui.heartBG->setAnchor(0, 1);
     ui.heartBG->setPosition(10, s.screenH - 10);
     chartLeft_ = 10;
-    chartWidth_ = app_.stage.imageSize("images/heart/heartBackground.png").width;
+    const auto size = app_.stage.imageSize("images/heart/heartBackground.png");
+    chartWidth_ = size.width;
     chartBottom_ = s.screenH - 10;
+    // The chart keeps to its own units (points 0.81 a beat above its bottom edge) but is drawn
+    // between the set-point values and the bottom readouts, smaller where they leave less room.
+    const bool twoLines = s.device != "DEV_Treadmill";  // watts and RPM have their labels above
+    const double rowTop = s.screenH - 24 - (twoLines ? 26 : 0) - 12;
+    const double room = rowTop - 4 - (kSetPointValueY + 14 + 4);
+    const double scale = size.height > 0 ? std::clamp(room / size.height, 0.4, 1.0) : 1.0;
+    ui.heartChartGroup->setScale(scale, scale);
+    ui.heartChartGroup->setPosition(chartLeft_ * (1 - scale), rowTop - 4 - chartBottom_ * scale);
 
     ui.heartButton = &ui.heartButtonGroup->addImage("images/heart/heart.png");
     ui.heartButton->setName("heartButton");

@@ -2,19 +2,22 @@
 
 #include "plugins/PlayDelegate.h"
 
+#include <algorithm>
+
 #include "device/DeviceTraits.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
 
 namespace {
 
+constexpr std::int64_t kKeyOutStatusMs = 2000;
 // How long "E N D" is shown before the workout's summary takes the screen's place.
 constexpr std::int64_t kEndShownMs = 3000;
 
 }  // namespace
 
 PlayDelegate::PlayDelegate(Deps deps) : app_(std::move(deps)) {
-    // The built-in advances of the LED face (digits 17, "1" 7, space 10, ":" 4, "." 0), enough to
+    // The built-in advances of the LED face (digits 17, "1" 7, space 10, ":" 4, "." 6), enough to
     // size and align the readouts until the real glyph data is handed over.
     myLedFont.face = "DSEG7 Classic";
     myLedFont.lineHeight = 25;
@@ -22,7 +25,7 @@ PlayDelegate::PlayDelegate(Deps deps) : app_(std::move(deps)) {
     for (int code = 32; code <= 126; ++code) {
         engine::Glyph g;
         g.id = code;
-        g.xadvance = code == ' ' ? 10 : code == '1' ? 7 : code == ':' ? 4 : code == '.' ? 0 : 17;
+        g.xadvance = code == ' ' ? 10 : code == '1' ? 7 : code == ':' ? 4 : code == '.' ? 6 : 17;
         myLedFont.frames.push_back(g);
         myLedFont.mapping[code] = code - 31;
     }
@@ -151,11 +154,13 @@ void PlayDelegate::buildLayers(engine::Group& view) {
         return true;
     });
 
-    // Pictures behind the readouts: a screen's backdrop (the track, a map) and the heart chart.
+    // Behind the readouts: a screen's backdrop (the track, a map), the program bars and the heart
+    // chart. The bars stand where the set-point values and the bottom readouts are, so those are
+    // drawn over them.
     ui.backdropGroup = &layer(view, "backdropGroup");
+    ui.programBarsGroup = &layer(view, "programBarsGroup");
     ui.heartChartGroup = &layer(view, "heartChartGroup");
     ui.mainGroup = &layer(view, "mainGroup");
-    ui.programBarsGroup = &layer(view, "programBarsGroup");
     ui.controllerGroup = &layer(view, "controllerGroup");
     ui.heartButtonGroup = &layer(view, "heartButtonGroup");
     ui.counterGroup = &layer(view, "counterGroup");
@@ -163,7 +168,9 @@ void PlayDelegate::buildLayers(engine::Group& view) {
     ui.pauseGroup = &layer(view, "pauseGroup");
     // Program screens show and hide the pause overlay too; the chart's points stand still under it.
     app_.stage.watch(*ui.pauseGroup, [this](engine::Prop p) {
-        if (p == engine::Prop::Visible) heartMotion();
+        if (p != engine::Prop::Visible) return;
+        heartMotion();
+        pausePanelWords();
     });
     ui.navGroup = &layer(view, "navGroup");
 
@@ -182,6 +189,10 @@ void PlayDelegate::buildLayers(engine::Group& view) {
         &ui.safetykeyGroup->addText({.text = app_.strings.str("safetykeylose").value_or(""), .size = 24});
     ui.safetykeyText->setName("safetykeyText");
     ui.safetykeyText->setPosition(s.screenW / 2, s.screenH / 2);
+    auto& hint = ui.safetykeyGroup->addText(
+        {.text = app_.strings.str("safetykeyhint").value_or(""), .size = 16, .width = s.screenW * 0.8});
+    hint.setName("safetykeyHint");
+    hint.setPosition(s.screenW / 2, s.screenH / 2 + 44);
 
     buildPausePanel();
     buildNavBar();
@@ -207,6 +218,48 @@ void PlayDelegate::buildPausePanel() {
     ui.gobackBtn = button("gobackBtn", "icon/goback.png", 0.25, [this] { leave(WorkoutExit::Menu); });
     ui.startBtn = button("startBtn", "icon/start.png", 0.5, [this] { startPressed(); });
     ui.restartBtn = button("restartBtn", "icon/restart.png", 0.75, [this] { leave(WorkoutExit::Restart); });
+
+    // Each button says what it does, under it wherever a program screen puts it; once the workout
+    // has begun, the start button resumes and the panel says it is paused (pausePanelWords).
+    auto& paused = ui.pauseGroup->addText({.text = app_.strings.str("pausedTitle").value_or(""), .size = 24});
+    paused.setName("pausedTitle");
+    paused.setFill({1, 0.64f, 0.47f, 1});
+    paused.setVisible(false);
+    ui.pausedTitle = &paused;
+    struct Caption {
+        engine::Image* button;
+        const char* path;
+        const char* key;
+    };
+    const Caption captions[] = {{ui.gobackBtn, "icon/goback.png", "pauseMenu"},
+                                {ui.startBtn, "icon/start.png", "pauseStart"},
+                                {ui.restartBtn, "icon/restart.png", "pauseRestart"}};
+    for (const Caption& c : captions) {
+        auto& t = ui.pauseGroup->addText(
+            {.text = app_.strings.str(c.key).value_or(c.key), .size = 14, .room = s.screenW * 0.24});
+        t.setName(std::string(c.key) + "Caption");
+        if (c.button == ui.startBtn) ui.startCaption = &t;
+        const double below = app_.stage.imageSize(c.path).height / 2 + 12;
+        // Low on the screen (a program's panel) the caption goes onto the button's foot instead.
+        const double lowest = s.screenH - 10, foot = below - 30;
+        auto place = [b = c.button, &t, below, foot, lowest, &paused,
+                      start = c.button == ui.startBtn](engine::Prop p) {
+            if (p != engine::Prop::Y && p != engine::Prop::X && p != engine::Prop::Visible) return;
+            t.setPosition(b->x(), b->y() + (b->y() + below > lowest ? foot : below));
+            t.setVisible(b->visible());
+            if (start) paused.setPosition(b->x(), b->y() - below - 14);
+        };
+        place(engine::Prop::Y);
+        app_.stage.watch(*c.button, place);
+    }
+}
+
+void PlayDelegate::pausePanelWords() {
+    if (!built() || !ui.startCaption || !ui.pausedTitle) return;
+    const bool resumes = app_.state.isStart && !app_.state.isEnd;
+    ui.startCaption->setText(app_.strings.str(resumes ? "pauseResume" : "pauseStart").value_or(""));
+    // Only where the panel holds nothing else above its buttons (program screens put their settings there).
+    ui.pausedTitle->setVisible(resumes && ui.startBtn->y() == app_.state.screenH / 2);
 }
 
 void PlayDelegate::buildNavBar() {
@@ -355,6 +408,18 @@ void PlayDelegate::pauseAction() {
     app_.ui.enableTouchAfter(2000);
 }
 
+// Nothing is polled in a safety stop, so the overlay asks the console's status now and then: the
+// first answer other than "0A" (the key is back) ends it.
+void PlayDelegate::askStatusWhileKeyOut() {
+    later(kKeyOutStatusMs, [this] {
+        const auto& s = app_.state;
+        if (!ui.safetykeyGroup->visible() || !s.isStart || s.isEnd || !s.isConnected) return;
+        auto& bt = app_.bluetooth;
+        if (!bt.awaitingAnswer()) bt.speak(bt.getFullCommand("91"), 0);
+        askStatusWhileKeyOut();
+    });
+}
+
 void PlayDelegate::delayPause() {
     app_.state.isPause = true;
     heartMotion();
@@ -382,6 +447,7 @@ void PlayDelegate::readStatus(const ByteList& b) {
             s.isPause = true;
             ui.safetykeyText->setText(app_.strings.str("safetykeylose").value_or(""));
             ui.safetykeyGroup->setVisible(true);
+            askStatusWhileKeyOut();
         } else if (status != "0A" && ui.safetykeyGroup->visible()) {
             ui.safetykeyText->setText("");
             ui.safetykeyGroup->setVisible(false);

@@ -42,6 +42,7 @@ struct PlayUI {
                   *resisLevelSlidersGroup = nullptr, *otherSlidersGroup = nullptr;
     engine::Image* background = nullptr;
     engine::Text *counterText = nullptr, *safetykeyText = nullptr;
+    engine::Text *startCaption = nullptr, *pausedTitle = nullptr;
     engine::Image *gobackBtn = nullptr, *startBtn = nullptr, *restartBtn = nullptr;
     engine::Image *backBtn = nullptr, *pauseBtn = nullptr;
     engine::Image *heartBG = nullptr, *heartButton = nullptr;
@@ -157,6 +158,12 @@ class PlayDelegate {
 
     PlayUI ui;
     PlayValues values;
+    // The room a screen's backdrop picture (the quick start's track) has without lying under a
+    // readout: below the set-point values, right of the bottom row, to the screen's right edge.
+    struct Room {
+        double left = 0, top = 0, right = 0, bottom = 0;
+    };
+    Room backdropRoom() const;
     // Heart chart points on the chart now.
     std::size_t heartPoints() const { return heartPoints_.size(); }
     // Whatever may have paused, resumed or ended the workout was done: the chart's points stop or
@@ -197,6 +204,8 @@ class PlayDelegate {
 
     // Runs fn after ms unless the screen has been destroyed or rebuilt by then.
     void later(std::int64_t ms, std::function<void()> fn);
+    void askStatusWhileKeyOut();
+    void pausePanelWords();
     engine::Group& layer(engine::Group& parent, const char* name);
     engine::Rect& cover(engine::Group& layer, const char* name);
 
@@ -220,4 +229,6 @@ class PlayDelegate {
     bool heartStill_ = false;  // the points stand still (paused, pause overlay shown, ended)
     engine::TimerId heartRemoval_ = 0;
     double chartLeft_ = 0, chartWidth_ = 0, chartBottom_ = 0;
+    double bottomRowEnd_ = 0;                       // the right end of the bottom row's widest values
+    static constexpr double kSetPointValueY = 150;  // the middle of the set-point values' line
 };

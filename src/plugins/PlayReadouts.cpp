@@ -76,10 +76,11 @@ constexpr const char* kWidestRpm = "000";
 constexpr double kGap = 8;      // between a readout (with its unit) and the next
 constexpr double kUnitGap = 4;  // between a readout and its unit
 constexpr double kUnitSize = 14;
-// The core has no font metrics: a short Latin unit takes about 0.7 of its size per letter; the
-// units are the system's own, the same in every language.
+// The core has no font metrics: a short Latin unit takes at most 0.8 of its size per letter ("m"
+// is nearly a whole size wide, so "bpm" would not fit in less); the units are the system's own,
+// the same in every language.
 double unitWidth(std::string_view unit) {
-    return 0.7 * kUnitSize * static_cast<double>(unit.size());
+    return 0.8 * kUnitSize * static_cast<double>(unit.size());
 }
 }  // namespace
 
@@ -107,10 +108,11 @@ void PlayDelegate::buildReadouts() {
     // never closer than 10 to the screen's side), so that the label stays put as the value grows;
     // the label keeps short of labelEnd.
     auto readout = [&](const char* key, const char* start, const char* widest, double right, double y,
-                       double labelEnd) {
+                       double labelEnd, double scale = 1) {
         auto& r = ledFontString(main, toLedString(start), right, y);
         r.setName(key);
-        auto* l = label(key, std::max(10.0, right - ledWidth(toLedString(widest))), y - 26);
+        r.setScale(scale, scale);
+        auto* l = label(key, std::max(10.0, right - scale * ledWidth(toLedString(widest))), y - 26);
         l->setRoom(std::max(1.0, labelEnd - l->x()));
         return &r;
     };
@@ -136,11 +138,15 @@ void PlayDelegate::buildReadouts() {
         slot.width = ledWidth(toLedString(slot.widest)) + (slot.unit ? kUnitGap + unitWidth(slot.unit) : 0);
         needed += slot.width;
     }
-    const double spare = std::max(0.0, (right - left - needed) / double(std::size(row) - 1));
+    // Where the widest values do not fit side by side with a gap between (the 4:3 tablet), the row
+    // is drawn smaller rather than running its values into each other and off the screen.
+    const double gaps = kGap * double(std::size(row) - 1);
+    const double fit = std::min(1.0, (right - left - gaps) / needed);
+    const double spare = std::max(kGap, (right - left - fit * needed) / double(std::size(row) - 1));
     double x = left;
     for (auto& slot : row) {
-        slot.right = x + ledWidth(toLedString(slot.widest));
-        x += slot.width + spare;
+        slot.right = x + fit * ledWidth(toLedString(slot.widest));
+        x += fit * slot.width + spare;
     }
     const double top = 88;
     engine::LedText* made[std::size(row)] = {};
@@ -148,12 +154,13 @@ void PlayDelegate::buildReadouts() {
         const auto& slot = row[i];
         // The label ends where the next slot's widest value would begin.
         const double next = i + 1 < std::size(row)
-                                ? row[i + 1].right - ledWidth(toLedString(row[i + 1].widest))
+                                ? row[i + 1].right - fit * ledWidth(toLedString(row[i + 1].widest))
                                 : right + kGap / 2;
-        made[i] = readout(slot.key, slot.start, slot.widest, slot.right, top, next - kGap);
+        made[i] = readout(slot.key, slot.start, slot.widest, slot.right, top, next - kGap, fit);
         if (!slot.unit) continue;
-        auto* u = unit(slot.unitName, slot.unit, slot.right + kUnitGap, top + 6,
-                       next - kGap / 2 - slot.right - kUnitGap);
+        auto* u = unit(slot.unitName, slot.unit, slot.right + fit * kUnitGap, top + 6,
+                       (next - kGap / 2 - slot.right - fit * kUnitGap) / fit);
+        u->setScale(fit, fit);
         if (i + 1 == std::size(row)) {
             // "bpm" at the right edge of the screen.
             u->setAnchor(1, 0.5);
@@ -189,10 +196,19 @@ void PlayDelegate::buildReadouts() {
         values.rpm->setVisible(false);
         if (wattLabel) wattLabel->setVisible(false);
         if (rpmLabel) rpmLabel->setVisible(false);
+        bottomRowEnd_ = 70 + ledWidth(toLedString(kWidestStep));
     } else {
         if (bottomRow == device::BottomRow::power) values.step->setVisible(false);
         stepLabel->setVisible(false);
+        bottomRowEnd_ = rpmRight;
     }
+}
+
+PlayDelegate::Room PlayDelegate::backdropRoom() const {
+    const auto& s = app_.state;
+    // The set-point values' line ends 14 below its middle.
+    return {bottomRowEnd_ + kGap, kSetPointValueY + 14 + kGap / 2, s.screenW - kGap / 2,
+            s.screenH - kGap / 2};
 }
 
 void PlayDelegate::readSpeed(const ByteList& b) {

@@ -1,5 +1,7 @@
 #include "plugins/UIBase.h"
 
+#include <algorithm>
+
 #include "engine/Widgets.h"
 #include "plugins/database.h"
 
@@ -99,7 +101,8 @@ engine::Image& UIBase::createBackground(engine::Group& view) {
     return bg;
 }
 
-engine::Group& UIBase::navbar(engine::Group& view, std::string_view title, std::function<void()> onBack) {
+engine::Group& UIBase::navbar(engine::Group& view, std::string_view title, std::function<void()> onBack,
+                              double rightEnd) {
     auto& bar = view.addGroup("navbar");
     auto& image = bar.addImage("navbar.png");
     image.setName("navbarImage");
@@ -107,7 +110,9 @@ engine::Group& UIBase::navbar(engine::Group& view, std::string_view title, std::
     const double height = d_.stage.imageSize("navbar.png").height * 1.6;
     image.setPosition(d_.state.screenW / 2, height / 2);
 
-    auto& text = bar.addText({.text = std::string(title), .size = 25});
+    // Centred, so as far from the left as from the right: the back button is 8 + 40 wide.
+    const double clear = std::max(8.0 + 40, rightEnd) + 6;
+    auto& text = bar.addText({.text = std::string(title), .size = 25, .room = d_.state.screenW - 2 * clear});
     text.setName("title");
     text.setPosition(d_.state.screenW / 2, height / 2);
 

@@ -57,8 +57,10 @@ class UIBase {
     const std::string& beforeReload() const { return beforeReload_; }
 
     engine::Image& createBackground(engine::Group& view);
-    // The back icon goes to the previous screen, or does onBack where one is given.
-    engine::Group& navbar(engine::Group& view, std::string_view title, std::function<void()> onBack = {});
+    // The back icon goes to the previous screen, or does onBack where one is given. The title keeps
+    // clear of the back button and of what a screen puts at the bar's right end (rightEnd wide).
+    engine::Group& navbar(engine::Group& view, std::string_view title, std::function<void()> onBack = {},
+                          double rightEnd = 0);
     void enableTouch() { d_.state.canTouch = true; }
     // Lifts a temporary touch block after ms.
     void enableTouchAfter(std::int64_t ms);

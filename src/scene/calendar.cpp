@@ -238,6 +238,11 @@ void CalendarScene::showReply(std::string_view reply) {
                      " planned workouts left out, beyond " +
                      engine::intText(static_cast<long long>(calendar::kMaxRowsPerDay)) + " a day or " +
                      engine::intText(static_cast<long long>(calendar::kMaxRows)) + " in all");
+    if (index > 0) return;
+    // Nothing planned: say so rather than show an empty screen.
+    auto& none = content.addText({.text = str("calendarEmpty"), .size = 16, .width = s_.state.screenW * 0.8});
+    none.setName("calendarEmpty");
+    none.setPosition(s_.state.screenW / 2, 60);
 }
 
 void CalendarScene::addRow(engine::Group& content, const calendar::PlannedWorkout& w, int index) {

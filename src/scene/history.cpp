@@ -323,10 +323,15 @@ void HistoryScene::searchData() {
     const double w = list.width();
     const char* titles[] = {"program", "distance", "time", "calories", "speed",
                             "step",    "rpm",      "watt", "heart"};
+    // The numbers' units, the system's own like the readouts' (time is hours:minutes:seconds).
+    const bool miles = unitFactor_ != 1;
+    const char* units[] = {
+        nullptr, miles ? "mile" : "km", nullptr, "cal", miles ? "mph" : "km/h", nullptr, nullptr, "W", "bpm"};
     for (std::size_t i = 0; i < std::size(titles); ++i) {
         const int column = static_cast<int>(i) + 1;
-        auto& t = header.addText(
-            {.text = str(titles[i]), .size = kHeaderSize, .bold = true, .room = titleRoom(column) * w});
+        const std::string title = str(titles[i]) + (units[i] ? std::string(" (") + units[i] + ")" : "");
+        auto& t =
+            header.addText({.text = title, .size = kHeaderSize, .bold = true, .room = titleRoom(column) * w});
         t.setName(std::string("header_") + titles[i]);
         t.setFill(kInk);
         // Every other title a line lower, so that long titles of neighbouring columns pass each other.
@@ -346,8 +351,14 @@ void HistoryScene::searchData() {
                         .onChange = [this](bool checked) { setAll(uploadBoxes_, checked); }});
 
     const auto user = s_.db.getCurrentUser();
-    if (!user) return;
-    for (const History& row : s_.db.searchHistory(user->id, from, to)) addRow(list, row);
+    const auto rows = user ? s_.db.searchHistory(user->id, from, to) : std::vector<History>{};
+    for (const History& row : rows) addRow(list, row);
+    if (!rows.empty()) return;
+    // Nothing stored between the two dates: the list says so under its titles.
+    auto& none = header.addText({.text = str("historyEmpty"), .size = 14, .width = w * 0.8});
+    none.setName("historyEmpty");
+    none.setFill(kInk);
+    none.setPosition(w / 2, kHeaderHeight + kRowHeight);
 }
 
 void HistoryScene::addRow(engine::List& list, const History& row) {

@@ -463,7 +463,10 @@ void MapsScene::showRouteLength() {
         play.setLedText(*r.sumdistance, text);
         return;
     }
-    const double right = s.screenW * 0.82, bottom = s.screenH - 24;
+    // Right of the bottom row's readouts, which reach further on a console of unknown type.
+    const double right =
+        std::max(s.screenW * 0.82, play.backdropRoom().left + play.ledWidth(toLedString("000.00")));
+    const double bottom = s.screenH - 24;
     auto& main = *play.ui.mainGroup;
     r.sumdistance = &play.ledFontString(main, text, right, bottom);
     r.sumdistance->setName("sumdistance");
@@ -586,11 +589,11 @@ void MapsScene::showEnd() {
     auto& r = *ride_;
     auto& play = app_.play;
     const auto& s = app_.state;
-    // On a dark band across the map, as on the program screens, over the rider.
+    // On an opaque band across the map, as on the program screens: the rider and the road do not
+    // run through the end mark.
     auto& band = r.view->addRect(s.screenW, 70);
     band.setName("endBand");
-    band.setFill({0, 0, 0, 1});
-    band.setAlpha(0.6);
+    band.setFill({0.11f, 0.145f, 0.192f, 1});
     band.setPosition(s.screenW / 2, s.screenH / 2);
     auto& end = r.view->addText({.text = app_.strings.text("endMark"), .size = 50});
     end.setName("endText");

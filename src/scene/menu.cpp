@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/Widgets.h"
+#include "plugins/disconnect.h"
 #include "scene/ScreenServices.h"
 
 namespace {
@@ -77,6 +78,8 @@ void MenuScene::create(engine::Group& view) {
         const std::string name = itemNames()[i - 1];
         auto& item = ring.addImage("menu/" + name + ".png");
         item.setName(name);
+        // The items overlap: a tap goes to the one whose drawing is under the finger, front first.
+        item.setHitByPixels(true);
         const double scale = (1 + std::cos(step_ * (i - 1)) / 5) * 2 / 3;
         item.setScale(scale, scale);
         const double a = step_ * (i - 1) + rotation_;
@@ -233,14 +236,17 @@ void MenuScene::connectReleased() {
     auto& s = app_.state;
     if (!s.canTouch) return;
     if (s.isConnected) {
-        s.isConnected = false;
-        s.isEndDeviceStatusQuery = false;
-        s.canTouch = true;
-        app_.bluetooth.speak("0500000000");
-        if (auto* button = app_.stage.widgets().get<engine::Button>(kConnectButton)) {
-            button->setLabel(app_.strings.str("connecttodevice").value_or(""));
-            button->setTheme("theme_3");
-        }
+        disconnect::ask(s, app_.stage.widgets(), app_.strings, [&app = app_, still = visit_.watch()] {
+            auto& st = app.state;
+            st.isConnected = false;
+            st.isEndDeviceStatusQuery = false;
+            app.bluetooth.speak("0500000000");
+            if (!still()) return;
+            if (auto* button = app.stage.widgets().get<engine::Button>(kConnectButton)) {
+                button->setLabel(app.strings.str("connecttodevice").value_or(""));
+                button->setTheme("theme_3");
+            }
+        });
         return;
     }
     app_.ui.showDevicesButton();

@@ -2,6 +2,7 @@
 
 #include "scene/quick.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -22,11 +23,13 @@ Offset dotOffset(double metres) {
 namespace {
 
 constexpr double kKmPerMile = 1.609344;
+constexpr double kTrackScale = 0.35;  // the track's full size, which the dot's path is given for
 
 // The track's dot.
 struct Track {
     engine::Circle* dot = nullptr;
     double cx = 0, cy = 0;
+    double scale = 1;  // of the dot's path
 };
 
 void sendStartCommand(ScreenServices& app) {
@@ -53,7 +56,7 @@ void readDistance(ScreenServices& app, const Track& track, const ByteList& bytes
     const double km = s.distance.value_or(0);
     const double metres = s.setting.isMetric == 1 ? km * 1000 : km * 1000 * kKmPerMile;
     const quick::Offset at = quick::dotOffset(metres);
-    track.dot->setPosition(track.cx + at.x, track.cy + at.y);
+    track.dot->setPosition(track.cx + at.x * track.scale, track.cy + at.y * track.scale);
 }
 
 // A timed walk counts down on the console. The time stored is the time walked, so a walk that runs
@@ -89,14 +92,23 @@ class QuickScene final : public engine::Scene {
         app_.play.createPlayUI(std::exchange(s.bridgeQuickStart, false) ? "bridge" : "quick", view,
                                std::move(mode));
 
-        // The track and its dot lie behind the readouts.
+        // The track and its dot lie behind the readouts, in the room they leave it: no value is
+        // drawn on the track. The dot's path is given for the track at its full size.
         auto& main = *app_.play.ui.backdropGroup;
         auto& picture = main.addImage("images/quick/playground.png");
         picture.setName("playground");
-        picture.setScale(0.35, 0.35);
-        picture.setPosition(s.screenW * 0.6, s.screenH * 0.68);
+        const auto room = app_.play.backdropRoom();
+        const auto size = app_.stage.imageSize("images/quick/playground.png");
+        double scale = kTrackScale;
+        if (size.width > 0 && size.height > 0)
+            scale = std::clamp(
+                std::min((room.right - room.left) / size.width, (room.bottom - room.top) / size.height), 0.1,
+                kTrackScale);
+        picture.setScale(scale, scale);
+        picture.setPosition((room.left + room.right) / 2, (room.top + room.bottom) / 2);
         track_.cx = picture.x();
         track_.cy = picture.y();
+        track_.scale = scale / kTrackScale;
         track_.dot = &main.addCircle(5);
         track_.dot->setName("trackDot");
         track_.dot->setFill({1, 0.48f, 0.24f, 1});

@@ -3,6 +3,7 @@
 
 #include "scene/setting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "engine/Lifetime.h"
 #include "engine/NumberText.h"
 #include "engine/Widgets.h"
+#include "plugins/disconnect.h"
 #include "plugins/tools.h"
 #include "scene/ScreenServices.h"
 #include "scene/settingPlatforms.h"
@@ -125,6 +127,7 @@ class SettingScene final : public engine::Scene {
     void addUser();
     void askDeleteUser();
     void deleteCurrentUser();
+    void askLogout();
     void connectReleased();
     void loginButtonReleased();
     void showLoginForm(bool open);
@@ -150,6 +153,7 @@ class SettingScene final : public engine::Scene {
     engine::Text *ageText_ = nullptr, *mhighText_ = nullptr, *mweightText_ = nullptr, *imhighText_ = nullptr,
                  *imweightText_ = nullptr;
     engine::Group *metricGroup_ = nullptr, *imperialGroup_ = nullptr, *loginForm_ = nullptr;
+    engine::Text* loginMessage_ = nullptr;
     std::unique_ptr<SettingPlatforms> platforms_;
 };
 
@@ -161,7 +165,7 @@ void SettingScene::create(engine::Group& view) {
     reload();
 
     s_.ui.createBackground(view);
-    s_.ui.navbar(view, str("setting"));
+    s_.ui.navbar(view, str("setting"), {}, 84 + 156 / 2);  // the connect button's
     widgets().button({.name = kConnect,
                       .theme = kNormalTheme,
                       .label = str("connecttodevice"),
@@ -194,9 +198,10 @@ void SettingScene::create(engine::Group& view) {
     updateValueInView();
 
     if (st.mobileType == "ios") {
+        // Beside the units, where the right column's buttons leave it room.
         widgets().checkbox({.name = "BLE_CHK",
                             .x = st.screenW - 60,
-                            .y = st.screenH * 0.86,
+                            .y = 116,
                             .size = 26,
                             .label = "BLE",
                             .checked = setting_.isBLE == 1,
@@ -232,6 +237,7 @@ void SettingScene::destroy() {
     platforms_.reset();
     ageText_ = mhighText_ = mweightText_ = imhighText_ = imweightText_ = nullptr;
     metricGroup_ = imperialGroup_ = loginForm_ = nullptr;
+    loginMessage_ = nullptr;
 }
 
 // --- working copies ---------------------------------------------------------------------------
@@ -460,10 +466,12 @@ void SettingScene::buildMeasures(engine::Group& view) {
         [this](double v) { imweightText_->setText(engine::intText(static_cast<int>(v))); },
         [this](double v) { setimweight(static_cast<int>(v)); });
 
+    // Right of the age's drag box, narrower where the screen leaves less (the 4:3 tablet).
+    const double sexWidth = std::min(170.0, st.screenW - 10 - (dragX + 32 + 10));
     widgets().iconBar({.name = kSex,
-                       .x = st.screenW - 96,
+                       .x = st.screenW - 10 - sexWidth / 2,
                        .y = ageY,
-                       .width = 170,
+                       .width = sexWidth,
                        .height = 30,
                        .entries = {{str("man"), ""}, {str("woman"), ""}},
                        .selected = user_.sex == 2 ? 2 : 1,
@@ -480,19 +488,37 @@ void SettingScene::buildLoginForm(engine::Group& view) {
     shade.addTouch([](const engine::TouchEvent&) { return true; });
     shade.addTap([](const engine::TapEvent&) { return true; });
     const double cx = st.screenW / 2, cy = st.screenH / 2;
-    const std::tuple<const char*, double, bool> fields[] = {{kLoginName, cy - 60, false},
-                                                            {kLoginPassword, cy - 20, true}};
-    for (const auto& [name, y, secure] : fields) {
-        widgets().textField({.name = name,
-                             .x = cx,
-                             .y = y,
+    // Each field with its label on its left and a hint inside while it is empty.
+    struct Field {
+        const char* name;
+        double y;
+        bool secure;
+        const char *label, *hint;
+    };
+    const Field fields[] = {{kLoginName, cy - 60, false, "loginNameLabel", "loginNameHint"},
+                            {kLoginPassword, cy - 20, true, "loginPasswordLabel", "loginPasswordHint"}};
+    for (const Field& f : fields) {
+        widgets().textField({.name = f.name,
+                             .x = cx + 40,
+                             .y = f.y,
                              .width = 180,
                              .height = 30,
-                             .secure = secure,
+                             .placeholder = str(f.hint),
+                             .secure = f.secure,
                              .returnKey = "done",
                              .centred = true,
                              .host = loginForm_});
+        auto& label = loginForm_->addText(
+            {.text = str(f.label), .size = 15, .align = engine::Align::Right, .room = cx - 50 - 20});
+        label.setName(std::string(f.label));
+        label.setAnchor(1, 0.5);
+        label.setPosition(cx - 56, f.y);
     }
+    // Why nothing happened, when the service did not answer.
+    loginMessage_ = &loginForm_->addText({.text = "", .size = 13, .width = st.screenW * 0.8});
+    loginMessage_->setName("loginMessage");
+    loginMessage_->setFill({1, 0.64f, 0.47f, 1});
+    loginMessage_->setPosition(cx, cy + 72);
     widgets().button({.name = "btnLogin",
                       .label = str("login"),
                       .x = cx - 64,
@@ -558,10 +584,10 @@ void SettingScene::chooseUser() {
     users_ = s_.db.users();
     auto& list = widgets().list({.name = "LIST_USER",
                                  .left = st.screenW * 0.15,
-                                 .top = st.screenH * 0.35,
+                                 .top = st.screenH * 0.3,
                                  .width = st.screenW * 0.7,
-                                 .height = st.screenH * 0.65,
-                                 .caption = str("userCaption"),
+                                 .height = st.screenH * 0.6,
+                                 .caption = str("chooseUserTitle"),
                                  .fontSize = 16,
                                  .scrollBar = true,
                                  .onChoose = [this](const engine::ListRow& row, int) {
@@ -630,14 +656,16 @@ void SettingScene::connectReleased() {
         s_.ui.showDevicesButton();
         return;
     }
-    st.isConnected = false;
-    st.isEndDeviceStatusQuery = false;
-    st.canTouch = true;
-    s_.bluetooth.speak("0500000000");
-    if (auto* button = widgets().get<engine::Button>(kConnect)) {
-        button->setLabel(str("connecttodevice"));
-        button->setTheme(kNormalTheme);
-    }
+    disconnect::ask(st, widgets(), s_.strings, [this, svc = s_, still = visit_.watch()] {
+        svc.state.isConnected = false;
+        svc.state.isEndDeviceStatusQuery = false;
+        svc.bluetooth.speak("0500000000");
+        if (!still()) return;
+        if (auto* button = widgets().get<engine::Button>(kConnect)) {
+            button->setLabel(str("connecttodevice"));
+            button->setTheme(kNormalTheme);
+        }
+    });
 }
 
 void SettingScene::loginButtonReleased() {
@@ -647,9 +675,30 @@ void SettingScene::loginButtonReleased() {
         s_.state.canTouch = false;
         return;
     }
-    s_.state.islogined = false;
-    if (auto* b = widgets().get<engine::Button>(kLoginButton)) b->setLabel(str("login"));
-    deleteCurrentUser();
+    askLogout();
+}
+
+// Logging out takes the linked profile and its history off the device, so it asks first, in the
+// words of the delete question, and says what goes.
+void SettingScene::askLogout() {
+    s_.state.canTouch = false;
+    const auto workouts = s_.db.searchHistory(setting_.currentUserId, "0000-01-01", "9999-12-31").size();
+    std::string gone = str("logoutRemoves");
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"%1", user_.nickname},
+                                      {"%2", engine::intText(std::int64_t(workouts))}})
+        if (const auto at = gone.find(mark); at != std::string::npos) gone.replace(at, mark.size(), value);
+    widgets().window({.name = "LOGOUT_ALERT",
+                      .title = str("askDeleteTitle"),
+                      .text = str("askDeleteUser") + "\n" + gone,
+                      .buttons = {str("yes"), str("no")},
+                      .onButton = [this, still = visit_.watch()](int index) {
+                          s_.state.canTouch = true;
+                          if (index != 1 || !still()) return;
+                          s_.state.islogined = false;
+                          if (auto* b = widgets().get<engine::Button>(kLoginButton))
+                              b->setLabel(str("login"));
+                          deleteCurrentUser();
+                      }});
 }
 
 void SettingScene::showLoginForm(bool open) {
@@ -673,6 +722,7 @@ void SettingScene::login() {
     auto* password = widgets().get<engine::TextField>(kLoginPassword);
     if (!name || !password) return;
     s_.state.canTouch = false;
+    if (loginMessage_) loginMessage_->setText("");
     s_.cloud.login(name->text(), password->text(), visit_.guard([this](const LoginOutcome& outcome) {
         switch (outcome.result) {
             case LoginResult::Success:
@@ -685,8 +735,10 @@ void SettingScene::login() {
                 loginFailed();
                 break;
             case LoginResult::EmptyProfile:
-            case LoginResult::TransportFailure:
                 break;  // the form stays open for another try or Cancel
+            case LoginResult::TransportFailure:
+                if (loginMessage_) loginMessage_->setText(str("loginUnreachable"));
+                break;
         }
     }));
 }

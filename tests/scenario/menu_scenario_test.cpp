@@ -162,8 +162,20 @@ TEST_F(Menu, ConnectButtonCaptionsAndDisconnect) {
     EXPECT_EQ(connectButton().label(), "Treadmill");
     EXPECT_EQ(connectButton().theme(), "theme_8");
 
-    rig.app.stage.widgets().press("mbtnConnect");
-    rig.app.stage.widgets().release("mbtnConnect");
+    // It asks first: "No" keeps the link, "Yes" ends it.
+    auto& widgets = rig.app.stage.widgets();
+    for (const int answer : {2, 1}) {
+        widgets.press("mbtnConnect");
+        widgets.release("mbtnConnect");
+        const auto* question = widgets.get<engine::Window>("DISCONNECT_ALERT");
+        ASSERT_NE(question, nullptr) << "the connected console's button disconnects without asking";
+        EXPECT_EQ(question->title(), "Disconnect the console?");
+        EXPECT_TRUE(rig.app.state.isConnected) << "disconnected before the answer";
+        ASSERT_TRUE(widgets.pressButton("DISCONNECT_ALERT", answer));
+        if (answer == 2) {
+            EXPECT_TRUE(rig.app.state.isConnected) << "No disconnected";
+        }
+    }
     EXPECT_EQ(connectButton().label(), "connect to device");
     EXPECT_EQ(connectButton().theme(), "theme_3");
     EXPECT_FALSE(rig.app.state.isConnected);

@@ -43,6 +43,7 @@ TEST(SimulatorRun, FramesAreLoggedButNeverHandedOn) {
     rig.app.state.isConnected = true;  // as if a link were up: the button then disconnects
     widgets.press("mbtnConnect");
     widgets.release("mbtnConnect");
+    ASSERT_TRUE(widgets.pressButton("DISCONNECT_ALERT", 1)) << "the disconnect asks first";
     rig.loop.advance(100);
     EXPECT_TRUE(logged(rig, "speak:0500000000")) << "the menu's disconnect";
 
@@ -88,6 +89,7 @@ TEST(MenuIos, BackFromTheDeviceListAfterAConsoleThatNeverIdentifies) {
         rig.loop.advance(3500);
         widgets.press("mbtnConnect");
         widgets.release("mbtnConnect");
+        ASSERT_TRUE(widgets.pressButton("DISCONNECT_ALERT", 1)) << "the disconnect asks first";
         rig.loop.advance(100);
         EXPECT_FALSE(rig.app.state.isConnected);
         rig.bridge.drop();

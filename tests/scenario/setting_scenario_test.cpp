@@ -238,6 +238,7 @@ TEST_F(Settings, LoginOutcomes) {
         const char* what;
         std::vector<engine::HttpReply> replies;
         bool loggedIn, failAlert, formOpen;
+        const char* message = "";  // under the form's buttons
     };
     const Case cases[] = {
         {"success",
@@ -246,7 +247,12 @@ TEST_F(Settings, LoginOutcomes) {
          false,
          false},
         {"rejected", {FakeHttp::reply("fail")}, false, true, true},
-        {"no service", {FakeHttp::failure()}, false, false, true},
+        {"no service",
+         {FakeHttp::failure()},
+         false,
+         false,
+         true,
+         "The service cannot be reached. Check the network and try again."},
         {"empty profile", {FakeHttp::reply("OKAYOKAY10001"), FakeHttp::reply("")}, false, false, true},
     };
     for (const auto& c : cases) {
@@ -267,6 +273,7 @@ TEST_F(Settings, LoginOutcomes) {
         EXPECT_EQ(r.app.state.islogined, c.loggedIn);
         EXPECT_EQ(r.exists("LOGIN_FAIL_ALERT"), c.failAlert);
         EXPECT_EQ(r.shown("loginForm"), c.formOpen);
+        EXPECT_EQ(r.text("loginMessage"), c.message) << "what the form says after the try";
         for (const auto& line : r.log.lines()) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
         if (c.loggedIn) {
             EXPECT_EQ(r.widget<engine::Button>("btnShowLoginForm").label(), "Logout");
@@ -306,7 +313,18 @@ TEST_F(Settings, LogoutRemovesTheLinkedProfileAndItsHistory) {
     open();
     EXPECT_EQ(rig.widget<engine::Button>("btnShowLoginForm").label(), "Logout");
     const std::size_t requests = rig.http.requests.size();
+    // It asks first, in the delete question's words, and says what goes; "No" keeps everything.
     ASSERT_TRUE(rig.click("btnShowLoginForm"));
+    ASSERT_EQ(rig.windowTitle("LOGOUT_ALERT"), "Are you sure to delete?");
+    const std::string said = rig.widgets().get<engine::Window>("LOGOUT_ALERT")->text();
+    EXPECT_EQ(said, "Are you sure to delete this account and your workout history in this app?\n"
+                    "The profile Linked and its 1 stored workouts will be removed from this app.");
+    ASSERT_TRUE(pressWindow("LOGOUT_ALERT", 2));
+    EXPECT_TRUE(rig.app.db.getUser(linked)) << "a tap on No removed the profile";
+    EXPECT_EQ(rig.app.db.searchHistory(linked, "0000-01-01", "9999-12-31").size(), 1u);
+    EXPECT_TRUE(rig.app.state.islogined);
+    ASSERT_TRUE(rig.click("btnShowLoginForm"));
+    ASSERT_TRUE(pressWindow("LOGOUT_ALERT", 1));
     EXPECT_EQ(rig.windowTitle("DEL_SUCCESS_ALERT"), "Success");
     EXPECT_FALSE(rig.app.db.getUser(linked));
     EXPECT_TRUE(rig.app.db.searchHistory(linked, "0000-01-01", "9999-12-31").empty());
@@ -325,6 +343,8 @@ TEST_F(Settings, ConsoleButtonDisconnectsOrOpensThePicker) {
     ASSERT_EQ(rig.widget<engine::Button>("btnConnect").label(), "Treadmill");
     const auto mark = rig.mark();
     ASSERT_TRUE(rig.click("btnConnect"));
+    EXPECT_TRUE(rig.app.state.isConnected) << "it asks first";
+    ASSERT_TRUE(pressWindow("DISCONNECT_ALERT", 1));
     rig.advance(100);
     EXPECT_EQ(rig.framesFrom(mark), Frames{"0500000000"});
     EXPECT_FALSE(rig.app.state.isConnected);

@@ -235,14 +235,19 @@ TEST(WorkoutQuick, SafetyKeyStopsTheTreadmillAndTheWorkoutRecovers) {
     rig.advance(400);
     EXPECT_TRUE(rig.shown("safetykeyGroup"));
     EXPECT_EQ(rig.text("safetykeyText"), "Safety Key Lost");
+    EXPECT_EQ(rig.text("safetykeyHint"), "Put the safety key back on the console to go on.")
+        << "the overlay says what to do";
     EXPECT_TRUE(rig.state().isPause);
     auto mark = rig.mark();
-    rig.advance(3000);
-    EXPECT_TRUE(rig.receivedFrom(mark).empty()) << "nothing is polled in a safety stop";
+    rig.advance(4500);
+    const auto asked = rig.receivedFrom(mark);
+    EXPECT_FALSE(asked.empty()) << "the overlay asks whether the key is back";
+    EXPECT_TRUE(std::all_of(asked.begin(), asked.end(), [](const std::string& f) { return f == "A191000000"; }))
+        << "nothing but the status is asked in a safety stop";
 
+    // The key back, the overlay goes by itself: the workout waits on the pause overlay.
     rig.console().insertSafetyKey();
-    rig.tap("pauseBtn");
-    rig.advance(3000);
+    rig.advance(2500);
     EXPECT_FALSE(rig.shown("safetykeyGroup"));
     EXPECT_TRUE(rig.shown("pauseGroup"));
 

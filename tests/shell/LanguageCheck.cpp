@@ -143,6 +143,10 @@ QStringList LanguageCheck::leftInEnglish(const std::vector<Seen>& english, const
         }
         const QString text = s.text.trimmed();
         if (!hasLatinWord(text) || allowed.contains(text) || tableHolds(table, text)) continue;
+        // The language's own word with its unit after it ("watt (W)" in French).
+        static const QRegularExpression withUnit(QStringLiteral("^(.+) \\(([^()]+)\\)$"));
+        const auto m = withUnit.match(text);
+        if (m.hasMatch() && allowed.contains(m.captured(2)) && tableHolds(table, m.captured(1))) continue;
         // A value with its unit ("158 bpm", "9:39 min/mile").
         const QStringList words = latinWords(text);
         if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return allowed.contains(w); }))
@@ -165,7 +169,10 @@ QStringList LanguageCheck::notMirrored(const std::vector<Seen>& english, const s
         const auto it = before.find(keyOf(s));
         if (readable(s) && it != before.end()) pairs.emplace_back(&s, it->second);
     }
-    // Two texts side by side on one line in English change places.
+    // Two texts side by side on one line in English change places. A text is placed by its
+    // middle or by its leading edge (the left one in English, the right one mirrored), and its
+    // length changes with the language: mirrored, either the middles or the leading edges change
+    // places; kept as in English, both keep their order.
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         for (std::size_t j = i + 1; j < pairs.size(); ++j) {
             const QRectF &a = pairs[i].second->rect, &b = pairs[j].second->rect;
@@ -173,8 +180,10 @@ QStringList LanguageCheck::notMirrored(const std::vector<Seen>& english, const s
             if (overlap < 0.5 * std::min(a.height(), b.height())) continue;
             const double was = a.center().x() - b.center().x();
             if (std::abs(was) <= 4) continue;
-            const double now = pairs[i].first->rect.center().x() - pairs[j].first->rect.center().x();
-            if (was * now > 0)
+            const QRectF &ma = pairs[i].first->rect, &mb = pairs[j].first->rect;
+            const double now = ma.center().x() - mb.center().x();
+            const double edgesWere = a.left() - b.left(), edgesNow = ma.right() - mb.right();
+            if (was * now > 0 && edgesWere * edgesNow > 0)
                 out << QStringLiteral("%1 and %2 keep their English order")
                            .arg(describe(*pairs[i].first), describe(*pairs[j].first));
         }

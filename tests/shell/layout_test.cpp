@@ -25,7 +25,9 @@
 #include "DemoLink.h"
 #include "DevicePicker.h"
 #include "LanguageCheck.h"
+#include "DrawnCheck.h"
 #include "LayoutCheck.h"
+#include "NodeItem.h"
 #include "QuickRenderer.h"
 #include "Script.h"
 #include "ShellRig.h"
@@ -74,14 +76,16 @@ struct Screen {
 const Screen kScreens[] = {
     {"menu", "wait 200\ncheck\ntap calendar\nwait 800\ncheck calendar in front\ntap game\nwait 800\n"
              "tap game\nwait 300\ncheck coming-soon alert"},
-    // While connected, the connect button disconnects; the second tap opens the picker (on the iPad
-    // over the device list screen, once the menu behind it is gone).
+    // While connected, the connect button asks before it disconnects; then a tap opens the picker (on
+    // the iPad over the device list screen, once the menu behind it is gone).
     // The demo strap picked (its entry marked, "no strap" below it), then none again.
-    {"device picker", "tap mbtnConnect\nwait 300\ntap mbtnConnect\nwait 1500\ncheck\npick 8\nwait 100\n"
-                      "check strap chosen\npick 9\nwait 100\npick 7\nwait 100\nwrongPort\ncheck network form"},
+    {"device picker", "tap mbtnConnect\nwait 300\ncheck disconnect question\npress DISCONNECT_ALERT 1\nwait 300\n"
+                      "tap mbtnConnect\nwait 1500\ncheck\npick 8\nwait 100\ncheck strap chosen\npick 9\nwait 100\n"
+                      "pick 7\nwait 100\nwrongPort\ncheck network form"},
     {"quick start", QUICK_RUNNING "check running\ntap background\nwait 100\nlongest\ncheck sliders\n"
                     "wait 4000\ntap heartButton\nwait 100\nlongest\ncheck heart chart\ntap pauseBtn\nwait 600\n"
-                    "check paused\ndrop\nwait 600\ncheck lost connection window"},
+                    "check paused\ntap startBtn\nwait 5000\nkeyOut\nwait 600\ncheck safety key lost\nkeyIn\nwait 2500\n"
+                    "check key back\ndrop\nwait 600\ncheck lost connection window"},
     {"program chooser", CHOOSER "check\ntap tabHealth\nwait 300\ncheck healthy living\ntap tabGame\nwait 300\n"
                         "check sports training\ntap tabHeart\nwait 300\ncheck heart-rate programs\ntap tabCustom\n"
                         "wait 300\ncheck user programs"},
@@ -103,6 +107,9 @@ const Screen kScreens[] = {
     {"settings, login failed", SETTINGS "\ntap btnShowLoginForm\ntype TXT_LOGIN_NAME demo\n"
                                "type TXT_LOGIN_PASSWORD wrong\ntap btnLogin\nwait 500"},
     {"settings, user list", SETTINGS "\ntap userSelect\nwait 800"},
+    // The linked profile stays: the question is answered No.
+    {"settings, logout question", "loggedIn\n" SETTINGS "\ntap btnShowLoginForm\nwait 700\ncheck\npress LOGOUT_ALERT 2\n"
+                                  "wait 100"},
     // Both platforms set up, then left as they were.
     {"settings, training platforms", SETTINGS "\ntap btnPlatforms\nwait 300\ncheck\ntap btnPlatformSave\nwait 100\n"
                                      "check key refused\ntype TXT_PLATFORM_ATHLETE i42\n"
@@ -116,6 +123,10 @@ const Screen kScreens[] = {
                              "wait 1500\ncheck"},
     {"history", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300"},
     {"history, date picker", HISTORY "\ntap BTN_START\nwait 300"},
+    // After a search the results list is there: the picker opens over it.
+    {"history, date picker after a search", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300\ntap BTN_END\nwait 300"},
+    {"history, nothing found", HISTORY "\ntap BTN_START\nwait 300\npickday CALENDAR_START 2020-01-01\nwait 300\n"
+                               "tap BTN_END\nwait 300\npickday CALENDAR_END 2020-01-02\nwait 300\ntap searchImage\nwait 300"},
     {"history, delete question", HISTORY "\ntap deleteImage\nwait 700"},
     {"history, uploading", "storeLongest\n" HISTORY "\ntap searchImage\ntap UPLOAD_CHK_ALL\ntap uploadImage\nwait 10"},
     // The training platforms: which one, then what became of the rows (the OAuth platform is not
@@ -175,6 +186,7 @@ const Shape kShapes[] = {
 const QStringList kSameInEveryLanguage{
     QStringLiteral("km"),     QStringLiteral("km/h"), QStringLiteral("mile"),      QStringLiteral("mph"),
     QStringLiteral("min"),    QStringLiteral("bpm"),  QStringLiteral("cal"),       QStringLiteral("ft.in"),
+    QStringLiteral("W"),
     QStringLiteral("lbs"),    QStringLiteral("BLE"),  QStringLiteral("Trelvo+"),   QStringLiteral("ver 2.0.4"),
     QStringLiteral("User"),   QString::fromLatin1(kLongNickname),
     QStringLiteral("Castell Climb"),  // the favourite road's name, as the script types it
@@ -328,6 +340,17 @@ class LayoutRig {
             } else if (line == "endRun") {
                 // The console's time has run out: readings of 0:00:00 until the preset run ends.
                 for (int i = 0; i < 6; ++i) callHook(app.hooks.readTime, bytes("A1AA000000"));
+            } else if (line == "loggedIn") {
+                // The current profile linked to the stand-in's demo account, as after a login.
+                if (auto user = app.db.getCurrentUser()) {
+                    user->ovyUserId = "10001";
+                    app.db.saveUser(*user);
+                }
+            } else if (line == "keyOut" || line == "keyIn") {
+                if (auto* demo = dynamic_cast<DemoLink*>(links.current())) {
+                    auto& console = demo->demo().console();
+                    line == "keyOut" ? console.pullSafetyKey() : console.insertSafetyKey();
+                }
             } else if (line == "drop") {
                 if (auto* demo = dynamic_cast<DemoLink*>(links.current())) demo->demo().drop();
             } else if (line.rfind("open ", 0) == 0) {
@@ -564,6 +587,13 @@ TEST_P(ShellLayoutOnEachShape, EveryScreenOnEveryConsoleInEveryLanguage) {
                     }
                     const auto drawn = check.collect(rig.view->content());
                     for (const QString& f : check.faults(drawn, rig.view->content())) faults << where(state) + f;
+                    for (const QString& f : DrawnCheck{}.faults(rig.view->content())) faults << where(state) + f;
+                    // TRELVO_LAYOUT_SHOTS=DIR keeps a picture of each look, named by where it was.
+                    if (!shots.isEmpty()) {
+                        QString file = where(state);
+                        file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]+")), QStringLiteral("_"));
+                        rig.view->grab().save(shots + QLatin1Char('/') + file + QStringLiteral(".png"));
+                    }
                     const QString key = where(state).remove(QLatin1String(language.locale));
                     auto seen = LanguageCheck::seen(drawn, rig.view->content());
                     if (&language == &kLanguages[0]) {
@@ -611,6 +641,67 @@ TEST(ShellLayout, EveryMenuItemShowsAPartOfItself) {
         const double shown = LayoutCheck::shownShare(drawn, std::size_t(it - drawn.begin()), rig.view->content());
         EXPECT_GE(shown, 0.3) << name << " shows only " << shown * 100 << " % of itself";
     }
+}
+
+// A tap on the ring goes to the item drawn under the finger: where a card in front leaves its
+// margin transparent, the card behind it is the one chosen (it comes to the front).
+TEST(ShellLayout, TheMenuRingTakesATapByWhatIsDrawn) {
+    LayoutRig rig;
+    ASSERT_TRUE(rig.view->ok()) << rig.view->errors().toStdString();
+    QQuickItem* content = rig.view->content();
+    // Clearly drawn (the item tapped) and faintly drawn at all (the cards in front).
+    auto opaqueAt = [&](const Paint& p, QPointF at, int alpha = 200) {
+        auto* pic = qobject_cast<PictureItem*>(p.item);
+        if (!pic || pic->picture().isNull() || pic->width() <= 0) return false;
+        const QPointF local = pic->mapFromItem(content, at);
+        const QImage& img = pic->picture();
+        const int x = int(local.x() / pic->width() * img.width()), y = int(local.y() / pic->height() * img.height());
+        return x >= 0 && y >= 0 && x < img.width() && y < img.height() && qAlpha(img.pixel(x, y)) > alpha;
+    };
+    const QStringList names = {"program", "game", "history", "calendar", "maps", "quick", "setting"};
+    int tried = 0;
+    for (const QString& name : names) {
+        const auto paint = DrawnCheck{}.collect(content);
+        std::vector<const Paint*> ring;
+        for (const Paint& p : paint)
+            if (p.kind == Paint::Picture && names.contains(p.who)) ring.push_back(&p);
+        const auto self = std::find_if(ring.begin(), ring.end(), [&](const Paint* p) { return p->who == name; });
+        ASSERT_NE(self, ring.end()) << name.toStdString();
+        // A point of this item's drawing under another card's transparent margin, nothing drawn over
+        // it, with room around it: the tap's touch lets the ring settle by a few points first.
+        auto marginSpot = [&](QPointF at) {
+            if (!opaqueAt(**self, at)) return false;
+            bool underMargin = false;
+            for (auto later = self + 1; later != ring.end(); ++later) {
+                if (!(*later)->seen().contains(at)) continue;
+                if (opaqueAt(**later, at, 16)) return false;
+                underMargin = true;
+            }
+            return underMargin;
+        };
+        std::optional<QPointF> spot;
+        const QRectF box = (*self)->seen();
+        for (double y = box.top() + 1; y < box.bottom() && !spot; y += 2) {
+            for (double x = box.left() + 1; x < box.right() && !spot; x += 2) {
+                bool all = true;
+                for (double dy : {-6.0, 0.0, 6.0})
+                    for (double dx : {-6.0, 0.0, 6.0}) all = all && marginSpot(QPointF(x + dx, y + dy));
+                if (all) spot = QPointF(x, y);
+            }
+        }
+        if (!spot) continue;
+        ++tried;
+        rig.app.stage.fingerTap(spot->x(), spot->y());
+        rig.wait(1500);
+        const auto* centre = rig.app.stage.find("centreLabel");
+        ASSERT_NE(centre, nullptr);
+        EXPECT_EQ(centre->state().text, rig.app.strings.str(name.toStdString()).value_or(""))
+            << "a tap on " << name.toStdString() << "'s drawing at " << spot->x() << "," << spot->y()
+            << " went to the card whose transparent margin lies over it";
+        rig.backToMenu();
+        rig.wait(1500);  // the ring turned back
+    }
+    EXPECT_GT(tried, 0) << "no ring item lies under another card's margin: the test shows nothing";
 }
 
 // The check itself finds each kind of fault, and names the nodes.

@@ -129,6 +129,36 @@ TEST(ShellMirror, TheLanguageCheckFindsEachKindOfFault) {
     EXPECT_TRUE(mirror.contains(QStringLiteral("'unit' (\"km/h\") is drawn back to front"))) << all;
     EXPECT_EQ(mirror.size(), 2) << all;
 
+    // A label placed by its leading edge over a button, mirrored, its Arabic text longer than the
+    // English one: the middles keep their order but the leading edges change places, which is
+    // what mirroring does to it (the label and value above, kept in place, are still found).
+    auto box = [](const char* who, const char* t, double x, double width) {
+        return Seen{Drawn::Text,          QString::fromLatin1(who), 0,
+                    QString::fromUtf8(t), QRectF(x, 50, width, 20), true};
+    };
+    const std::vector<Seen> englishPair{box("heartLabel", "HR", 400, 20), box("edit", "Edit", 395, 84)};
+    const std::vector<Seen> mirroredPair{box("heartLabel", "النبض", 12, 100), box("edit", "تعديل", 33, 84)};
+    EXPECT_TRUE(LanguageCheck::notMirrored(englishPair, mirroredPair).isEmpty())
+        << LanguageCheck::notMirrored(englishPair, mirroredPair).join('\n').toStdString();
+
+    // A column's title with its unit: the language's own word is no fault, an English one is.
+    const LanguageCheck units{.allowed = {QStringLiteral("W")}};
+    struct Titled {
+        const i18n::Table& table;
+        const char* text;
+        bool fault;
+    };
+    const Titled titles[] = {
+        {i18n::tables::strings_fr, "watt (W)", false},
+        {i18n::tables::strings_de, "Watt (W)", false},
+        {i18n::tables::strings_de, "watt (W)", true},
+    };
+    for (const auto& t : titles) {
+        const std::vector<Seen> shown{text("header_watt", t.text, 300, 60)};
+        const std::vector<Seen> englishTitle{text("header_watt", "watt (W)", 300, 60)};
+        EXPECT_EQ(units.leftInEnglish(englishTitle, shown, t.table).size(), t.fault ? 1 : 0) << t.text;
+    }
+
     // A table that copies an English sentence; a word that is the same in both is no fault.
     static constexpr i18n::Entry kEnglish[] = {
         {"a", "Please Wait..."}, {"b", "Bluetooth"}, {"c", "Quit Editing"}};

@@ -385,6 +385,25 @@ TEST(ShellRender, AStillScaledPictureLooksAsItDidWhenDrawnDirectly) {
     }
 }
 
+// A picture scrolled wholly out of its list is not drawn at all (it was drawn unclipped, over the
+// tabs below the list and on the next screens).
+TEST(ShellRender, APictureWhollyOutsideItsClipIsNotDrawn) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok());
+    auto& list = rig.stage.widgets().list({.name = "LST_TILES", .left = 10, .top = 10, .width = 200, .height = 100});
+    list.addRow({.text = ""});
+    auto& inside = list.rowContent(1).addImage("bg.jpg");
+    inside.setScale(0.1, 0.1);
+    inside.setPosition(60, 30);
+    auto& outside = list.rowContent(1).addImage("bg.jpg");
+    outside.setScale(0.2, 0.2);
+    outside.setPosition(100, 200);
+    const QImage shot = rig.view->grab();
+    const QPoint in = rig.windowPoint(70, 40), out = rig.windowPoint(110, 210);
+    EXPECT_NE(shot.pixel(in) & 0xffffff, 0u) << "the picture inside the list is drawn";
+    EXPECT_EQ(shot.pixel(out) & 0xffffff, 0u) << "the picture below the list is drawn over what lies there";
+}
+
 TEST(ShellRender, PicturesUseTheDisplaysVariantAndGreyscale) {
     ShellRig rig(1024, 640, "@2x");
     ASSERT_TRUE(rig.view->ok());

@@ -100,6 +100,43 @@ TEST_F(TouchRig, ToFrontAndToBackChangeWhoIsHitFirst) {
     EXPECT_EQ(hits(100, 100).front(), "b");
 }
 
+// Two overlapping pictures whose left halves only are drawn: one hit by its pixels lets a point on
+// its transparent half through to the one beneath; without the front end's pixels, its box counts.
+TEST_F(TouchRig, APictureHitByItsPixelsLetsItsTransparentPartThrough) {
+    stage.setImageSizes([](std::string_view) { return engine::Size{100, 100}; });
+    auto& back = layer.addImage("back.png");
+    back.setName("back");
+    back.setPosition(150, 100);
+    auto& front = layer.addImage("front.png");
+    front.setName("front");
+    front.setPosition(100, 100);
+    front.setHitByPixels(true);
+    struct Case {
+        const char* what;
+        double x;
+        bool pixels;        // the front end tells the pixels
+        const char* first;  // hit first
+        bool frontHit;
+    };
+    const Case cases[] = {
+        {"on the front's drawn half", 80, true, "front", true},
+        {"on its transparent half, over the back", 130, true, "back", false},
+        {"no pixels known: its box", 130, false, "front", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.pixels) {
+            stage.setOpaqueLookup([](std::string_view, double u, double) { return u < 0.5; });
+        } else {
+            stage.setOpaqueLookup(nullptr);
+        }
+        const auto got = hits(c.x, 100);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.front(), c.first);
+        EXPECT_EQ(std::count(got.begin(), got.end(), "front") == 1, c.frontHit);
+    }
+}
+
 TEST_F(TouchRig, HiddenAndTransparentNodesAreNotHit) {
     struct Case {
         const char* what;

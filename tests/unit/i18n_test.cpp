@@ -91,7 +91,6 @@ const char* const kAddedKeys[] = {
     "cloudName",
     "bluetooth",
     "comingSoon",
-    "userCaption",
     "endMark",
     "go",
     "dateFormat",
@@ -101,6 +100,11 @@ const char* const kAddedKeys[] = {
     "bridgeInControl",
     // a console of unknown type on a button
     "unknownConsole",
+    // finished screens: the user list, the questions before a loss, the pause panel, the login form,
+    // empty lists
+    "chooseUserTitle", "safetykeyhint", "logoutRemoves", "askDisconnectTitle", "askDisconnect", "pausedTitle",
+    "pauseMenu", "pauseStart", "pauseResume", "pauseRestart", "loginNameLabel", "loginPasswordLabel",
+    "loginNameHint", "loginPasswordHint", "loginUnreachable", "historyEmpty", "calendarEmpty",
     // the demo standard machines in the picker
     "standardTreadmill", "smartBike",
     // the training apps' settings
@@ -260,8 +264,11 @@ const std::set<Pair>& keptEnglish() {
         for (std::string_view table : {"strings_de", "strings_es", "strings_fr", "strings_it", "strings_ja",
                                        "strings_pt", "strings_ru"})
             s.insert({table, "bluetooth"});
-        for (std::string_view table : {"strings_it", "strings_zh_CN", "strings_zh_TW"})
-            s.insert({table, "cloudName"});
+        for (std::string_view table : {"strings_it", "strings_zh_CN", "strings_zh_TW"}) s.insert({table, "cloudName"});
+        // The pause panel's and the login form's words that are the same in these languages.
+        for (std::string_view table : {"strings_fr", "strings_it", "strings_pt"}) s.insert({table, "pauseMenu"});
+        s.insert({"strings_de", "pauseStart"});
+        s.insert({"strings_it", "loginPasswordLabel"});
         return s;
     }();
     return kept;

@@ -151,11 +151,12 @@ TEST_F(LedFontData, DigitsAndDecimalPoint) {
         EXPECT_EQ(p.sheetX, g.x);
         EXPECT_EQ(p.sheetY, g.y);
     }
-    // The point sits low, between the first two digits, as on a display.
+    // The point sits low in a column of its own between the first two digits, touching neither.
     const auto& point = l.glyphs[1];
     EXPECT_NEAR(point.y + point.height, 0, 1);
-    EXPECT_GT(point.x + point.width / 2, l.glyphs[0].x);
-    EXPECT_LT(point.x + point.width / 2, l.glyphs[2].x + l.glyphs[2].width);
+    EXPECT_GT(dot.xadvance, 0) << "\"0.00\" would read as \"000\"";
+    EXPECT_GE(point.x, l.glyphs[0].x + l.glyphs[0].width + 1);
+    EXPECT_LE(point.x + point.width + 1, l.glyphs[2].x);
     EXPECT_DOUBLE_EQ(l.width, pens[3] + zero.xadvance);
     EXPECT_EQ(l.lines, 1);
 }

@@ -123,6 +123,13 @@ TEST_F(Play, ReadoutsAreSizedByTheGlyphLayoutAndKeepTheirRightEdge) {
         SCOPED_TRACE(t);
         EXPECT_DOUBLE_EQ(play().ledWidth(t), engine::layoutLedText(play().myLedFont, t).width);
     }
+    // The point takes a column of its own, also in the built-in advances before the glyph data.
+    EXPECT_GT(play().ledWidth("0.00"), play().ledWidth("000"));
+    App& a = rig->app;
+    const PlayDelegate fresh(PlayDelegate::Deps{a.state, a.hooks, a.stage, a.loop(), a.env().clock, a.strings,
+                                                a.ui, a.db, a.bluetooth, a.heart,
+                                                [] { return std::string(); }});
+    EXPECT_GT(fresh.ledWidth("0.00"), fresh.ledWidth("000"));
     auto* speed = node("speed");
     const double right = speed->x();
     play().readSpeed(bytes("A1AA0B0500"));  // 11
@@ -577,13 +584,18 @@ TEST_F(Play, TrackDotFollowsTheDistance) {
         double metres;
     };
     const Case cases[] = {{1, "A1AA012800", 1400}, {2, "A1AA001900", 402.336}};
+    // The path is given for the track at 0.35; a track drawn smaller to keep clear of the readouts
+    // takes its path with it.
+    const double k = picture->scaleX() / 0.35;
+    EXPECT_GT(k, 0.3);
+    EXPECT_LE(k, 1.0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frame);
         state().setting.isMetric = c.isMetric;
         rig->app.hooks.readDistance(bytes(c.frame));
         const auto at = quick::dotOffset(c.metres);
-        EXPECT_NEAR(dot->x(), picture->x() + at.x, 1e-6);
-        EXPECT_NEAR(dot->y(), picture->y() + at.y, 1e-6);
+        EXPECT_NEAR(dot->x(), picture->x() + k * at.x, 1e-6);
+        EXPECT_NEAR(dot->y(), picture->y() + k * at.y, 1e-6);
         EXPECT_TRUE(rig->log.contains("read quick distance"));
     }
 }
