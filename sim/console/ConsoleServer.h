@@ -11,6 +11,7 @@
 #include "console/Faults.h"
 #include "console/PollLoop.h"
 #include "engine/FrameSplitter.h"
+#include "standin/OneClientServer.h"
 
 namespace sim {
 
@@ -24,18 +25,15 @@ class ConsoleServer {
     ConsoleServer& operator=(const ConsoleServer&) = delete;
 
     // Port 0 picks a free port. The port bound, or nullopt when the socket cannot be set up.
-    std::optional<int> listen(int port);
-    void close();
+    std::optional<int> listen(int port) { return server_.listen(port); }
+    void close() { server_.close(); }
     Console& console() { return console_; }
     StreamFaults& streamFaults() { return stream_; }
     // The link is lost: the client's connection ends.
-    void dropClient();
+    void dropClient() { server_.dropClient(); }
 
   private:
-    void acceptClient();
-    void readClient();
     void send(const std::string& frame);
-    void flush();
     void log(std::string_view line) const;
 
     PollLoop& loop_;
@@ -43,9 +41,7 @@ class ConsoleServer {
     Console console_;
     engine::FrameSplitter splitter_;
     StreamFaults stream_;
-    int listenFd_ = -1;
-    int clientFd_ = -1;
-    std::string out_;  // bytes the client's socket has not taken yet
+    OneClientServer server_;
 };
 
 }  // namespace sim

@@ -11,6 +11,7 @@
 #include "console/PollLoop.h"
 #include "ftms/DirConSession.h"
 #include "machine/DemoMachine.h"
+#include "standin/OneClientServer.h"
 
 namespace sim {
 
@@ -24,26 +25,19 @@ class MachineServer {
     MachineServer& operator=(const MachineServer&) = delete;
 
     // Port 0 picks a free port. The port bound, or nullopt when the socket cannot be set up.
-    std::optional<int> listen(int port);
-    void close();
+    std::optional<int> listen(int port) { return server_.listen(port); }
+    void close() { server_.close(); }
     DemoMachine& machine() { return machine_; }
-    void dropClient();
+    void dropClient() { server_.dropClient(); }
 
   private:
-    void acceptClient();
-    void readClient();
-    void flush();
     void log(std::string_view line) const;
 
-    PollLoop& loop_;
     LogFn log_;
     DemoMachine machine_;
     ftms::GattHandlers handlers_;
     std::unique_ptr<ftms::DirConSession> session_;
-    int listenFd_ = -1;
-    int clientFd_ = -1;
-    ftms::CentralId nextId_ = 1;
-    std::string out_;
+    OneClientServer server_;
 };
 
 }  // namespace sim
