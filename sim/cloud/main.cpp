@@ -2,14 +2,13 @@
 //   trelvo-cloud --port N --data DIR [--verbose]
 //   trelvo-cloud --data DIR --add-account ID USERNAME   (reads the password from the first line of stdin)
 
-#include <signal.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "cloud/CloudServer.h"
 #include "engine/Clock.h"
+#include "standin/StopSignals.h"
 
 namespace {
 
@@ -72,13 +71,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The signals are taken by sigwait below, not by the server's threads.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    const sim::StopSignals stop;  // before the servers' threads start
 
     const auto bound = server.start(static_cast<int>(port));
     if (!bound) {
@@ -86,8 +79,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << "listening on 127.0.0.1:" << *bound << std::endl;
-    int sig = 0;
-    sigwait(&stopSignals, &sig);
+    stop.wait();
     server.stop();
     return 0;
 }

@@ -1,13 +1,12 @@
 // trelvo-maps: a local stand-in for the elevation, static map and street view services, on 127.0.0.1.
 //   trelvo-maps --port N [--verbose]
 
-#include <signal.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "maps/MapsServer.h"
+#include "standin/StopSignals.h"
 
 int main(int argc, char** argv) {
     long port = -1;
@@ -27,13 +26,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // The signals are taken by sigwait below, not by the server's threads.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    const sim::StopSignals stop;  // before the servers' threads start
 
     sim::MapsServer server;
     const auto bound = server.start(static_cast<int>(port));
@@ -42,8 +35,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << "listening on 127.0.0.1:" << *bound << std::endl;
-    int sig = 0;
-    sigwait(&stopSignals, &sig);
+    stop.wait();
     server.stop();
     return 0;
 }

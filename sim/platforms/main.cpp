@@ -2,8 +2,6 @@
 // platform), each on its own port of 127.0.0.1. For development and `make run` only.
 //   trelvo-platforms --key-port N --oauth-port N   (0 picks a free port)
 
-#include <signal.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -11,6 +9,7 @@
 #include "engine/Clock.h"
 #include "platforms/KeyPlatformServer.h"
 #include "platforms/OAuthPlatformServer.h"
+#include "standin/StopSignals.h"
 
 namespace {
 
@@ -40,13 +39,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // The signals are taken by sigwait below, not by the servers' threads.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    const sim::StopSignals stop;  // before the servers' threads start
 
     engine::SystemClock clock;
     sim::KeyPlatformServer key;
@@ -59,8 +52,7 @@ int main(int argc, char** argv) {
     }
     std::cout << "key platform listening on 127.0.0.1:" << *keyBound << "\n"
               << "oauth platform listening on 127.0.0.1:" << *oauthBound << std::endl;
-    int sig = 0;
-    sigwait(&stopSignals, &sig);
+    stop.wait();
     key.stop();
     oauth.stop();
     return 0;
