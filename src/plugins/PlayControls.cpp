@@ -284,3 +284,19 @@ void PlayDelegate::armHeartRemoval() {
         armHeartRemoval();
     }));
 }
+
+void PlayDelegate::showEndMark(engine::Group& layer, bool onBand) {
+    const auto& s = app_.state;
+    for (engine::Group* g : {values.cmdSpeedGroup, values.cmdInclineGroup, values.cmdResistanceGroup})
+        if (g) g->setVisible(false);
+    if (onBand) {
+        auto& band = layer.addRect(s.screenW, 70);
+        band.setName("endBand");
+        band.setFill({0.11f, 0.145f, 0.192f, 1});
+        band.setPosition(s.screenW / 2, s.screenH / 2);
+    }
+    auto& end = layer.addText({.text = app_.strings.text("endMark"), .size = 50});
+    end.setName("endText");
+    end.setFill({1, 0.3f, 0.3f, 1});
+    end.setPosition(s.screenW / 2, s.screenH / 2);
+}

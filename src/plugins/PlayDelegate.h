@@ -99,6 +99,9 @@ class PlayDelegate {
     // workout is left as by back, through its summary.
     void endReached();
     EndsWhen endsWhen() const { return mode_.end.when; }
+    // "E N D" in the middle of layer, on an opaque band where a map or bars would run through it; the
+    // set-point values, which mean nothing any more, are hidden.
+    void showEndMark(engine::Group& layer, bool onBand);
     // fn, run only while the screen built last is there: for a hook, a timer or a reply that may
     // outlive the screen.
     template <class Fn>

@@ -239,14 +239,7 @@ class CustomProgram {
 
     // No set-point follows the end; "E N D" takes their place in the middle.
     void showEnd() {
-        const auto& s = app_.state;
-        auto& v = app_.play.values;
-        for (engine::Group* g : {v.cmdSpeedGroup, v.cmdInclineGroup, v.cmdResistanceGroup})
-            if (g) g->setVisible(false);
-        auto& end = app_.play.ui.mainGroup->addText({.text = app_.strings.text("endMark"), .size = 50});
-        end.setName("endText");
-        end.setFill({1, 0.3f, 0.3f, 1});
-        end.setPosition(s.screenW / 2, s.screenH / 2);
+        app_.play.showEndMark(*app_.play.ui.mainGroup, false);
         showTime(0);
         moveLine(p_->totalSeconds);
     }

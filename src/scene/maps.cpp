@@ -589,23 +589,11 @@ void MapsScene::showEnd() {
     auto& r = *ride_;
     auto& play = app_.play;
     const auto& s = app_.state;
-    // On an opaque band across the map, as on the program screens: the rider and the road do not
-    // run through the end mark.
-    auto& band = r.view->addRect(s.screenW, 70);
-    band.setName("endBand");
-    band.setFill({0.11f, 0.145f, 0.192f, 1});
-    band.setPosition(s.screenW / 2, s.screenH / 2);
-    auto& end = r.view->addText({.text = app_.strings.text("endMark"), .size = 50});
-    end.setName("endText");
-    end.setFill({1, 0.3f, 0.3f, 1});
-    end.setPosition(s.screenW / 2, s.screenH / 2);
+    // On a band across the map: the rider and the road do not run through the end mark.
+    play.showEndMark(*r.view, true);
     play.setLedText(*play.values.distance,
                     toLedString(route::shownLength(r.route.lengthKm, s.setting.isMetric)));
     moveProfileDot();
-    // The set-points mean nothing any more, and the end takes their place.
-    for (engine::Group* g :
-         {play.values.cmdSpeedGroup, play.values.cmdInclineGroup, play.values.cmdResistanceGroup})
-        if (g) g->setVisible(false);
     play.stopGame();
 }
 

@@ -417,21 +417,8 @@ void NormalProgramScene::readTime(const ByteList& b) {
 }
 
 void NormalProgramScene::showEnd() {
-    const auto& s = app_.state;
-    auto& ui = app_.play.ui;
-    // No set-point follows the end: on an opaque band over the readouts' layer, "E N D" takes the
-    // set-points' place, and neither they nor the bars run through it.
-    auto& v = app_.play.values;
-    for (engine::Group* g : {v.cmdSpeedGroup, v.cmdInclineGroup, v.cmdResistanceGroup})
-        if (g) g->setVisible(false);
-    auto& band = ui.mainGroup->addRect(s.screenW, 70);
-    band.setName("endBand");
-    band.setFill({0.11f, 0.145f, 0.192f, 1});
-    band.setPosition(s.screenW / 2, s.screenH / 2);
-    auto& end = ui.mainGroup->addText({.text = app_.strings.text("endMark"), .size = 50});
-    end.setName("endText");
-    end.setFill({1, 0.3f, 0.3f, 1});
-    end.setPosition(s.screenW / 2, s.screenH / 2);
+    // No set-point follows the end: on a band over the readouts' layer, so the bars do not run through it.
+    app_.play.showEndMark(*app_.play.ui.mainGroup, true);
 }
 
 bool NormalProgramScene::inReadWindow() const {
