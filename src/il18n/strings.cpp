@@ -294,6 +294,10 @@ constexpr Entry kEntries[] = {
     {"machineRefused", "The machine did not take that setting."},
     {"machineControlLost", "The machine took control back. Trelvo asked for it again."},
     {"machineUnusable", "This machine gives no treadmill, bike or cross-trainer data that Trelvo can read."},
+    {"pickerAddMachine", "Add a machine by address"},
+    {"pickerMachineAt", "Machine at %1"},
+    {"pickerBadHost", "Give the machine's host name or IP address."},
+    {"pickerBadPort", "Give a port from 1 to 65535."},
 };
 
 }  // namespace

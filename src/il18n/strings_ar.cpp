@@ -289,6 +289,10 @@ constexpr Entry kEntries[] = {
     {"machineRefused", "لم يقبل الجهاز هذا الإعداد."},
     {"machineControlLost", "استعاد الجهاز التحكم. طلبه Trelvo مرة أخرى."},
     {"machineUnusable", "لا يقدّم هذا الجهاز بيانات جهاز مشي أو دراجة أو مدرب بيضاوي يستطيع Trelvo قراءتها."},
+    {"pickerAddMachine", "إضافة جهاز بعنوانه"},
+    {"pickerMachineAt", "جهاز على %1"},
+    {"pickerBadHost", "أدخل اسم مضيف الجهاز أو عنوان IP الخاص به."},
+    {"pickerBadPort", "أدخل منفذًا من 1 إلى 65535."},
 };
 
 }  // namespace

@@ -308,6 +308,10 @@ constexpr Entry kEntries[] = {
     {"machineControlLost", "Das Gerät hat die Steuerung zurückgenommen. Trelvo hat erneut darum gebeten."},
     {"machineUnusable",
      "Dieses Gerät liefert keine Laufband-, Rad- oder Crosstrainer-Daten, die Trelvo lesen kann."},
+    {"pickerAddMachine", "Gerät per Adresse hinzufügen"},
+    {"pickerMachineAt", "Gerät unter %1"},
+    {"pickerBadHost", "Bitte den Rechnernamen oder die IP-Adresse des Geräts angeben."},
+    {"pickerBadPort", "Bitte einen Port von 1 bis 65535 angeben."},
 };
 
 }  // namespace

@@ -304,6 +304,10 @@ constexpr Entry kEntries[] = {
     {"machineRefused", "La máquina no aceptó ese ajuste."},
     {"machineControlLost", "La máquina retomó el control. Trelvo lo ha pedido de nuevo."},
     {"machineUnusable", "Esta máquina no da datos de cinta, bici o elíptica que Trelvo pueda leer."},
+    {"pickerAddMachine", "Añadir una máquina por su dirección"},
+    {"pickerMachineAt", "Máquina en %1"},
+    {"pickerBadHost", "Indica el nombre del servidor o la dirección IP de la máquina."},
+    {"pickerBadPort", "Indica un puerto del 1 al 65535."},
 };
 
 }  // namespace

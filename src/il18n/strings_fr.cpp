@@ -312,6 +312,10 @@ constexpr Entry kEntries[] = {
     {"machineControlLost", "L’appareil a repris la main. Trelvo l’a redemandée."},
     {"machineUnusable",
      "Cet appareil ne donne aucune donnée de tapis, de vélo ou d’elliptique lisible par Trelvo."},
+    {"pickerAddMachine", "Ajouter un appareil par son adresse"},
+    {"pickerMachineAt", "Appareil à %1"},
+    {"pickerBadHost", "Indiquez le nom d'hôte ou l'adresse IP de l'appareil."},
+    {"pickerBadPort", "Indiquez un port de 1 à 65535."},
 };
 
 }  // namespace

@@ -306,6 +306,10 @@ constexpr Entry kEntries[] = {
     {"machineControlLost", "L’attrezzo ha ripreso il controllo. Trelvo lo ha richiesto."},
     {"machineUnusable",
      "Questo attrezzo non fornisce dati di tapis, bici o ellittica che Trelvo possa leggere."},
+    {"pickerAddMachine", "Aggiungi un attrezzo tramite indirizzo"},
+    {"pickerMachineAt", "Attrezzo su %1"},
+    {"pickerBadHost", "Indica il nome host o l'indirizzo IP dell'attrezzo."},
+    {"pickerBadPort", "Indica una porta da 1 a 65535."},
 };
 
 }  // namespace

@@ -302,6 +302,10 @@ constexpr Entry kEntries[] = {
     {"machineControlLost", "機器が制御を取り戻しました。Trelvo は再度要求しました。"},
     {"machineUnusable",
      "この機器には Trelvo が読めるトレッドミル、バイク、クロストレーナーのデータがありません。"},
+    {"pickerAddMachine", "アドレスで機器を追加"},
+    {"pickerMachineAt", "%1 の機器"},
+    {"pickerBadHost", "機器のホスト名または IP アドレスを入力してください。"},
+    {"pickerBadPort", "1〜65535 のポートを入力してください。"},
 };
 
 }  // namespace

@@ -305,6 +305,10 @@ constexpr Entry kEntries[] = {
     {"machineControlLost", "O aparelho retomou o controlo. O Trelvo pediu-o de novo."},
     {"machineUnusable",
      "Este aparelho não dá dados de passadeira, bicicleta ou elíptica que o Trelvo possa ler."},
+    {"pickerAddMachine", "Adicionar um aparelho pelo endereço"},
+    {"pickerMachineAt", "Aparelho em %1"},
+    {"pickerBadHost", "Indique o nome do servidor ou o endereço IP do aparelho."},
+    {"pickerBadPort", "Indique uma porta de 1 a 65535."},
 };
 
 }  // namespace

@@ -302,6 +302,10 @@ constexpr Entry kEntries[] = {
     {"machineControlLost", "Тренажёр забрал управление. Trelvo запросил его снова."},
     {"machineUnusable",
      "Этот тренажёр не даёт данных дорожки, велотренажёра или эллипса, которые Trelvo может прочесть."},
+    {"pickerAddMachine", "Добавить тренажёр по адресу"},
+    {"pickerMachineAt", "Тренажёр по адресу %1"},
+    {"pickerBadHost", "Укажите имя хоста или IP-адрес тренажёра."},
+    {"pickerBadPort", "Укажите порт от 1 до 65535."},
 };
 
 }  // namespace

@@ -128,6 +128,8 @@ const char* const kAddedKeys[] = {
     "strapSilent",
     // what a standard machine tells the user
     "machineTitle", "machineRefused", "machineControlLost", "machineUnusable",
+    // machines on the network transport in the device picker
+    "pickerAddMachine", "pickerMachineAt", "pickerBadHost", "pickerBadPort",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the
