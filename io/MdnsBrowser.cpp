@@ -34,17 +34,18 @@ struct MdnsBrowser::Avahi {
 
     void start() {
         if (browser) return;
-        browser = avahi_service_browser_new(client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type.c_str(), nullptr,
-                                            AvahiLookupFlags(0), &Avahi::browsed, this);
+        browser = avahi_service_browser_new(client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type.c_str(),
+                                            nullptr, AvahiLookupFlags(0), &Avahi::browsed, this);
     }
 
-    static void browsed(AvahiServiceBrowser*, AvahiIfIndex iface, AvahiProtocol proto, AvahiBrowserEvent event,
-                        const char* name, const char* type, const char* domain, AvahiLookupResultFlags, void* self) {
+    static void browsed(AvahiServiceBrowser*, AvahiIfIndex iface, AvahiProtocol proto,
+                        AvahiBrowserEvent event, const char* name, const char* type, const char* domain,
+                        AvahiLookupResultFlags, void* self) {
         auto* a = static_cast<Avahi*>(self);
         if (event == AVAHI_BROWSER_NEW) {
             // Freed in its own callback; any still running go with the client.
-            avahi_service_resolver_new(a->client, iface, proto, name, type, domain, proto, AvahiLookupFlags(0),
-                                       &Avahi::resolvedThere, a);
+            avahi_service_resolver_new(a->client, iface, proto, name, type, domain, proto,
+                                       AvahiLookupFlags(0), &Avahi::resolvedThere, a);
         } else if (event == AVAHI_BROWSER_REMOVE) {
             Key key{name, int(iface), int(proto)};
             a->post([key](MdnsBrowser& b) { b.removed(key); });
@@ -53,8 +54,8 @@ struct MdnsBrowser::Avahi {
 
     static void resolvedThere(AvahiServiceResolver* r, AvahiIfIndex iface, AvahiProtocol proto,
                               AvahiResolverEvent event, const char* name, const char*, const char*,
-                              const char* host, const AvahiAddress* address, uint16_t port, AvahiStringList* txt,
-                              AvahiLookupResultFlags flags, void* self) {
+                              const char* host, const AvahiAddress* address, uint16_t port,
+                              AvahiStringList* txt, AvahiLookupResultFlags flags, void* self) {
         auto* a = static_cast<Avahi*>(self);
         if (event == AVAHI_RESOLVER_FOUND && address) {
             Service s;
@@ -158,7 +159,8 @@ std::vector<MdnsBrowser::Service> MdnsBrowser::services() const {
     std::vector<std::pair<std::uint64_t, const Service*>> byName;
     for (const auto& [key, entry] : found_) {
         const auto& [order, s] = entry;
-        auto same = std::find_if(byName.begin(), byName.end(), [&](const auto& e) { return e.second->name == s.name; });
+        auto same = std::find_if(byName.begin(), byName.end(),
+                                 [&](const auto& e) { return e.second->name == s.name; });
         const bool v4 = s.address.find(':') == std::string::npos;
         if (same == byName.end()) {
             byName.emplace_back(order, &s);

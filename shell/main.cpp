@@ -23,12 +23,12 @@
 #include "ConsoleLinks.h"
 #include "DemoLink.h"
 #include "DevicePicker.h"
-#include "MdnsBrowser.h"
 #include "DirConConsoleLink.h"
 #include "FolderDialog.h"
 #include "Lifecycle.h"
 #include "LogFile.h"
 #include "LoopbackSignIn.h"
+#include "MdnsBrowser.h"
 #include "Options.h"
 #include "QtHttp.h"
 #include "QtLoop.h"
@@ -127,13 +127,13 @@ int main(int argc, char** argv) {
     straps.onLost = [&app] { app.heart.linkLost(); };
 
     MdnsBrowser networkMachines;
-    DevicePicker picker({loop, links, settings.bleServices, [&app] { return app.state.setting.isBLE != 0; },
-                         [&app](std::string_view key) { return app.strings.str(key); },
-                         [&app] { return app.heart.chosen(); },
-                         [&app](std::optional<StrapChoice> strap) { app.chooseStrap(std::move(strap)); },
-                         [&app] { return app.db.getPreference(DevicePicker::kMachinesPreference).value_or(""); },
-                         [&app](const std::string& list) { app.db.setPreference(DevicePicker::kMachinesPreference, list); },
-                         &networkMachines, sink});
+    DevicePicker picker(
+        {loop, links, settings.bleServices, [&app] { return app.state.setting.isBLE != 0; },
+         [&app](std::string_view key) { return app.strings.str(key); }, [&app] { return app.heart.chosen(); },
+         [&app](std::optional<StrapChoice> strap) { app.chooseStrap(std::move(strap)); },
+         [&app] { return app.db.getPreference(DevicePicker::kMachinesPreference).value_or(""); },
+         [&app](const std::string& list) { app.db.setPreference(DevicePicker::kMachinesPreference, list); },
+         &networkMachines, sink});
     links.onShowDeviceList = [&picker] { picker.show(); };
     links.onHideDeviceList = [&picker] { picker.close(); };
     RoutePicker routes(links, [&app](const std::string& key) { return app.strings.str(key); });

@@ -105,24 +105,35 @@ QStringList DevicePicker::entries() const {
                     out << text(QStringLiteral("pickerDemo"))
                                .arg(text(QString::fromStdString(deviceKey(demos[i].config.deviceType))));
                 } else {
-                    const bool treadmill = machines[i - demos.size()].config.kind == ftms::MachineKind::Treadmill;
+                    const bool treadmill =
+                        machines[i - demos.size()].config.kind == ftms::MachineKind::Treadmill;
                     out << text(QStringLiteral("pickerDemo"))
-                               .arg(text(treadmill ? QStringLiteral("standardTreadmill") : QStringLiteral("smartBike")));
+                               .arg(text(treadmill ? QStringLiteral("standardTreadmill")
+                                                   : QStringLiteral("smartBike")));
                 }
                 break;
-            case Row::Device: out << deviceText(devices_[i]); break;
+            case Row::Device:
+                out << deviceText(devices_[i]);
+                break;
             case Row::Found: {
                 const auto& m = found_[i];
-                out << QString::fromStdString(m.name + "  " + ftms::dircon::addressText({m.host, m.address.port}));
+                out << QString::fromStdString(m.name + "  " +
+                                              ftms::dircon::addressText({m.host, m.address.port}));
                 break;
             }
             case Row::Remembered:
                 out << text(QStringLiteral("pickerMachineAt"))
                            .arg(QString::fromStdString(ftms::dircon::addressText(remembered[i])));
                 break;
-            case Row::Network: out << networkEntry(); break;
-            case Row::AddMachine: out << text(QStringLiteral("pickerAddMachine")); break;
-            case Row::Strap: out << strapText(straps[i]); break;
+            case Row::Network:
+                out << networkEntry();
+                break;
+            case Row::AddMachine:
+                out << text(QStringLiteral("pickerAddMachine"));
+                break;
+            case Row::Strap:
+                out << strapText(straps[i]);
+                break;
         }
     }
     return out;
@@ -183,7 +194,8 @@ bool DevicePicker::ble() const {
 void DevicePicker::show() {
     open_ = true;
     askingHost_ = askingMachine_ = false;
-    remembered_ = d_.loadMachines ? ftms::dircon::readAddresses(d_.loadMachines()) : std::vector<ftms::dircon::Address>{};
+    remembered_ = d_.loadMachines ? ftms::dircon::readAddresses(d_.loadMachines())
+                                  : std::vector<ftms::dircon::Address>{};
     if (d_.browser && !d_.browser->browsing()) {
         std::string why;
         // Without a responder the picker works as before: said once in the log, not on screen.
@@ -278,8 +290,12 @@ void DevicePicker::pick(int index) {
                 d_.links.use(std::make_unique<RfcommConsoleLink>(d_.loop, info.address(), info.name()));
             break;
         }
-        case Row::Found: connectMachine(found_[i].address); break;
-        case Row::Remembered: connectMachine(rememberedNotFound()[i]); break;
+        case Row::Found:
+            connectMachine(found_[i].address);
+            break;
+        case Row::Remembered:
+            connectMachine(rememberedNotFound()[i]);
+            break;
         case Row::Network:
         case Row::AddMachine:
             askingHost_ = row == Row::Network;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/NumberText.h"
 #include "ftms/Bytes.h"
 #include "ftms/DirCon.h"
-#include "engine/NumberText.h"
 
 namespace ftms::dircon {
 
@@ -19,12 +19,14 @@ std::string_view trimmed(std::string_view s) {
 
 bool sameKey(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
 bool allOf(std::string_view s, int (*pred)(int)) {
-    return std::all_of(s.begin(), s.end(), [pred](char c) { return pred(static_cast<unsigned char>(c)) != 0; });
+    return std::all_of(s.begin(), s.end(),
+                       [pred](char c) { return pred(static_cast<unsigned char>(c)) != 0; });
 }
 
 bool ipv4(std::string_view s) {
@@ -92,7 +94,8 @@ bool hostName(std::string_view s) {
 }  // namespace
 
 bool RecordInfo::offersMachine() const {
-    return !listsServices || std::find(services.begin(), services.end(), uuid::fitnessMachine) != services.end();
+    return !listsServices ||
+           std::find(services.begin(), services.end(), uuid::fitnessMachine) != services.end();
 }
 
 RecordInfo readTxt(const std::vector<std::string>& entries) {
@@ -134,7 +137,9 @@ AddressCheck checkAddress(std::string_view host, std::string_view port) {
     const bool numeric = !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
         return std::isdigit(static_cast<unsigned char>(c)) || c == '.';
     });
-    const bool good = host.find(':') != std::string_view::npos ? ipv6(host) : numeric ? ipv4(host) : hostName(host);
+    const bool good = host.find(':') != std::string_view::npos ? ipv6(host)
+                      : numeric                                ? ipv4(host)
+                                                               : hostName(host);
     if (!good) return {std::nullopt, AddressProblem::Host};
     if (port.empty() || port.size() > 5 || !allOf(port, isdigit)) return {std::nullopt, AddressProblem::Port};
     const auto p = engine::parseInt(port);
@@ -150,7 +155,8 @@ std::vector<Address> readAddresses(std::string_view text) {
         const auto space = line.rfind(' ');
         if (space != std::string_view::npos) {
             const auto c = checkAddress(line.substr(0, space), line.substr(space + 1));
-            if (c.address && std::find(out.begin(), out.end(), *c.address) == out.end()) out.push_back(*c.address);
+            if (c.address && std::find(out.begin(), out.end(), *c.address) == out.end())
+                out.push_back(*c.address);
         }
         if (nl == std::string_view::npos) break;
         text.remove_prefix(nl + 1);
