@@ -211,6 +211,7 @@ void DevicePicker::show() {
 void DevicePicker::close() {
     stopScan();
     if (d_.browser) d_.browser->stop();
+    found_.clear();  // what was found holds while the picker looks
     open_ = false;
     askingHost_ = askingMachine_ = false;
     emit changed();

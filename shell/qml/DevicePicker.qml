@@ -85,6 +85,7 @@ Item {
             readonly property bool overflows: contentHeight > height + 1
             clip: true
             spacing: 3
+            snapMode: ListView.SnapToItem  // a flick rests on whole rows
             model: root.picker.entries
             ScrollBar.vertical: ScrollBar {
                 id: bar
