@@ -157,19 +157,17 @@ void MdnsBrowser::removed(const Key& key) {
 std::vector<MdnsBrowser::Service> MdnsBrowser::services() const {
     // Several announcements of one name (interfaces, IPv4 and IPv6): the IPv4 one, else the first.
     std::vector<std::pair<std::uint64_t, const Service*>> byName;
+    const auto v6 = [](const Service& s) { return s.address.find(':') != std::string::npos; };
     for (const auto& [key, entry] : found_) {
         const auto& [order, s] = entry;
         auto same = std::find_if(byName.begin(), byName.end(),
                                  [&](const auto& e) { return e.second->name == s.name; });
-        const bool v4 = s.address.find(':') == std::string::npos;
         if (same == byName.end()) {
             byName.emplace_back(order, &s);
-        } else if (v4 && same->second->address.find(':') != std::string::npos) {
-            same->second = &s;
-            same->first = std::min(same->first, order);
-        } else {
-            same->first = std::min(same->first, order);
+            continue;
         }
+        same->first = std::min(same->first, order);
+        if (!v6(s) && v6(*same->second)) same->second = &s;
     }
     std::sort(byName.begin(), byName.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Service> out;

@@ -312,7 +312,7 @@ void DevicePicker::pick(int index) {
     }
 }
 
-void DevicePicker::connectMachine(const ftms::dircon::Address& a) {
+void DevicePicker::connectMachine(ftms::dircon::Address a) {
     close();
     d_.links.use(std::make_unique<DirConConsoleLink>(d_.loop, QString::fromStdString(a.host), a.port));
 }

@@ -97,7 +97,7 @@ class DevicePicker final : public QObject {
     enum class Row { Demo, Device, Found, Remembered, Network, AddMachine, Strap };
     std::vector<std::pair<Row, std::size_t>> rows() const;
     std::vector<ftms::dircon::Address> rememberedNotFound() const;
-    void connectMachine(const ftms::dircon::Address& a);
+    void connectMachine(ftms::dircon::Address a);  // a copy: closing forgets what was found
     bool ble() const;
     QString deviceText(const QBluetoothDeviceInfo& info) const;
     QString bluetoothProblem() const;

@@ -30,12 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!info.listsServices && !info.services.empty()) std::abort();
 
     const auto nl = text.find('\n');
-    const auto check = checkAddress(std::string_view(text).substr(0, nl),
-                                    nl == std::string::npos ? std::string_view() : std::string_view(text).substr(nl + 1));
+    const auto check =
+        checkAddress(std::string_view(text).substr(0, nl),
+                     nl == std::string::npos ? std::string_view() : std::string_view(text).substr(nl + 1));
     if (check.address.has_value() != (check.problem == AddressProblem::None)) std::abort();
     if (check.address) {
         if (check.address->port == 0) std::abort();
-        if (readAddresses(addressesText({*check.address})) != std::vector<Address>{*check.address}) std::abort();
+        if (readAddresses(addressesText({*check.address})) != std::vector<Address>{*check.address})
+            std::abort();
     }
 
     const auto stored = readAddresses(text);

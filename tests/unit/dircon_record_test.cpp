@@ -37,12 +37,14 @@ TEST(DirConRecord, ServiceListsInEveryFormMachinesSend) {
 }
 
 TEST(DirConRecord, TxtKeysAndWhatIsAMachine) {
-    const auto full = readTxt({"serial-number= TB-0001 ", "mac-address=FC-01-2C-63-86-B8", "ble-service-uuids=0x1826"});
+    const auto full =
+        readTxt({"serial-number= TB-0001 ", "mac-address=FC-01-2C-63-86-B8", "ble-service-uuids=0x1826"});
     EXPECT_EQ(full.serial, "TB-0001");
     EXPECT_EQ(full.mac, "FC-01-2C-63-86-B8");
     EXPECT_TRUE(full.offersMachine());
 
-    const auto odd = readTxt({"BLE-Service-UUIDs=0x1818", "ble-service-uuids=0x1826", "flag", "=x", "Serial-Number=A"});
+    const auto odd =
+        readTxt({"BLE-Service-UUIDs=0x1818", "ble-service-uuids=0x1826", "flag", "=x", "Serial-Number=A"});
     EXPECT_EQ(odd.services, Services{0x1818}) << "keys in any case; the first of a repeated key counts";
     EXPECT_EQ(odd.serial, "A");
     EXPECT_FALSE(odd.offersMachine()) << "a power meter alone is no machine to drive";
@@ -112,7 +114,8 @@ TEST(DirConRecord, RememberedAddressesNewestFirstEachOnce) {
     EXPECT_EQ(list, (std::vector<Address>{{"bike.local", 36866}, {"::1", 8080}}));
     EXPECT_EQ(readAddresses(addressesText(list)), list);
     // A stored text edited by hand or cut short loses its bad lines only.
-    EXPECT_EQ(readAddresses("bike.local 36866\r\nbad host 1\nlonely\n\n10.0.0.2 0\n10.0.0.3 99\nbike.local 36866\n10.0.0.4 8"),
+    EXPECT_EQ(readAddresses("bike.local 36866\r\nbad host 1\nlonely\n\n10.0.0.2 0\n10.0.0.3 99\nbike.local "
+                            "36866\n10.0.0.4 8"),
               (std::vector<Address>{{"bike.local", 36866}, {"10.0.0.3", 99}, {"10.0.0.4", 8}}));
 }
 
