@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -157,17 +157,28 @@ TEST(Mdns, PublishedThroughTheSystemsResponder) {
     EXPECT_TRUE(out.contains(QStringLiteral("\"ble-service-uuids=0x1826\""))) << out.toStdString();
 }
 
+// The console program's demo smart bike on 127.0.0.1, announced as the bridge announces itself.
 TEST(Mdns, APublishedMachineIsAPickerRowUntilItIsWithdrawn) {
     OwnResponder own;
     if (const std::string why = own.start(); !why.empty()) GTEST_SKIP() << "no mDNS responder here: " << why;
-    QTcpServer machine;  // stands for the machine's network transport: the pick's connection comes here
-    ASSERT_TRUE(machine.listen(QHostAddress::LocalHost, 0));
+    QProcess machine;
+    machine.start(QStringLiteral(TRELVO_BINARY_DIR "/trelvo-console"), {"--standard", "bike", "--dircon", "0"});
+    quint16 port = 0;
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += machine.readAllStandardOutput();
+            const auto m = QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"))
+                               .match(QString::fromUtf8(said));
+            if (m.hasMatch()) port = quint16(m.captured(1).toUInt());
+            return port != 0 || machine.state() == QProcess::NotRunning;
+        },
+        15000));
+    ASSERT_NE(port, 0) << said.toStdString();
     const std::string name = "Trelvo found " + std::to_string(QCoreApplication::applicationPid());
     MdnsPublisher publisher;
     std::string why;
-    if (!publisher.publish(dirconRecord({name, ftms::machineType::IndoorBike, {0x1826, 0x1818}, "TF-1"},
-                                        machine.serverPort()),
-                           &why))
+    if (!publisher.publish(dirconRecord({name, ftms::machineType::IndoorBike, {0x1826, 0x1818}, "TF-1"}, port), &why))
         GTEST_SKIP() << "no mDNS responder here: " << why;
 
     LinkRig r;
@@ -183,7 +194,7 @@ TEST(Mdns, APublishedMachineIsAPickerRowUntilItIsWithdrawn) {
     picker.show();
     ASSERT_TRUE(browser.browsing());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !row().isEmpty(); }, 10000)) << picker.entries().join('\n').toStdString();
-    EXPECT_TRUE(row().endsWith(QStringLiteral(":%1").arg(machine.serverPort()))) << row().toStdString();
+    EXPECT_TRUE(row().endsWith(QStringLiteral(":%1").arg(port))) << row().toStdString();
     ASSERT_EQ(picker.networkMachines().size(), 1u);
     EXPECT_EQ(picker.networkMachines()[0].address.host, "127.0.0.1") << "a service of this host, by loopback";
     EXPECT_TRUE(told.empty()) << told.front();
@@ -191,13 +202,23 @@ TEST(Mdns, APublishedMachineIsAPickerRowUntilItIsWithdrawn) {
     picker.pick(int(picker.entries().indexOf(row())));
     EXPECT_FALSE(picker.isOpen());
     EXPECT_FALSE(browser.browsing()) << "looked for only while the picker is open";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return machine.hasPendingConnections(); }, 5000)) << "the pick connects";
+    // The app's clock kept near real time while the machine answers over the socket.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            r.loop.advance(10);
+            return r.app.state.isConnected;
+        },
+        15000))
+        << "the pick connects the machine over the network transport";
 
     picker.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !row().isEmpty(); }, 10000)) << "found again on the next look";
     publisher.withdraw();
     EXPECT_TRUE(QTest::qWaitFor([&] { return row().isEmpty(); }, 10000)) << "gone with its record";
     picker.close();
+    r.links.closeCurrent();
+    machine.kill();  // the process this test started, by its id
+    machine.waitForFinished(3000);
 }
 
 TEST(Mdns, WithoutAResponderThePickerSaysSoOnceInTheLog) {
