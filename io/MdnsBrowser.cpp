@@ -1,21 +1,19 @@
 #include "MdnsBrowser.h"
 
-#include <avahi-client/client.h>
 #include <avahi-client/lookup.h>
 #include <avahi-common/address.h>
-#include <avahi-common/error.h>
 #include <avahi-common/strlst.h>
-#include <avahi-common/thread-watch.h>
 
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
 
+#include "AvahiThread.h"
+
 struct MdnsBrowser::Avahi {
     MdnsBrowser* owner = nullptr;
     QPointer<MdnsBrowser> alive;
-    AvahiThreadedPoll* poll = nullptr;
-    AvahiClient* client = nullptr;
+    AvahiThread thread;
     AvahiServiceBrowser* browser = nullptr;
     std::string type;
     std::uint64_t generation = 0;
@@ -34,7 +32,7 @@ struct MdnsBrowser::Avahi {
 
     void start() {
         if (browser) return;
-        browser = avahi_service_browser_new(client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type.c_str(),
+        browser = avahi_service_browser_new(thread.client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type.c_str(),
                                             nullptr, AvahiLookupFlags(0), &Avahi::browsed, this);
     }
 
@@ -44,7 +42,7 @@ struct MdnsBrowser::Avahi {
         auto* a = static_cast<Avahi*>(self);
         if (event == AVAHI_BROWSER_NEW) {
             // Freed in its own callback; any still running go with the client.
-            avahi_service_resolver_new(a->client, iface, proto, name, type, domain, proto,
+            avahi_service_resolver_new(a->thread.client, iface, proto, name, type, domain, proto,
                                        AvahiLookupFlags(0), &Avahi::resolvedThere, a);
         } else if (event == AVAHI_BROWSER_REMOVE) {
             Key key{name, int(iface), int(proto)};
@@ -84,7 +82,7 @@ struct MdnsBrowser::Avahi {
 
     static void clientChanged(AvahiClient* c, AvahiClientState state, void* self) {
         auto* a = static_cast<Avahi*>(self);
-        a->client = c;  // the first call comes before avahi_client_new returns
+        a->thread.client = c;  // the first call comes before avahi_client_new returns
         if (state == AVAHI_CLIENT_S_RUNNING) a->start();
     }
 };
@@ -102,24 +100,10 @@ bool MdnsBrowser::browse(const std::string& type, std::string* why) {
     a->alive = this;
     a->type = type;
     a->generation = generation_;
-    a->poll = avahi_threaded_poll_new();
-    if (!a->poll) {
-        if (why) *why = "no poll for Avahi";
+    if (!a->thread.start(&Avahi::clientChanged, a, why)) {
         delete a;
         return false;
     }
-    int err = 0;
-    avahi_threaded_poll_lock(a->poll);
-    a->client = avahi_client_new(avahi_threaded_poll_get(a->poll), AvahiClientFlags(0), &Avahi::clientChanged,
-                                 a, &err);
-    avahi_threaded_poll_unlock(a->poll);
-    if (!a->client) {
-        if (why) *why = std::string("the mDNS responder cannot be reached: ") + avahi_strerror(err);
-        avahi_threaded_poll_free(a->poll);
-        delete a;
-        return false;
-    }
-    avahi_threaded_poll_start(a->poll);
     avahi_ = a;
     return true;
 }
@@ -127,9 +111,7 @@ bool MdnsBrowser::browse(const std::string& type, std::string* why) {
 void MdnsBrowser::stop() {
     ++generation_;
     if (avahi_) {
-        avahi_threaded_poll_stop(avahi_->poll);
-        avahi_client_free(avahi_->client);  // with its browser and resolvers
-        avahi_threaded_poll_free(avahi_->poll);
+        avahi_->thread.stop();  // with its browser and resolvers
         delete avahi_;
         avahi_ = nullptr;
     }
