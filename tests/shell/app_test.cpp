@@ -16,11 +16,12 @@ struct AppRun {
     QString out, err;
 };
 
-AppRun runApp(const QTemporaryDir& dir, QStringList args) {
+AppRun runApp(const QTemporaryDir& dir, QStringList args, const QString& asanOptions = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QT_QUICK_CONTROLS_STYLE", "Basic");
+    if (!asanOptions.isEmpty()) env.insert("ASAN_OPTIONS", asanOptions);
     p.setProcessEnvironment(env);
     args << "--data" << dir.filePath("data") << "--config" << dir.filePath("trelvo.json");
     p.start(QStringLiteral(TRELVO_BINARY_DIR "/shell/trelvo"), args);
@@ -74,6 +75,23 @@ TEST(ShellApp, AScriptDrivesTheRealWindowAndADemoConsoleConnects) {
     EXPECT_TRUE(r.out.contains("Image")) << "dump prints the tree";
     EXPECT_TRUE(r.out.contains("unknown command 'bogus'"));
     EXPECT_FALSE(QImage(shot).isNull());
+}
+
+// Under the sanitizers the tests run the app with leak checks off (Qt keeps some memory for the
+// life of the process); this run checks them, so what the window leaves at exit is seen.
+TEST(ShellApp, AScriptRunEndsWithoutALeak) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile script(dir.filePath("run.script"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("wait 2500\ntap mbtnConnect\nwait 800\n");
+    script.close();
+    const AppRun r = runApp(dir,
+                            {"--console", "demo:treadmill", "--script", script.fileName(), "--screenshot",
+                             dir.filePath("end.png")},
+                            "detect_leaks=1");
+    EXPECT_FALSE(r.err.contains("LeakSanitizer")) << r.err.right(4000).toStdString();
+    EXPECT_EQ(r.code, 0) << r.err.right(2000).toStdString();
 }
 
 TEST(ShellApp, ABadCommandLineIsRefused) {
