@@ -37,6 +37,14 @@ AppRun runApp(const QTemporaryDir& dir, QStringList args, const QString& asanOpt
     return r;
 }
 
+// A script file in the run's folder; its name.
+QString writeScript(const QTemporaryDir& dir, const char* text) {
+    QFile script(dir.filePath("run.script"));
+    if (!script.open(QIODevice::WriteOnly)) return {};
+    script.write(text);
+    return script.fileName();
+}
+
 int colours(const QImage& image) {
     QSet<QRgb> seen;
     for (int y = 0; y < image.height(); y += 2)
@@ -63,13 +71,10 @@ TEST(ShellApp, TheScreenshotShowsTheMenu) {
 TEST(ShellApp, AScriptDrivesTheRealWindowAndADemoConsoleConnects) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile script(dir.filePath("run.script"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("wait 3000\nlog\ndump\nkey down back\nbogus\n");
-    script.close();
+    const QString script = writeScript(dir, "wait 3000\nlog\ndump\nkey down back\nbogus\n");
+    ASSERT_FALSE(script.isEmpty());
     const QString shot = dir.filePath("after.png");
-    const AppRun r =
-        runApp(dir, {"--console", "demo:bike", "--script", script.fileName(), "--screenshot", shot});
+    const AppRun r = runApp(dir, {"--console", "demo:bike", "--script", script, "--screenshot", shot});
     EXPECT_EQ(r.code, 1) << "a failed command makes the run fail";
     EXPECT_TRUE(r.out.contains("speak:0400000000")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("Image")) << "dump prints the tree";
@@ -82,14 +87,11 @@ TEST(ShellApp, AScriptDrivesTheRealWindowAndADemoConsoleConnects) {
 TEST(ShellApp, AScriptRunEndsWithoutALeak) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile script(dir.filePath("run.script"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("wait 2500\ntap mbtnConnect\nwait 800\n");
-    script.close();
-    const AppRun r = runApp(dir,
-                            {"--console", "demo:treadmill", "--script", script.fileName(), "--screenshot",
-                             dir.filePath("end.png")},
-                            "detect_leaks=1");
+    const QString script = writeScript(dir, "wait 2500\ntap mbtnConnect\nwait 800\n");
+    ASSERT_FALSE(script.isEmpty());
+    const AppRun r = runApp(
+        dir, {"--console", "demo:treadmill", "--script", script, "--screenshot", dir.filePath("end.png")},
+        "detect_leaks=1");
     EXPECT_FALSE(r.err.contains("LeakSanitizer")) << r.err.right(4000).toStdString();
     EXPECT_EQ(r.code, 0) << r.err.right(2000).toStdString();
 }
