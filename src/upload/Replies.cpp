@@ -171,6 +171,31 @@ std::optional<UploadStatus> uploadStatus(std::string_view body) {
     return s;
 }
 
+std::optional<Duplicate> duplicateOf(std::string_view refusal) {
+    if (refusal.size() > kMaxErrorBytes) return std::nullopt;
+    static constexpr std::string_view kWords = "duplicate of ";
+    const std::size_t at = refusal.find(kWords);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view rest = refusal.substr(at + kWords.size());
+    Duplicate d;
+    if (rest.substr(0, 7) == "upload ") {
+        rest.remove_prefix(7);
+    } else if (rest.substr(0, 9) == "activity ") {
+        d.of = Duplicate::Of::Activity;
+        rest.remove_prefix(9);
+    } else {
+        return std::nullopt;
+    }
+    // The id runs to the end or to a blank or full stop; it is a whole number.
+    const std::size_t end = std::min(rest.find_first_of(" ."), rest.size());
+    const std::string_view id = rest.substr(0, end);
+    if (id.empty() || id.size() > 19 ||
+        !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    d.id = std::string(id);
+    return d;
+}
+
 std::optional<Callback> callbackQuery(std::string_view query) {
     Callback c;
     std::size_t start = 0;

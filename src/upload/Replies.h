@@ -43,6 +43,15 @@ struct UploadStatus {
 // The OAuth platform's answer to an upload or a poll of it.
 std::optional<UploadStatus> uploadStatus(std::string_view body);
 
+// A refusal whose words say the platform has the file already ("... duplicate of upload 12" or
+// "... duplicate of activity 345"): which one it names. Absent for any other refusal.
+struct Duplicate {
+    enum class Of { Upload, Activity };
+    Of of = Of::Upload;
+    std::string id;
+};
+std::optional<Duplicate> duplicateOf(std::string_view refusal);
+
 struct Callback {
     std::string code;
     std::string state;

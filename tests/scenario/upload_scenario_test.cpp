@@ -21,6 +21,39 @@ using upload::Result;
 constexpr const char* kKeyBase = "http://127.0.0.1/stand-in/key/";
 constexpr const char* kOAuthBase = "http://127.0.0.1/stand-in/oauth/";
 
+// The stand-ins behind it, except that the reply to the next request whose URL holds a given part
+// is lost on its way back: the platform has what was sent, the app never hears of it.
+class LosingHttp final : public engine::Http {
+  public:
+    explicit LosingHttp(engine::Http& inner) : inner_(inner) {}
+    void loseNext(std::string part) { part_ = std::move(part); }
+
+    engine::HttpId get(const std::string& url, const engine::Headers& headers, engine::HttpDone done,
+                       engine::Redirects redirects) override {
+        return inner_.get(url, headers, lose(url, std::move(done)), redirects);
+    }
+    engine::HttpId post(const std::string& url, const engine::Headers& headers, const std::string& body,
+                        engine::HttpDone done, engine::Redirects redirects) override {
+        return inner_.post(url, headers, body, lose(url, std::move(done)), redirects);
+    }
+    engine::HttpId download(const std::string& url, const std::string& path, std::int64_t timeoutMs,
+                            engine::HttpDone done) override {
+        return inner_.download(url, path, timeoutMs, std::move(done));
+    }
+    void cancel(engine::HttpId id) override { inner_.cancel(id); }
+
+  private:
+    engine::HttpDone lose(const std::string& url, engine::HttpDone done) {
+        if (part_.empty() || url.find(part_) == std::string::npos) return done;
+        part_.clear();
+        return [done = std::move(done)](const engine::HttpReply&) {
+            done({false, 0, {}, "connection reset"});
+        };
+    }
+    engine::Http& inner_;
+    std::string part_;
+};
+
 class UploadScenario : public ::testing::Test {
   protected:
     UploadScenario() {
@@ -65,10 +98,11 @@ class UploadScenario : public ::testing::Test {
     AppConfig config;
     Database db{log};
     sim::InProcessHttp http{loop};
+    LosingHttp lossy{http};
     sim::KeyPlatformServer keyServer;
     sim::OAuthPlatformServer oauthServer{clock};
     sim::StandInBrowser browser{http};
-    upload::Uploads uploads{{http, loop, clock, log, secrets, db, config, {}}};
+    upload::Uploads uploads{{lossy, loop, clock, log, secrets, db, config, {}}};
     std::int64_t row = 0;
 };
 
@@ -277,6 +311,34 @@ TEST_F(UploadScenario, RefreshRefusedSignsOutAndSendsNothing) {
     EXPECT_EQ(run(Platform::OAuth).result, Result::Unauthorised);
     EXPECT_FALSE(uploads.isSetUp(Platform::OAuth)) << "the user signs in again";
     EXPECT_TRUE(oauthServer.uploads().empty());
+}
+
+TEST_F(UploadScenario, ALostReplyIsNeverUploadedTwiceAndTheRowEndsWithTheActivity) {
+    ASSERT_TRUE(uploads.setKey(sim::KeyPlatformServer::kDemoAthlete, sim::KeyPlatformServer::kDemoKey));
+    ASSERT_EQ(signIn(), upload::OAuthPlatform::SignIn::SignedIn);
+    oauthServer.setProcessingPolls(1);
+    const std::pair<Platform, const char*> cases[] = {{Platform::Key, "/activities"},
+                                                      {Platform::OAuth, "api/uploads"}};
+    for (const auto& [platform, sentTo] : cases) {
+        SCOPED_TRACE(upload::platformName(platform));
+        lossy.loseNext(sentTo);
+        EXPECT_EQ(run(platform).result, Result::Failed) << "the app never heard back";
+        EXPECT_FALSE(uploads.activityId(row, platform));
+        const auto again = run(platform, 0, 20000);
+        EXPECT_EQ(again.result, Result::Uploaded) << again.reason;
+        const std::string first = platform == Platform::Key ? keyServer.activities().at(0).id
+                                                            : oauthServer.uploads().at(0).activityId;
+        EXPECT_FALSE(first.empty());
+        EXPECT_EQ(again.activityId, first);
+        EXPECT_EQ(uploads.activityId(row, platform), first) << "the row is marked done";
+        EXPECT_EQ(run(platform).result, Result::AlreadyUploaded);
+    }
+    EXPECT_EQ(keyServer.activities().size(), 1u);
+    // The second copy reached the OAuth platform and was refused there as a duplicate: one activity.
+    const auto sent = oauthServer.uploads();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].error, "duplicate of upload " + sent[0].id);
+    EXPECT_TRUE(sent[1].activityId.empty());
 }
 
 TEST_F(UploadScenario, MalformedRepliesAreFailuresNotUploads) {

@@ -152,6 +152,37 @@ TEST(UploadReplies, UploadStatus) {
     }
 }
 
+TEST(UploadReplies, DuplicateNamesWhatThePlatformHas) {
+    using Of = upload::Duplicate::Of;
+    struct Case {
+        const char* words;
+        bool ok;
+        Of of;
+        const char* id;
+    };
+    const Case cases[] = {
+        {"duplicate of upload 3", true, Of::Upload, "3"},
+        {"trelvo-1.fit duplicate of activity 912345.", true, Of::Activity, "912345"},
+        {"duplicate of upload 12 (processing)", true, Of::Upload, "12"},
+        {"duplicate of upload", false, Of::Upload, ""},
+        {"duplicate of upload x3", false, Of::Upload, ""},
+        {"duplicate of upload 3x", false, Of::Upload, ""},
+        {"duplicate of upload -3", false, Of::Upload, ""},
+        {"duplicate of upload 12345678901234567890", false, Of::Upload, ""},
+        {"duplicate of route 3", false, Of::Upload, ""},
+        {"the activity is too short", false, Of::Upload, ""},
+        {"", false, Of::Upload, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        const auto d = upload::duplicateOf(c.words);
+        ASSERT_EQ(d.has_value(), c.ok);
+        if (!d) continue;
+        EXPECT_EQ(d->of, c.of);
+        EXPECT_EQ(d->id, c.id);
+    }
+}
+
 TEST(UploadReplies, CallbackQuery) {
     struct Case {
         const char* query;
