@@ -220,6 +220,28 @@ std::optional<Callback> callbackQuery(std::string_view query) {
     return c;
 }
 
+std::optional<std::string> appLinkQuery(std::string_view link, std::string_view redirect) {
+    if (link.size() > kMaxAppLinkBytes || redirect.empty()) return std::nullopt;
+    if (!std::all_of(link.begin(), link.end(), [](char c) { return c > 0x20 && c < 0x7f; }))
+        return std::nullopt;
+    link = link.substr(0, link.find('#'));
+    const std::size_t q = link.find('?');
+    if (q == std::string_view::npos) return std::nullopt;
+    const std::string_view base = link.substr(0, q);
+    // Scheme and host are the same in any case; the path is not.
+    const std::size_t hostEnd = [&redirect] {
+        const std::size_t start = redirect.find("://");
+        if (start == std::string_view::npos) return std::string_view::npos;
+        return std::min(redirect.find('/', start + 3), redirect.size());
+    }();
+    if (hostEnd == std::string_view::npos || base.size() != redirect.size()) return std::nullopt;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        if (i < hostEnd ? lower(base[i]) != lower(redirect[i]) : base[i] != redirect[i]) return std::nullopt;
+    }
+    return std::string(link.substr(q + 1));
+}
+
 std::optional<std::string> callbackRequestQuery(std::string_view line) {
     const std::string_view method = "GET ";
     if (line.substr(0, method.size()) != method) return std::nullopt;

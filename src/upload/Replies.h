@@ -61,6 +61,13 @@ struct Callback {
 // state nor an error.
 std::optional<Callback> callbackQuery(std::string_view query);
 
+// An app link the system handed the app (a phone's way back from a sign-in): the query of a link that
+// is redirect ("trelvo://oauth/callback", "https://HOST/PATH") with "?QUERY" after it, scheme and host
+// in any case, a fragment left out. Absent for any other link, one over kMaxAppLinkBytes, or one with
+// a blank or control character.
+inline constexpr std::size_t kMaxAppLinkBytes = 8 << 10;
+std::optional<std::string> appLinkQuery(std::string_view link, std::string_view redirect);
+
 // The loopback listener's request: the query of "GET /callback?QUERY HTTP/1.x" (the head's first
 // line, without its line end); absent for any other method, path or form.
 inline constexpr const char* kCallbackPath = "/callback";

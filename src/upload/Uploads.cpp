@@ -75,7 +75,7 @@ bool pasteable(const std::string& text, std::size_t limit) {
 Uploads::Uploads(Deps deps)
     : d_(std::move(deps)),
       key_(d_.http, d_.config),
-      oauth_(d_.http, d_.loop, d_.clock, d_.secrets, d_.config, d_.random) {}
+      oauth_(d_.http, d_.loop, d_.clock, d_.log, d_.secrets, d_.config, d_.random) {}
 
 Uploads::~Uploads() {
     *alive_ = false;

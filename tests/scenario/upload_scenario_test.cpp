@@ -11,6 +11,7 @@
 #include "platforms/StandInBrowser.h"
 #include "plugins/database.h"
 #include "standin/InProcessHttp.h"
+#include "upload/AppLinkBrowser.h"
 #include "upload/Uploads.h"
 
 namespace {
@@ -229,6 +230,52 @@ TEST_F(UploadScenario, SignInRefusedOrForgedIsNoSignIn) {
     loop.advance(1000);
     EXPECT_EQ(got, upload::OAuthPlatform::SignIn::Failed);
     EXPECT_FALSE(uploads.isSetUp(Platform::OAuth));
+}
+
+// On a phone the platform sends the browser to the app's link, which the system hands the app: the
+// link is taken only for the sign-in waiting for it, with its state.
+TEST_F(UploadScenario, APhoneSignsInThroughItsAppLinkAndNothingElseIsTaken) {
+    using Link = upload::OAuthPlatform::Link;
+    auto& oauth = uploads.oauth();
+    EXPECT_EQ(oauth.appLink("trelvo://oauth/callback?code=early&state=s"), Link::Refused) << "no sign-in";
+    EXPECT_EQ(oauth.appLink("trelvo://settings?code=x&state=s"), Link::NotOurs);
+
+    std::string opened;
+    upload::AppLinkBrowser phone(config.oauthAppLink, [&opened](const std::string& url) { opened = url; });
+    std::optional<upload::OAuthPlatform::SignIn> got;
+    oauth.signIn(phone, [&got](upload::OAuthPlatform::SignIn s) { got = s; });
+    EXPECT_NE(opened.find("redirect_uri=trelvo%3A%2F%2Foauth%2Fcallback"), std::string::npos) << opened;
+    // The user at the platform's page: it answers with the app's link.
+    std::string link;
+    http.get(opened, {}, [&link](const engine::HttpReply& r) { link = r.body; });
+    loop.advance(100);
+    ASSERT_EQ(link.rfind(config.oauthAppLink + "?code=", 0), 0u) << link;
+
+    for (const char* other : {"trelvo://oauth/callback?code=stolen&state=not-yours",
+                              "trelvo://oauth/callback?code=stolen&state=not-yours-either",
+                              "trelvo://oauth/callback?code=stolen"}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(oauth.appLink(other), Link::Refused);
+        loop.advance(1000);
+        EXPECT_FALSE(got) << "the sign-in goes on waiting for its own link";
+    }
+    EXPECT_EQ(oauth.appLink(link), Link::Taken);
+    loop.advance(1000);
+    EXPECT_EQ(got, upload::OAuthPlatform::SignIn::SignedIn);
+    EXPECT_EQ(oauth.appLink(link), Link::Refused) << "a link is good once";
+    EXPECT_EQ(run(Platform::OAuth).result, Result::Uploaded);
+
+    // One line a kind of refusal (none, another state, malformed; none again after the sign-in
+    // began), and never the code.
+    const std::string code = link.substr(link.find("code=") + 5, link.find('&') - link.find("code=") - 5);
+    int refusals = 0;
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.find(code), std::string::npos) << line;
+        EXPECT_EQ(line.find("stolen"), std::string::npos) << line;
+        EXPECT_EQ(line.find("early"), std::string::npos) << line;
+        if (line.find("app link was refused") != std::string::npos) ++refusals;
+    }
+    EXPECT_EQ(refusals, 4);
 }
 
 TEST_F(UploadScenario, SignInNobodyFinishesTimesOut) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "standin/StandIn.h"
 #include "upload/Replies.h"
 #include "upload/Wire.h"
@@ -180,6 +183,38 @@ TEST(UploadReplies, DuplicateNamesWhatThePlatformHas) {
         if (!d) continue;
         EXPECT_EQ(d->of, c.of);
         EXPECT_EQ(d->id, c.id);
+    }
+}
+
+TEST(UploadReplies, AppLinkQuery) {
+    constexpr const char* kScheme = "trelvo://oauth/callback";
+    constexpr const char* kHttps = "https://app.example/oauth/back";
+    const std::string longLink = std::string(kScheme) + "?code=" + std::string(upload::kMaxAppLinkBytes, 'a');
+    struct Case {
+        std::string link;
+        const char* redirect;
+        std::optional<std::string> query;
+    };
+    const Case cases[] = {
+        {"trelvo://oauth/callback?code=a&state=b", kScheme, "code=a&state=b"},
+        {"TRELVO://OAuth/callback?x=1", kScheme, "x=1"},
+        {"trelvo://oauth/callback?code=a&state=b#_=_", kScheme, "code=a&state=b"},
+        {"trelvo://oauth/callback?", kScheme, ""},
+        {"https://APP.example/oauth/back?code=1", kHttps, "code=1"},
+        {"trelvo://oauth/Callback?x=1", kScheme, std::nullopt},
+        {"trelvo://oauth/callback/more?x=1", kScheme, std::nullopt},
+        {"trelvo://oauth/callbac?x=1", kScheme, std::nullopt},
+        {"trelvo://oauth/callback", kScheme, std::nullopt},
+        {"trelvo://oauth/callback?code=a b", kScheme, std::nullopt},
+        {"trelvo://oauth/callback?code=a\nb", kScheme, std::nullopt},
+        {"https://app.example.evil/oauth/back?code=1", kHttps, std::nullopt},
+        {"http://app.example/oauth/back?code=1", kHttps, std::nullopt},
+        {"trelvo://oauth/callback?x=1", "", std::nullopt},
+        {longLink, kScheme, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link.substr(0, 60));
+        EXPECT_EQ(upload::appLinkQuery(c.link, c.redirect), c.query);
     }
 }
 
