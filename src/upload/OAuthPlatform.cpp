@@ -162,6 +162,7 @@ OAuthPlatform::Link OAuthPlatform::appLink(std::string_view link) {
     if (!callback) return refuseLink(2, "it is malformed");
     // Another app may send the link too: only this request's state is its answer.
     if (!sameText(callback->state, exchange_->state)) return refuseLink(4, "its state is another request's");
+    log_.write("sign-in: the platform's answer came back through the app link");
     arrived(exchange_, *query);
     return Link::Taken;
 }
