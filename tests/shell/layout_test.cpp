@@ -53,7 +53,8 @@ namespace {
 
 struct Screen {
     const char* name;
-    const char* script;  // from the menu, on a connected console
+    const char* script;       // from the menu, on a connected console
+    const char* ui = nullptr;  // only on the shapes that run this platform's ways
 };
 
 // The settings and the history as the menu opens them; an unknown console never ends the exchange
@@ -134,8 +135,9 @@ const Screen kScreens[] = {
     // signed in to).
     {"history, platform upload", "storeLongest\n" HISTORY "\ntap searchImage\ntap UPLOAD_CHK_ALL\n"
                                  "tap BTN_UPLOAD_PLATFORM\nwait 300\ncheck platform choice\npress alert 2\nwait 1500"},
-    // Into the folder beside the data on a desktop without a dialog; the phone's share sheet fails.
-    {"history, export", "storeLongest\n" HISTORY "\ntap searchImage\ntap UPLOAD_CHK_ALL\ntap BTN_EXPORT_FIT\nwait 300"},
+    // The phone's share sheet fails (the desktop's alert names a folder, in no language).
+    {"history, share failed", "storeLongest\n" HISTORY "\ntap searchImage\ntap UPLOAD_CHK_ALL\ntap BTN_EXPORT_FIT\nwait 300",
+     "phone"},
     {"calendar", "linkAccount\nopen scene.calendar\nwait 1500"},
     {"workout page", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500"},
     {"workout page, route ride", "storeLongestRide\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500"},
@@ -580,6 +582,7 @@ TEST_P(ShellLayoutOnEachShape, EveryScreenOnEveryConsoleInEveryLanguage) {
         for (int demo = 0; demo < int(sim::demoConsoles().size()); ++demo) {
             for (const Screen& screen : kScreens) {
                 if (!screens.isEmpty() && !QLatin1String(screen.name).contains(screens)) continue;
+                if (screen.ui && QLatin1String(screen.ui) != QLatin1String(GetParam().ui)) continue;
                 // Screens before may have disconnected (the picker's button, a lost link).
                 if (!rig.app.state.isConnected || rig.connectedDemo != demo) rig.connect(demo);
                 rig.backToMenu();
