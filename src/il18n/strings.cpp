@@ -294,6 +294,11 @@ constexpr Entry kEntries[] = {
     {"machineRefused", "The machine did not take that setting."},
     {"machineControlLost", "The machine took control back. Trelvo asked for it again."},
     {"machineUnusable", "This machine gives no treadmill, bike or cross-trainer data that Trelvo can read."},
+    // exports through a phone's share sheet
+    {"shareFit", "Share FIT"},
+    {"shareTcx", "Share TCX"},
+    {"shareFailed", "Some workouts could not be shared."},
+    // machines on the network transport in the device picker
     {"pickerAddMachine", "Add a machine by address"},
     {"pickerMachineAt", "Machine at %1"},
     {"pickerBadHost", "Give the machine's host name or IP address."},

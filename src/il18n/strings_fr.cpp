@@ -312,6 +312,11 @@ constexpr Entry kEntries[] = {
     {"machineControlLost", "L’appareil a repris la main. Trelvo l’a redemandée."},
     {"machineUnusable",
      "Cet appareil ne donne aucune donnée de tapis, de vélo ou d’elliptique lisible par Trelvo."},
+    // exports through a phone's share sheet
+    {"shareFit", "Partager en FIT"},
+    {"shareTcx", "Partager en TCX"},
+    {"shareFailed", "Certaines séances n'ont pas pu être partagées."},
+    // machines on the network transport in the device picker
     {"pickerAddMachine", "Ajouter un appareil par son adresse"},
     {"pickerMachineAt", "Appareil à %1"},
     {"pickerBadHost", "Indiquez le nom d'hôte ou l'adresse IP de l'appareil."},

@@ -305,6 +305,11 @@ constexpr Entry kEntries[] = {
     {"machineControlLost", "O aparelho retomou o controlo. O Trelvo pediu-o de novo."},
     {"machineUnusable",
      "Este aparelho não dá dados de passadeira, bicicleta ou elíptica que o Trelvo possa ler."},
+    // exports through a phone's share sheet
+    {"shareFit", "Partilhar FIT"},
+    {"shareTcx", "Partilhar TCX"},
+    {"shareFailed", "Alguns treinos não puderam ser partilhados."},
+    // machines on the network transport in the device picker
     {"pickerAddMachine", "Adicionar um aparelho pelo endereço"},
     {"pickerMachineAt", "Aparelho em %1"},
     {"pickerBadHost", "Indique o nome do servidor ou o endereço IP do aparelho."},

@@ -302,6 +302,11 @@ constexpr Entry kEntries[] = {
     {"machineControlLost", "Тренажёр забрал управление. Trelvo запросил его снова."},
     {"machineUnusable",
      "Этот тренажёр не даёт данных дорожки, велотренажёра или эллипса, которые Trelvo может прочесть."},
+    // exports through a phone's share sheet
+    {"shareFit", "Поделиться FIT"},
+    {"shareTcx", "Поделиться TCX"},
+    {"shareFailed", "Некоторыми тренировками не удалось поделиться."},
+    // machines on the network transport in the device picker
     {"pickerAddMachine", "Добавить тренажёр по адресу"},
     {"pickerMachineAt", "Тренажёр по адресу %1"},
     {"pickerBadHost", "Укажите имя хоста или IP-адрес тренажёра."},

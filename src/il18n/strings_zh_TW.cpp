@@ -290,6 +290,11 @@ constexpr Entry kEntries[] = {
     {"machineRefused", "器材未接受此設定。"},
     {"machineControlLost", "器材收回了控制權。Trelvo 已再次請求。"},
     {"machineUnusable", "此器材沒有 Trelvo 可讀取的跑步機、單車或橢圓機資料。"},
+    // exports through a phone's share sheet
+    {"shareFit", "分享 FIT"},
+    {"shareTcx", "分享 TCX"},
+    {"shareFailed", "部分運動無法分享。"},
+    // machines on the network transport in the device picker
     {"pickerAddMachine", "依位址新增器材"},
     {"pickerMachineAt", "位於 %1 的器材"},
     {"pickerBadHost", "請輸入器材的主機名稱或 IP 位址。"},

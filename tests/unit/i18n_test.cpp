@@ -128,6 +128,8 @@ const char* const kAddedKeys[] = {
     "strapSilent",
     // what a standard machine tells the user
     "machineTitle", "machineRefused", "machineControlLost", "machineUnusable",
+    // exports through a phone's share sheet
+    "shareFit", "shareTcx", "shareFailed",
     // machines on the network transport in the device picker
     "pickerAddMachine", "pickerMachineAt", "pickerBadHost", "pickerBadPort",
 };
