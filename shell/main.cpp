@@ -127,11 +127,15 @@ int main(int argc, char** argv) {
     });
     App* running = nullptr;
     const std::string appLink = settings.app.oauthAppLink;
-    AppLinks appLinks(QUrl(QString::fromStdString(appLink)).scheme(), [&running](const std::string& link) {
-        if (running) running->uploads().oauth().appLink(link);
+    // Only a phone takes the link's scheme: an https one would take the desktop's pages too.
+    std::optional<AppLinks> appLinks;
+    if (phone)
+        appLinks.emplace(QUrl(QString::fromStdString(appLink)).scheme(), [&running](const std::string& link) {
+            if (running) running->uploads().oauth().appLink(link);
+        });
+    upload::AppLinkBrowser phoneSignIn(appLink, [&appLinks](const std::string& url) {
+        if (appLinks) appLinks->openOutside(url);
     });
-    upload::AppLinkBrowser phoneSignIn(appLink,
-                                       [&appLinks](const std::string& url) { appLinks.openOutside(url); });
     // A phone's exports go to its share sheet (an outbox folder on a desktop run as a phone).
     const auto shareSheet = platformShareSheet(
         loop, (options->shareOutbox.isEmpty() ? dataDir + QStringLiteral("/outbox") : options->shareOutbox)
