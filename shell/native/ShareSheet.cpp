@@ -16,6 +16,9 @@ constexpr int kRequestCode = 0x5eed;
 
 class AndroidShareSheet final : public engine::ShareSheet {
   public:
+    // The chooser returns once a target is picked; the target opens its stream when it likes.
+    bool readsAfterClose() const override { return true; }
+
     void share(std::vector<engine::SharedFile> files, std::function<void(engine::ShareEnd)> done) override {
         const QJniObject context = QNativeInterface::QAndroidApplication::context();
         const QJniObject authority = QJniObject::fromString(QString::fromLatin1(kAuthority));

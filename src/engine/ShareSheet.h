@@ -18,9 +18,12 @@ enum class ShareEnd { Shared, Cancelled, Failed };
 class ShareSheet {
   public:
     virtual ~ShareSheet() = default;
-    // Offers the files; done runs once on the loop when the sheet is closed, after which the files
-    // may be removed.
+    // Offers the files; done runs once on the loop when the sheet is closed.
     virtual void share(std::vector<SharedFile> files, std::function<void(ShareEnd)> done) = 0;
+    // Whether the app picked may still read the files after done: a sheet that closes as soon as a
+    // target is chosen hands over a link to the file, not the file. They are then kept until the
+    // next share.
+    virtual bool readsAfterClose() const { return false; }
 };
 
 }  // namespace engine

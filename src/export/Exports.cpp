@@ -59,7 +59,8 @@ void Exports::write(const std::vector<std::int64_t>& ids, Format format, const s
 }
 
 void Exports::removeLeftovers() {
-    // A share the app was stopped in never heard back from its sheet: its files are gone now.
+    // Whatever no open sheet holds: a share the app was stopped in, or one whose target may have
+    // read it after the sheet closed (by now it has had its chance).
     std::error_code ec;
     for (fs::directory_iterator it(shareRoot(), ec), end; !ec && it != end; it.increment(ec))
         if (!sharing_.count(it->path().string())) fs::remove_all(it->path(), ec);
@@ -92,8 +93,10 @@ void Exports::share(const std::vector<std::int64_t>& ids, Format format, std::fu
                                             done = std::move(done)](engine::ShareEnd end) mutable {
         if (alive.expired()) return;
         sharing_.erase(folder);
-        std::error_code gone;
-        fs::remove_all(folder, gone);
+        if (!d_.shareSheet->readsAfterClose()) {
+            std::error_code gone;
+            fs::remove_all(folder, gone);
+        }
         const Sent::End how = end == engine::ShareEnd::Shared      ? Sent::End::Shared
                               : end == engine::ShareEnd::Cancelled ? Sent::End::Cancelled
                                                                    : Sent::End::Failed;

@@ -1,7 +1,8 @@
 #pragma once
 // Where exported workouts go, by the platform: on a desktop into a folder (its dialog's, or one
 // fixed folder without a dialog); on a phone to the system's share sheet, from a folder of their own
-// in the app's cache that is removed once the sheet is closed. The one way the history screen and a
+// in the app's cache that is removed once the sheet is closed (where the app picked may read it
+// later, at the next share). The one way the history screen and a
 // workout's page send files out.
 
 #include <cstdint>
@@ -62,7 +63,7 @@ class Exports {
 
     Deps d_;
     int nextShare_ = 1;
-    std::set<std::string> sharing_;  // folders the sheet still has
+    std::set<std::string> sharing_;  // folders an open sheet has: a new share keeps them
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,5 +1,6 @@
-// Exports on a phone: the share sheet's files wait in the app's cache only while the sheet has them;
-// what a stopped app left there goes at the next share, and one still open is kept.
+// Exports on a phone: the share sheet's files wait in the app's cache while the sheet has them (and,
+// where the app picked reads them later, until the next share); what a stopped app left there goes
+// at the next share, and one still open is kept.
 
 #include "export/Exports.h"
 
@@ -20,12 +21,14 @@ namespace {
 
 // A sheet the test closes.
 struct HeldSheet final : engine::ShareSheet {
+    bool readsAfterClose() const override { return late; }
     void share(std::vector<engine::SharedFile> files, std::function<void(engine::ShareEnd)> done) override {
         offered.push_back(std::move(files));
         open.push_back(std::move(done));
     }
     std::vector<std::vector<engine::SharedFile>> offered;
     std::vector<std::function<void(engine::ShareEnd)>> open;
+    bool late = false;
 };
 
 class PhoneExports : public ::testing::Test {
@@ -85,6 +88,40 @@ TEST_F(PhoneExports, TheCacheHoldsOnlyWhatAnOpenSheetHas) {
     EXPECT_EQ(ended[0].end, exporting::Exports::Sent::End::Shared);
     EXPECT_FALSE(fs::exists(first.parent_path()));
     EXPECT_FALSE(fs::exists(second.parent_path()));
+}
+
+// Which folders a share leaves behind when its sheet closes, and which of them the next share
+// removes: a sheet whose app reads later keeps its files until then, however it ended.
+TEST_F(PhoneExports, AClosedSheetsFilesStayUntilTheNextShareOnlyWhereTheyAreReadLater) {
+    struct Case {
+        bool late;
+        engine::ShareEnd end;
+    };
+    const Case cases[] = {
+        {false, engine::ShareEnd::Shared},   {false, engine::ShareEnd::Cancelled},
+        {false, engine::ShareEnd::Failed},   {true, engine::ShareEnd::Shared},
+        {true, engine::ShareEnd::Cancelled}, {true, engine::ShareEnd::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "reads later " << c.late << ", end " << int(c.end));
+        TempDir here;
+        HeldSheet held;
+        held.late = c.late;
+        exporting::Exports exports({loop, log, db, nullptr, &held, true, "", here.str()});
+        send(exports);
+        ASSERT_EQ(held.offered.size(), 1u);
+        const fs::path first = fs::path(held.offered[0].at(0).path);
+        held.open[0](c.end);
+        EXPECT_EQ(fs::exists(first), c.late) << "after its sheet closed";
+
+        send(exports);
+        ASSERT_EQ(held.offered.size(), 2u);
+        EXPECT_FALSE(fs::exists(first.parent_path())) << "the next share removes it";
+        const fs::path second = fs::path(held.offered[1].at(0).path);
+        EXPECT_TRUE(fs::exists(second));
+        held.open[1](engine::ShareEnd::Shared);
+        EXPECT_EQ(fs::exists(second), c.late);
+    }
 }
 
 TEST_F(PhoneExports, WithoutACacheOrASheet) {
