@@ -12,8 +12,8 @@ WidgetItem {
     MouseArea { anchors.fill: parent }
     ThemePanel {
         anchors.centerIn: parent
-        width: Math.min(parent.width * 0.8, Math.max(160, label.implicitWidth + 48))
-        height: 96
+        width: Math.min(parent.width * 0.8, Math.max(160, label.implicitWidth + 48, progress.implicitWidth + 48))
+        height: progress.text.length > 0 ? 124 : 96
         Spinner { anchors.horizontalCenter: parent.horizontalCenter; y: 16; running: w.visible }
         ThemeText {
             id: label
@@ -21,6 +21,18 @@ WidgetItem {
             y: 60
             width: Math.min(implicitWidth, parent.width - 24)
             text: w.props.label
+            color: "#e9eef4"
+            font.pixelSize: 15
+            elide: Text.ElideRight
+        }
+        // How far the work has come ("2/5"), on the panel so that nothing beneath the shade reaches it.
+        ThemeText {
+            id: progress
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 88
+            width: Math.min(implicitWidth, parent.width - 24)
+            text: w.props.progress !== undefined ? w.props.progress : ""
+            visible: text.length > 0
             color: "#e9eef4"
             font.pixelSize: 15
             elide: Text.ElideRight

@@ -37,8 +37,15 @@ void LockWindow::setLabel(std::string_view label) {
     changed();
 }
 
+void LockWindow::setProgress(std::string_view progress) {
+    if (spec_.progress == progress) return;
+    spec_.progress = progress;
+    changed();
+}
+
 void LockWindow::describe(WidgetState& out) const {
     out.props["label"] = spec_.label;
+    out.props["progress"] = spec_.progress;
     out.props["fadeInMs"] = static_cast<double>(spec_.fadeInMs);
 }
 

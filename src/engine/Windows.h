@@ -36,7 +36,8 @@ class Window final : public Widget {
 // A full-screen window without title that only code removes.
 struct LockWindowSpec {
     std::string name;
-    std::string label;  // centred, e.g. "Please Wait..."
+    std::string label;     // centred, e.g. "Please Wait..."
+    std::string progress;  // under the label on the same panel, e.g. "2/5"; empty: none
     std::int64_t fadeInMs = 0;
 };
 
@@ -44,6 +45,7 @@ class LockWindow final : public Widget {
   public:
     LockWindow(Widgets& owner, LockWindowSpec desc, double stageWidth, double stageHeight);
     void setLabel(std::string_view label);
+    void setProgress(std::string_view progress);
 
   private:
     void describe(WidgetState& out) const override;

@@ -77,7 +77,6 @@ constexpr const char* kEndPicker = "CALENDAR_END";
 constexpr const char* kDeleteAll = "DEL_CHK_ALL";
 constexpr const char* kUploadAll = "UPLOAD_CHK_ALL";
 constexpr const char* kLock = "WIN_LOCK";
-constexpr const char* kCounter = "UPLOAD_COUNTER";
 constexpr double kKmToMiles = 0.621371192;
 constexpr double kRowHeight = 30;
 constexpr double kHeaderHeight = 38;
@@ -228,7 +227,6 @@ void HistoryScene::destroy() {
         widgets().destroy(name);
     if (!queue_.empty()) {
         widgets().destroy(kLock);
-        widgets().destroy(kCounter);
         queue_.clear();
     }
 }
@@ -446,9 +444,9 @@ void HistoryScene::deleteDatas() {
 
 void HistoryScene::uploadDatas() {
     if (accountId_.empty() || !queue_.empty()) return;
-    const auto& st = s_.state;
+    // The count is on the lock's own panel: anything placed on the screen lies under its shade,
+    // where the rows may cover it.
     widgets().lockWindow({.name = kLock, .label = str("pleaseWait"), .fadeInMs = 500});
-    widgets().label({.name = kCounter, .x = st.screenW / 2, .y = st.screenH * 0.7, .text = ""});
     for (const std::int64_t id : uploadableIds_)
         if (ticked("UPLOAD_CHK_" + engine::intText(id))) queue_.push_back(id);
     finished_ = 0;
@@ -456,15 +454,14 @@ void HistoryScene::uploadDatas() {
 }
 
 void HistoryScene::loopUploadSingleRecord() {
-    if (auto* counter = widgets().get<engine::Label>(kCounter))
-        counter->setText(engine::intText(static_cast<long long>(finished_)) + "/" +
-                         engine::intText(static_cast<long long>(queue_.size())));
+    if (auto* lock = widgets().get<engine::LockWindow>(kLock))
+        lock->setProgress(engine::intText(static_cast<long long>(finished_)) + "/" +
+                          engine::intText(static_cast<long long>(queue_.size())));
     ++finished_;
     if (finished_ > queue_.size()) {
         queue_.clear();
         searchData();
         widgets().destroy(kLock);
-        widgets().destroy(kCounter);
         return;
     }
     const std::int64_t id = queue_[finished_ - 1];

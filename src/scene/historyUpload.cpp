@@ -5,7 +5,6 @@
 
 namespace {
 constexpr const char* kLock = "WIN_UPLOAD_PLATFORM";
-constexpr const char* kCounter = "LBL_UPLOAD_PLATFORM";
 constexpr double kWidth = 96, kHeight = 24;
 }  // namespace
 
@@ -58,7 +57,6 @@ void HistoryUpload::destroy() {
     d_.widgets.destroy(d_.button);
     if (!queue_.empty()) {
         d_.widgets.destroy(kLock);
-        d_.widgets.destroy(kCounter);
         queue_.clear();
     }
 }
@@ -85,15 +83,15 @@ void HistoryUpload::start(upload::Platform platform, std::vector<std::int64_t> i
     done_ = 0;
     counts_.clear();
     reasons_.clear();
+    // The count on the lock's panel, above the shade that the rows lie under.
     d_.widgets.lockWindow({.name = kLock, .label = str("pleaseWait"), .fadeInMs = 500});
-    d_.widgets.label({.name = kCounter, .x = d_.screenW / 2, .y = d_.screenH * 0.7, .text = ""});
     next();
 }
 
 void HistoryUpload::next() {
-    if (auto* counter = d_.widgets.get<engine::Label>(kCounter))
-        counter->setText(engine::intText(static_cast<long long>(done_)) + "/" +
-                         engine::intText(static_cast<long long>(queue_.size())));
+    if (auto* lock = d_.widgets.get<engine::LockWindow>(kLock))
+        lock->setProgress(engine::intText(static_cast<long long>(done_)) + "/" +
+                          engine::intText(static_cast<long long>(queue_.size())));
     if (done_ == queue_.size()) {
         report();
         return;
@@ -109,7 +107,6 @@ void HistoryUpload::next() {
 void HistoryUpload::report() {
     queue_.clear();
     d_.widgets.destroy(kLock);
-    d_.widgets.destroy(kCounter);
     std::string message;
     for (const auto& [result, count] : counts_) {
         if (!message.empty()) message += "\n";

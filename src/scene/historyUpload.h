@@ -23,7 +23,8 @@ class HistoryUpload {
         upload::Uploads& uploads;
         const i18n::Strings& strings;
         std::function<std::vector<std::int64_t>()> tickedIds;
-        double screenW = 0, screenH = 0;  // the counter sits under the lock window's label
+        // Unused since the count went onto the lock window's panel; kept while callers still pass it.
+        double screenW = 0, screenH = 0;
         // A workout's page: its own button name (the history going out destroys its own after the
         // page has built), and the question for one workout.
         std::string button = "BTN_UPLOAD_PLATFORM";

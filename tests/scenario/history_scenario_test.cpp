@@ -66,7 +66,7 @@ TEST(HistoryFormats, DaysOfDaylightSavingChanges) {
         << "the range reaches the end of the day, past its 86400th second";
 }
 
-// Sees every change of the upload counter, also the last one, which the same step removes.
+// Sees every change of the upload's count, also the last one, which the same step removes.
 struct CounterWatch final : engine::RenderObserver {
     void nodeCreated(const engine::NodeState&, engine::NodeId) override {}
     void nodeChanged(engine::NodeId, engine::Prop, const engine::PropValue&, std::int64_t) override {}
@@ -75,8 +75,8 @@ struct CounterWatch final : engine::RenderObserver {
     void nodeReordered(engine::NodeId, std::size_t) override {}
     void widgetCreated(const engine::WidgetState& w) override { widgetUpdated(w); }
     void widgetUpdated(const engine::WidgetState& w) override {
-        if (w.name != "UPLOAD_COUNTER") return;
-        const auto& text = std::get<std::string>(w.props.at("text"));
+        if (w.name != "WIN_LOCK") return;
+        const auto& text = std::get<std::string>(w.props.at("progress"));
         if (!text.empty() && (texts.empty() || texts.back() != text)) texts.push_back(text);
     }
     void widgetDestroyed(const std::string&) override {}
@@ -107,6 +107,10 @@ class HistoryScreen : public ::testing::Test {
     }
     void open() { rig.open("scene.history"); }
     void search() { rig.tap("searchImage"); }
+    // The upload's count, on the lock window's panel.
+    std::string progress() {
+        return std::get<std::string>(rig.widget<engine::LockWindow>("WIN_LOCK").state().props.at("progress"));
+    }
     std::vector<std::int64_t> listed() {
         std::vector<std::int64_t> ids;
         if (auto* list = rig.widgets().get<engine::List>("LST_HISTORY"))
@@ -263,7 +267,7 @@ TEST_F(HistoryScreen, UploadsTickedRowsOneByOneWithTheCounter) {
     ASSERT_TRUE(rig.widgets().toggle("UPLOAD_CHK_" + std::to_string(skipped)));
     rig.tap("uploadImage");
     ASSERT_TRUE(rig.exists("WIN_LOCK"));
-    EXPECT_EQ(rig.widget<engine::Label>("UPLOAD_COUNTER").text(), "0/3");
+    EXPECT_EQ(progress(), "0/3");
 
     // Newest first, one row at a time: the second row goes only after the first has finished. The
     // middle row's first step fails.
@@ -274,7 +278,7 @@ TEST_F(HistoryScreen, UploadsTickedRowsOneByOneWithTheCounter) {
     ASSERT_EQ(rig.http.requests.size(), 2u);
     rig.http.complete(1, FakeHttp::reply("ok"));
     rig.advance(1);
-    EXPECT_EQ(rig.widget<engine::Label>("UPLOAD_COUNTER").text(), "1/3");
+    EXPECT_EQ(progress(), "1/3");
     ASSERT_EQ(rig.http.requests.size(), 3u);
     rig.http.complete(2, FakeHttp::failure());
     rig.advance(1);
@@ -287,7 +291,6 @@ TEST_F(HistoryScreen, UploadsTickedRowsOneByOneWithTheCounter) {
 
     EXPECT_EQ(watch.texts, (std::vector<std::string>{"0/3", "1/3", "2/3", "3/3"}));
     EXPECT_FALSE(rig.exists("WIN_LOCK"));
-    EXPECT_FALSE(rig.exists("UPLOAD_COUNTER"));
     EXPECT_EQ(rig.http.requests.size(), 5u) << "the failed row is not retried";
     EXPECT_EQ(rig.app.db.getHistory(c)->isUploaded, 1);
     EXPECT_EQ(rig.app.db.getHistory(b)->isUploaded, 0);

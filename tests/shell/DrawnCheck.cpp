@@ -223,13 +223,15 @@ QStringList DrawnCheck::faults(const std::vector<Paint>& paint, QQuickItem* cont
             const QRectF seen = a.seen();
             for (std::size_t j = i + 1; j < nextShade[i + 1]; ++j) {
                 const Paint& b = paint[j];
-                if (!solid(b)) continue;
+                // A text written over another one (a count placed where rows can reach) hides it too.
+                const bool text = b.kind == Paint::Text || b.kind == Paint::Led;
+                if (!solid(b) && !text) continue;
                 const QRectF both = seen & b.seen();
                 if (both.width() <= 1 || both.height() <= 1) continue;
-                const double share = coverage(b, both, content) * area(both) / area(seen);
+                const double share = (text ? 1 : coverage(b, both, content)) * area(both) / area(seen);
                 if (share < 0.02) continue;
                 // Wholly behind a panel larger than the text: not seen at all, whatever comes later.
-                if (share > 0.98 && area(b.seen()) >= 3 * area(seen)) break;
+                if (!text && share > 0.98 && area(b.seen()) >= 3 * area(seen)) break;
                 out << QStringLiteral("%1 is hidden (%2 %) under %3 drawn after it")
                            .arg(describe(a))
                            .arg(int(share * 100 + 0.5))

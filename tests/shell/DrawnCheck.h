@@ -2,7 +2,7 @@
 // The layout check's second look: at everything that paints, widgets included, in paint order (the
 // text rules in LayoutCheck see nodes only, and take every dark box for a cover). It lists
 // - a text or LED value hidden, even in part, under anything drawn after it: a widget's box or
-//   picture (a program bar, a panel's edge), a filled node, a picture's opaque pixels;
+//   picture (a program bar, a panel's edge), a filled node, a picture's opaque pixels, another text;
 // - a text on a picture drawn before it: over its edge, or wholly on one of another layer;
 // - a widget outside the content area, and a part of a widget or panel outside the panel it is
 //   drawn on (a month grid wider than its picker);

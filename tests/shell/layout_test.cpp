@@ -829,6 +829,24 @@ TEST(ShellLayout, TheCheckFindsEachKindOfFault) {
     EXPECT_TRUE(has("underPicture", "hidden under the picture 'backdrop'")) << all;
     EXPECT_FALSE(has("alone", "")) << all;
     EXPECT_FALSE(has("overPicture", "")) << "a picture drawn first is a backdrop: " << all;
+
+    // The drawn check takes a text written over another for one that hides it, up to a shade: what
+    // is drawn on the shade is apart from what lies beneath it.
+    auto& shade = root.addRect(rig.stage.width(), rig.stage.height());
+    shade.setFill({0, 0, 0, 0.6f});
+    shade.setAnchor(0, 0);
+    shade.setPosition(0, 0);
+    text("onShade", "Alone", 20, 20);
+    ShellRig::settle();
+    const QStringList drawn = DrawnCheck{}.faults(rig.view->content());
+    const std::string allDrawn = drawn.join('\n').toStdString();
+    auto drawnHas = [&](const char* a, const char* what) {
+        return std::any_of(drawn.begin(), drawn.end(), [&](const QString& f) {
+            return f.startsWith(QStringLiteral("'%1'").arg(a)) && f.contains(QLatin1String(what));
+        });
+    };
+    EXPECT_TRUE(drawnHas("first", "under 'second'")) << allDrawn;
+    EXPECT_FALSE(drawnHas("alone", "onShade")) << allDrawn;
 }
 
 }  // namespace
