@@ -816,13 +816,14 @@ TEST(ShellLayout, TheCheckFindsEachKindOfFault) {
     below.toBack();
     text("boxes", "\U0010FFFD", 300, 280);
     ShellRig::settle();
-    const QStringList faults = LayoutCheck{}.faults(rig.view->content());
-    const std::string all = faults.join('\n').toStdString();
-    auto has = [&](const char* a, const char* what) {
+    auto hasIn = [](const QStringList& faults, const char* a, const char* what) {
         return std::any_of(faults.begin(), faults.end(), [&](const QString& f) {
             return f.startsWith(QStringLiteral("'%1'").arg(a)) && f.contains(QLatin1String(what));
         });
     };
+    const QStringList faults = LayoutCheck{}.faults(rig.view->content());
+    const std::string all = faults.join('\n').toStdString();
+    auto has = [&](const char* a, const char* what) { return hasIn(faults, a, what); };
     EXPECT_TRUE(has("first", "overlaps 'second'")) << all;
     EXPECT_TRUE(has("offEdge", "leaves the content area")) << all;
     EXPECT_TRUE(has("boxes", "cannot be drawn")) << all;
@@ -840,13 +841,8 @@ TEST(ShellLayout, TheCheckFindsEachKindOfFault) {
     ShellRig::settle();
     const QStringList drawn = DrawnCheck{}.faults(rig.view->content());
     const std::string allDrawn = drawn.join('\n').toStdString();
-    auto drawnHas = [&](const char* a, const char* what) {
-        return std::any_of(drawn.begin(), drawn.end(), [&](const QString& f) {
-            return f.startsWith(QStringLiteral("'%1'").arg(a)) && f.contains(QLatin1String(what));
-        });
-    };
-    EXPECT_TRUE(drawnHas("first", "under 'second'")) << allDrawn;
-    EXPECT_FALSE(drawnHas("alone", "onShade")) << allDrawn;
+    EXPECT_TRUE(hasIn(drawn, "first", "under 'second'")) << allDrawn;
+    EXPECT_FALSE(hasIn(drawn, "alone", "onShade")) << allDrawn;
 }
 
 }  // namespace
