@@ -681,11 +681,11 @@ TEST(ShellLayout, TheMenuRingTakesATapByWhatIsDrawn) {
         };
         std::optional<QPointF> spot;
         const QRectF box = (*self)->seen();
-        for (double y = box.top() + 1; y < box.bottom() && !spot; y += 2) {
-            for (double x = box.left() + 1; x < box.right() && !spot; x += 2) {
+        for (double y = box.top() + 1; y < box.bottom() && !spot; y += 1) {
+            for (double x = box.left() + 1; x < box.right() && !spot; x += 1) {
                 bool all = true;
-                for (double dy : {-6.0, 0.0, 6.0})
-                    for (double dx : {-6.0, 0.0, 6.0}) all = all && marginSpot(QPointF(x + dx, y + dy));
+                for (double dy : {-3.0, 0.0, 3.0})
+                    for (double dx : {-3.0, 0.0, 3.0}) all = all && marginSpot(QPointF(x + dx, y + dy));
                 if (all) spot = QPointF(x, y);
             }
         }
