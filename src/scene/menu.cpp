@@ -23,10 +23,10 @@ struct Place {
 };
 constexpr std::array<Place, 5> kPlaces{{
     {0, 32, 0.88},
-    {0.215, 4, 0.7},
-    {0.39, -34, 0.56},
-    {0.118, -74, 0.48},
-    {0, -76, 0.46},
+    {0.215, 6, 0.7},
+    {0.39, -32, 0.56},
+    {0.118, -70, 0.48},
+    {0, -72, 0.46},
 }};
 static_assert(MenuScene::kItems == 7, "the places are those of seven items");
 // The core has no font metrics; a Latin text is about 0.55 of its size per letter.
