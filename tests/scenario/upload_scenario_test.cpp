@@ -289,6 +289,9 @@ TEST_F(UploadScenario, SignInNobodyFinishesTimesOut) {
     } silent;
     std::optional<upload::OAuthPlatform::SignIn> got;
     uploads.oauth().signIn(silent, [&got](upload::OAuthPlatform::SignIn s) { got = s; });
+    EXPECT_EQ(uploads.oauth().appLink("trelvo://oauth/callback?code=c&state=s"),
+              upload::OAuthPlatform::Link::Refused)
+        << "this sign-in waits on 127.0.0.1";
     loop.advance(upload::OAuthPlatform::kSignInWaitMs - 1);
     EXPECT_FALSE(got);
     loop.advance(1);
@@ -386,6 +389,45 @@ TEST_F(UploadScenario, ALostReplyIsNeverUploadedTwiceAndTheRowEndsWithTheActivit
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].error, "duplicate of upload " + sent[0].id);
     EXPECT_TRUE(sent[1].activityId.empty());
+}
+
+// What a duplicate refusal names decides the row: an activity is taken as it is, an upload is asked
+// after once, and two uploads that name each other end refused instead of asking forever.
+TEST_F(UploadScenario, ADuplicateRefusalIsFollowedOnce) {
+    ASSERT_EQ(signIn(), upload::OAuthPlatform::SignIn::SignedIn);
+    const auto status = [](const char* id, const char* error) {
+        return sim::StandInReply{
+            200, std::string("{\"id\":") + id + ",\"error\":\"" + error + "\",\"activity_id\":null}",
+            "application/json"};
+    };
+    struct Case {
+        const char* name;
+        sim::StandInReply sent, upload4;
+        Result result;
+        const char* activity;
+    };
+    const Case cases[] = {
+        {"activity", status("5", "trelvo-1.fit duplicate of activity 77"), {404, ""}, Result::Uploaded, "77"},
+        {"upload",
+         status("5", "duplicate of upload 4"),
+         {200, R"({"id":4,"error":null,"activity_id":94})", "application/json"},
+         Result::Uploaded,
+         "94"},
+        {"each other", status("5", "duplicate of upload 4"), status("4", "duplicate of upload 5"),
+         Result::Refused, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.deleteUpload(row, "oauth");
+        http.add(kOAuthBase + std::string("api/"), [&c](const sim::StandInRequest& r) {
+            return r.method == "POST"         ? c.sent
+                   : r.path() == "/uploads/4" ? c.upload4
+                                              : sim::StandInReply{404, ""};
+        });
+        const auto o = run(Platform::OAuth, 0, 20000);
+        EXPECT_EQ(o.result, c.result) << o.reason;
+        EXPECT_EQ(uploads.activityId(row, Platform::OAuth).value_or(""), c.activity);
+    }
 }
 
 TEST_F(UploadScenario, MalformedRepliesAreFailuresNotUploads) {
