@@ -211,6 +211,8 @@ QStringList LayoutCheck::faults(const std::vector<Drawn>& drawn, QQuickItem* con
                            .arg(a.rect.bottom(), 0, 'f', 1);
         }
         if (a.kind == Drawn::Text) {
+            // Elided at the end of its room: the reader loses the rest of it.
+            if (a.item && a.item->property("truncated").toBool()) out << describe(a) + QStringLiteral(" is cut short");
             for (const QString& g : glyphFaults(a.text, a.font)) out << describe(a) + QStringLiteral(": ") + g;
         } else {
             for (QChar c : a.text)

@@ -151,6 +151,15 @@ const Screen kScreens[] = {
                                  "check list\ntap EDIT_ROADS_BTN\nwait 300"},
 };
 
+// Screens that still cut some texts short at the end of their room (the workout screens' readout
+// labels in long languages, history's column titles and program names, the program chooser's tabs
+// and names, the calendar's centre label): the check does not count a cut there until each is laid
+// out to show its texts whole. Every other screen must show every text whole.
+const QStringList kScreensThatStillCut{
+    QStringLiteral("heart-rate program"), QStringLiteral("history"),      QStringLiteral("menu"),
+    QStringLiteral("preset program"),     QStringLiteral("program chooser"), QStringLiteral("quick start"),
+    QStringLiteral("route screen"),       QStringLiteral("training app"),    QStringLiteral("user program")};
+
 struct Language {
     const char* table;
     const char* locale;
@@ -586,7 +595,9 @@ TEST_P(ShellLayoutOnEachShape, EveryScreenOnEveryConsoleInEveryLanguage) {
                         rig.view->grab().save(shots + '/' + QLatin1String(GetParam().name) + '-' + file + ".png");
                     }
                     const auto drawn = check.collect(rig.view->content());
-                    for (const QString& f : check.faults(drawn, rig.view->content())) faults << where(state) + f;
+                    const bool cutsAllowed = kScreensThatStillCut.contains(QString::fromLatin1(screen.name).section(',', 0, 0));
+                    for (const QString& f : check.faults(drawn, rig.view->content()))
+                        if (!cutsAllowed || !f.endsWith(QLatin1String(" is cut short"))) faults << where(state) + f;
                     for (const QString& f : DrawnCheck{}.faults(rig.view->content())) faults << where(state) + f;
                     // TRELVO_LAYOUT_SHOTS=DIR keeps a picture of each look, named by where it was.
                     if (!shots.isEmpty()) {
@@ -735,6 +746,9 @@ TEST(ShellLayout, TheCheckFindsEachKindOfFault) {
     below.setPosition(320, 240);
     below.toBack();
     text("boxes", "\U0010FFFD", 300, 280);
+    // Wider than its room even at the smallest size it may take.
+    text("cut", "Geschwindigkeit", 60, 300)->setRoom(60);
+    text("fits", "Tempo", 20, 330)->setRoom(200);
     ShellRig::settle();
     const QStringList faults = LayoutCheck{}.faults(rig.view->content());
     const std::string all = faults.join('\n').toStdString();
@@ -747,6 +761,8 @@ TEST(ShellLayout, TheCheckFindsEachKindOfFault) {
     EXPECT_TRUE(has("offEdge", "leaves the content area")) << all;
     EXPECT_TRUE(has("boxes", "cannot be drawn")) << all;
     EXPECT_TRUE(has("underPicture", "hidden under the picture 'backdrop'")) << all;
+    EXPECT_TRUE(has("cut", "is cut short")) << all;
+    EXPECT_FALSE(has("fits", "")) << "a room it fits in: " << all;
     EXPECT_FALSE(has("alone", "")) << all;
     EXPECT_FALSE(has("overPicture", "")) << "a picture drawn first is a backdrop: " << all;
 }
