@@ -1,6 +1,5 @@
-// The route screen: its hooks, the route chooser with the favourite roads, loading a route, the
-// elevation profile driving the level, the progress to "E N D", and the map and street pictures
-// with the rider.
+// The route screen: its hooks, loading a route (the chooser is in mapsChooser.cpp), the elevation
+// profile driving the level, the progress to "E N D", and the map and street pictures with the rider.
 
 #include "scene/maps.h"
 
@@ -19,6 +18,7 @@
 #include "route/Path.h"
 #include "route/Route.h"
 #include "scene/ScreenServices.h"
+#include "scene/mapsChooser.h"
 
 namespace fs = std::filesystem;
 
@@ -57,10 +57,6 @@ bool isPictureName(std::string_view name) {
 
 namespace {
 
-constexpr const char* kRoadsList = "ROADS_LIST";
-constexpr const char* kRoadName = "ROAD_NAME_FIELD";
-constexpr const char* kAddedAlert = "ADD_ROAD_SUCCESS_ALERT";
-constexpr const char* kEditRoads = "EDIT_ROADS_BTN";
 constexpr std::int64_t kDownloadMs = 1000;
 // The console counts whole kilometres (or miles) in one byte: it stops at 255.99.
 constexpr double kConsoleCeiling = 255.99;
@@ -74,7 +70,6 @@ struct Ride {
     std::vector<int> profile;
     std::vector<double> heights;  // metres, one per step along the route
     double step = 1;              // km between elevation samples; 1 until the reply is in
-    std::string routeText;
     bool ended = false;
     bool street = false;  // the street-view switch's `show`
     // The ride's own distance in the dashboard's unit, kept across the console's one-byte wrap, and
@@ -83,9 +78,8 @@ struct Ride {
     std::int64_t lastReadingMs = 0;
 
     engine::Group *view = nullptr, *mapLayer = nullptr, *riderLayer = nullptr, *streetLayer = nullptr,
-                  *controlsLayer = nullptr, *chooser = nullptr, *heading = nullptr, *noRoads = nullptr;
-    engine::Image *streetSwitch = nullptr, *addButton = nullptr;
-    engine::Text* nameLabel = nullptr;
+                  *controlsLayer = nullptr;
+    engine::Image* streetSwitch = nullptr;
     engine::Sprite* rider = nullptr;
     engine::LedText* sumdistance = nullptr;
     engine::Group* heightsView = nullptr;  // the route's heights with the rider's place on them
@@ -112,18 +106,13 @@ class MapsScene final : public engine::Scene {
 
   private:
     void buildLayers();
-    void buildChooser();
     void setMapData(const std::string& json);
     void loadRoute(const std::string& json);
     void requestElevations();
     void showRouteLength();
     void buildProfile();
     void moveProfileDot();
-    void removeChooser();
-    void showRoadCount();
     double ownDistance(double reading);
-    void removeNameField();
-    void keepFavourite();
     void sendStartCommand();
     void readDistance(const ByteList& bytes);
     void showEnd();
@@ -142,6 +131,7 @@ class MapsScene final : public engine::Scene {
     ScreenServices& app_;
     maps::Services services_;
     std::shared_ptr<Ride> ride_ = std::make_shared<Ride>();
+    std::unique_ptr<MapsChooser> chooser_;
 };
 
 void MapsScene::create(engine::Group& view) {
@@ -164,7 +154,10 @@ void MapsScene::create(engine::Group& view) {
         b->setVisible(false);
     }
     buildLayers();
-    buildChooser();
+    chooser_ = std::make_unique<MapsChooser>(
+        MapsChooser::Deps{app_.stage.widgets(), app_.strings, app_.db, s, app_.loop, app_.bridge, app_.play,
+                          [this](const std::string& json) { loadRoute(json); }});
+    chooser_->build(*app_.play.ui.pauseGroup);
     app_.play.modeReady();
 
     // The slider of the channel the route drives is out of the user's reach.
@@ -231,122 +224,8 @@ void MapsScene::buildLayers() {
     });
 }
 
-void MapsScene::buildChooser() {
-    const auto& s = app_.state;
-    const double w = s.screenW, h = s.screenH;
-    auto& pause = *app_.play.ui.pauseGroup;
-    auto& r = *ride_;
-    r.chooser = &pause.addGroup("mapChooser");
-    auto& backdrop = r.chooser->addRect(w, h);
-    backdrop.setName("mapChooserBackdrop");
-    backdrop.setFill({0, 0, 0, 1});
-    backdrop.setPosition(w / 2, h / 2);
-    backdrop.addTouch([](const engine::TouchEvent&) { return true; });
-    backdrop.addTap([](const engine::TapEvent&) { return true; });
-
-    auto& showMap = r.chooser->addImage("images/map/showMap.png");
-    showMap.setName("showMapBtn");
-    showMap.setPosition(w * 0.25, h * 0.5);
-    showMap.addTap([this](const engine::TapEvent&) {
-        if (app_.state.canTouch) app_.bridge.showMap();
-        return true;
-    });
-    auto text = [this](const char* key) { return app_.strings.str(key).value_or(key); };
-    auto& hint = r.chooser->addText({.text = text("showmaphint"), .size = 15, .width = w * 0.38});
-    hint.setName("showMapHint");
-    hint.setPosition(w * 0.25, h * 0.5 + 52);
-
-    const double listLeft = w * 0.47, listTop = h * 0.24;
-    r.heading = &r.chooser->addGroup("favoritesHeading");
-    for (int i = 0; i < 3; ++i) {
-        auto& star = r.heading->addImage("images/map/favoritesRoad.png");
-        // Centred on what the edit button leaves of the list's width.
-        star.setPosition(listLeft + (w / 2 - 90) / 2 + (i - 1) * 36, listTop - 20);
-    }
-
-    auto& list = app_.stage.widgets().list(
-        {.name = kRoadsList,
-         .left = listLeft,
-         .top = listTop,
-         .width = w / 2,
-         .height = h * 0.68,
-         .fontSize = 16,
-         .scrollBar = true,
-         .finishLabel = app_.strings.text("quitEditing"),
-         .onChoose = app_.play.guard([this](const engine::ListRow& row, int) {
-             if (!app_.state.canTouch) return;
-             // Loading removes the list, so not from inside its own
-             // callback.
-             app_.loop.after(0, app_.play.guard([this, json = row.desc.data] { loadRoute(json); }));
-         }),
-         .onDelete = [this](const engine::ListRow& row, int) {
-             app_.db.deleteMapRoad(row.desc.id);
-             app_.play.guard([this] { showRoadCount(); })();
-         }});
-    for (const auto& road : app_.db.mapRoads())
-        list.addRow({.text = road.name, .icon = "images/map/road.png", .id = road.id, .data = road.jsonData});
-    // Nothing switched the list into editing mode: its button does, and ends it again.
-    app_.stage.widgets().button({.name = kEditRoads,
-                                 .theme = "theme_3",
-                                 .label = text("editroads"),
-                                 .x = listLeft + w / 2 - 42,
-                                 .y = listTop - 20,
-                                 .width = 84,
-                                 .height = 28,
-                                 .fontSize = 14,
-                                 .host = r.chooser,
-                                 .onRelease = [this] {
-                                     auto* l = app_.stage.widgets().get<engine::List>(kRoadsList);
-                                     if (l && app_.state.canTouch) l->setEditing(!l->editing());
-                                 }});
-    // In place of an empty list, what it is for.
-    r.noRoads = &r.chooser->addGroup("noRoads");
-    auto& panel = r.noRoads->addRect(w / 2, h * 0.68);
-    panel.setName("noRoadsPanel");
-    panel.setFill({0.11f, 0.145f, 0.192f, 1});
-    panel.setPosition(listLeft + w / 4, listTop + h * 0.34);
-    auto& empty = r.noRoads->addText({.text = text("noroads"), .size = 16, .width = w / 2 - 32});
-    empty.setName("noRoadsText");
-    empty.setPosition(listLeft + w / 4, listTop + h * 0.34);
-    showRoadCount();
-
-    app_.stage.widgets().textField({.name = kRoadName,
-                                    .x = w * 0.45,
-                                    .y = h * 0.4,
-                                    .width = w * 0.4,
-                                    .height = 30,
-                                    .returnKey = "done",
-                                    .centred = true});
-    app_.stage.widgets().find(kRoadName)->setVisible(false);
-    // Centred over the field, so it mirrors with it in a right-to-left language.
-    r.nameLabel = &pause.addText({.text = text("roadname"), .size = 15, .room = w * 0.4});
-    r.nameLabel->setName("roadNameLabel");
-    r.nameLabel->setPosition(w * 0.45, h * 0.4 - 28);
-    r.nameLabel->setVisible(false);
-    r.addButton = &pause.addImage("images/map/favoritesRoadAdd.png");
-    r.addButton->setName("addRoadBtn");
-    r.addButton->setPosition(w * 0.45 + w * 0.2 + 30, h * 0.4);
-    r.addButton->setVisible(false);
-    r.addButton->addTap([this](const engine::TapEvent&) {
-        keepFavourite();
-        return true;
-    });
-}
-
-void MapsScene::showRoadCount() {
-    auto& w = app_.stage.widgets();
-    const auto* list = w.get<engine::List>(kRoadsList);
-    const bool any = list && list->size() > 0;
-    if (auto* l = w.find(kRoadsList)) l->setVisible(any);
-    if (auto* b = w.find(kEditRoads)) b->setVisible(any);
-    if (ride_->noRoads) ride_->noRoads->setVisible(!any);
-}
-
 void MapsScene::setMapData(const std::string& json) {
-    ride_->routeText = json;
-    if (auto* field = app_.stage.widgets().find(kRoadName)) field->setVisible(true);
-    if (ride_->nameLabel) ride_->nameLabel->setVisible(true);
-    if (ride_->addButton) ride_->addButton->setVisible(true);
+    chooser_->offerToKeep(json);
     loadRoute(json);
 }
 
@@ -354,8 +233,6 @@ void MapsScene::loadRoute(const std::string& json) {
     auto& r = *ride_;
     auto& ui = app_.play.ui;
     for (engine::Image* b : {ui.gobackBtn, ui.startBtn, ui.restartBtn}) b->setVisible(true);
-    if (r.heading) r.heading->removeSelf();
-    r.heading = nullptr;
 
     std::string error;
     auto loaded = route::parseRoute(json, &error);
@@ -363,7 +240,7 @@ void MapsScene::loadRoute(const std::string& json) {
         app_.log.write(error);
         r.route = {};
         // Nothing loaded, so there is nothing to keep as a favourite either.
-        removeNameField();
+        chooser_->removeNameField();
     } else {
         r.route = std::move(*loaded);
         r.pictures = route::PicturePath(r.route);
@@ -373,7 +250,7 @@ void MapsScene::loadRoute(const std::string& json) {
         showRouteLength();
         download(Layer::map, r.pictures.overviewUrl(services_.base, services_.key));
     }
-    removeChooser();
+    chooser_->close();
 }
 
 void MapsScene::requestElevations() {
@@ -484,40 +361,10 @@ void MapsScene::showRouteLength() {
     unit.setPosition(right + 4, bottom + 6);
 }
 
-void MapsScene::removeChooser() {
-    app_.stage.widgets().destroy(kRoadsList);
-    app_.stage.widgets().destroy(kEditRoads);
-    if (ride_->chooser) ride_->chooser->removeSelf();
-    ride_->chooser = nullptr;
-}
-
-void MapsScene::removeNameField() {
-    app_.stage.widgets().destroy(kRoadName);
-    if (ride_->addButton) ride_->addButton->removeSelf();
-    ride_->addButton = nullptr;
-    if (ride_->nameLabel) ride_->nameLabel->removeSelf();
-    ride_->nameLabel = nullptr;
-}
-
-void MapsScene::keepFavourite() {
-    auto& s = app_.state;
-    if (!s.canTouch) return;
-    const auto* field = app_.stage.widgets().get<engine::TextField>(kRoadName);
-    app_.db.insertMapRoad(ride_->routeText, field ? field->text() : std::string());
-    removeNameField();
-    s.canTouch = false;
-    app_.stage.widgets().window({.name = kAddedAlert,
-                                 .width = s.screenW / 2,
-                                 .title = app_.strings.str("successTitle").value_or("Success"),
-                                 .text = app_.strings.str("addfavoritesuccess").value_or(""),
-                                 .buttons = {app_.strings.text("okay")},
-                                 .onButton = [&s](int) { s.canTouch = true; }});
-}
-
 void MapsScene::sendStartCommand() {
     auto& s = app_.state;
     auto& bt = app_.bluetooth;
-    removeNameField();
+    chooser_->removeNameField();
     // The first push after the start is the route's first level; the mapper starts from where the
     // console is and moves on from the next second.
     if (ride_->follower) {
@@ -712,10 +559,7 @@ void MapsScene::toggleStreet() {
 
 void MapsScene::destroy() {
     auto& r = *ride_;
-    auto& w = app_.stage.widgets();
-    w.destroy(kRoadsList);
-    w.destroy(kEditRoads);
-    w.destroy(kRoadName);
+    if (chooser_) chooser_->destroy();
     for (engine::HttpId id : r.pending) services_.http.cancel(id);
     r.pending.clear();
     if (r.elevation) services_.http.cancel(r.elevation);

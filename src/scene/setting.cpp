@@ -14,6 +14,7 @@
 #include "plugins/disconnect.h"
 #include "plugins/tools.h"
 #include "scene/ScreenServices.h"
+#include "scene/settingLogin.h"
 #include "scene/settingPlatforms.h"
 
 namespace setting {
@@ -52,20 +53,16 @@ constexpr const char* kLoginButton = "btnShowLoginForm";
 constexpr const char* kUnits = "btnunitChanger";
 constexpr const char* kSex = "sexChanger";
 constexpr const char* kNickname = "TXT_NICKNAME";
-constexpr const char* kLoginName = "TXT_LOGIN_NAME";
-constexpr const char* kLoginPassword = "TXT_LOGIN_PASSWORD";
 constexpr const char* kLock = "WIN_LOCK";
 constexpr const char* kActiveTheme = "theme_8";
 constexpr const char* kNormalTheme = "theme_3";
 constexpr const char* kLcdFace = "DSEG7 Classic";  // the settings values' face, as the set-points'
 
 // The widgets the screen makes, removed by name when it goes.
-constexpr const char* kWidgets[] = {kConnect,          kLoginButton,     kUnits,         kSex,
-                                    kNickname,         kLoginName,       kLoginPassword, "btnAge",
-                                    "btnmhigh",        "btnmweight",     "btnimhigh",    "btnimweight",
-                                    "btnLogin",        "btnLoginCancel", "BLE_CHK",      "btnTrainingApps",
-                                    "LIST_USER",       "DEL_ALERT",      "ADD_ALERT",    "DEL_SUCCESS_ALERT",
-                                    "LOGIN_FAIL_ALERT"};
+constexpr const char* kWidgets[] = {kConnect,    kLoginButton,  kUnits,      kSex,
+                                    kNickname,   "btnAge",      "btnmhigh",  "btnmweight",
+                                    "btnimhigh", "btnimweight", "BLE_CHK",   "btnTrainingApps",
+                                    "LIST_USER", "DEL_ALERT",   "ADD_ALERT", "DEL_SUCCESS_ALERT"};
 
 struct Services {
     AppState& state;
@@ -119,7 +116,6 @@ class SettingScene final : public engine::Scene {
 
     void buildProfileRow(engine::Group& view);
     void buildMeasures(engine::Group& view);
-    void buildLoginForm(engine::Group& view);
     engine::Text& valueText(engine::Group& group, double x, double y);
     void unitLabel(engine::Group& group, std::string_view text, double x, double y);
 
@@ -130,10 +126,7 @@ class SettingScene final : public engine::Scene {
     void askLogout();
     void connectReleased();
     void loginButtonReleased();
-    void showLoginForm(bool open);
     void showScreenWidgets(bool shown);
-    void login();
-    void loginFailed();
 
     void setmhigh(int cm);
     void setimhigh(int inches);
@@ -142,7 +135,7 @@ class SettingScene final : public engine::Scene {
     void setAge(int age, bool released);
 
     Services s_;
-    // The screen's timers, hooks, questions and the login's reply may outlive it.
+    // The screen's timers, hooks and questions may outlive it.
     engine::Lifetime visit_;
     bool lockShown_ = false;  // WIN_LOCK is this screen's
     engine::TimerId lockTimer_ = 0;
@@ -152,8 +145,8 @@ class SettingScene final : public engine::Scene {
 
     engine::Text *ageText_ = nullptr, *mhighText_ = nullptr, *mweightText_ = nullptr, *imhighText_ = nullptr,
                  *imweightText_ = nullptr;
-    engine::Group *metricGroup_ = nullptr, *imperialGroup_ = nullptr, *loginForm_ = nullptr;
-    engine::Text* loginMessage_ = nullptr;
+    engine::Group *metricGroup_ = nullptr, *imperialGroup_ = nullptr;
+    std::unique_ptr<SettingLogin> login_;
     std::unique_ptr<SettingPlatforms> platforms_;
 };
 
@@ -186,12 +179,19 @@ void SettingScene::create(engine::Group& view) {
                       .height = 32,
                       .fontSize = 14,
                       .onRelease = [this] { s_.ui.gotoScene("scene.bridgeSetting"); }});
-    buildLoginForm(view);
+    // While a form is over the screen, the screen's widgets are hidden and its touches ignored.
+    const auto formOpened = [this](bool open) {
+        showScreenWidgets(!open);
+        s_.state.canTouch = !open;
+    };
+    login_ = std::make_unique<SettingLogin>(
+        SettingLogin::Deps{widgets(), s_.strings, s_.cloud, s_.state, formOpened, [this] {
+                               reload();
+                               showValues();
+                           }});
+    login_->build(view);
     platforms_ = std::make_unique<SettingPlatforms>(SettingPlatforms::Deps{
-        widgets(), s_.strings, s_.uploads, s_.browser, st.screenW, st.screenH, [this](bool open) {
-            showScreenWidgets(!open);
-            s_.state.canTouch = !open;
-        }});
+        widgets(), s_.strings, s_.uploads, s_.browser, st.screenW, st.screenH, formOpened});
     platforms_->build(view, st.screenW - 84, st.screenH * 0.84, 156);
     s_.hooks.refreshBtnConnect = RefreshHook{this, visit_.guard([this] { refreshBtnConnect(); })};
 
@@ -233,11 +233,12 @@ void SettingScene::destroy() {
     if (lockShown_) widgets().destroy(kLock);
     visit_.end();
     for (const char* name : kWidgets) widgets().destroy(name);
+    if (login_) login_->destroy();
+    login_.reset();
     if (platforms_) platforms_->destroy();
     platforms_.reset();
     ageText_ = mhighText_ = mweightText_ = imhighText_ = imweightText_ = nullptr;
-    metricGroup_ = imperialGroup_ = loginForm_ = nullptr;
-    loginMessage_ = nullptr;
+    metricGroup_ = imperialGroup_ = nullptr;
 }
 
 // --- working copies ---------------------------------------------------------------------------
@@ -478,69 +479,6 @@ void SettingScene::buildMeasures(engine::Group& view) {
                        .onPress = [this](int index) { user_.sex = index; }});
 }
 
-void SettingScene::buildLoginForm(engine::Group& view) {
-    const auto& st = s_.state;
-    loginForm_ = &view.addGroup("loginForm");
-    auto& shade = loginForm_->addRect(st.screenW, st.screenH);
-    shade.setName("loginShade");
-    shade.setFill({0, 0, 0, 0.8f});
-    shade.setPosition(st.screenW / 2, st.screenH / 2);
-    shade.addTouch([](const engine::TouchEvent&) { return true; });
-    shade.addTap([](const engine::TapEvent&) { return true; });
-    const double cx = st.screenW / 2, cy = st.screenH / 2;
-    // Each field with its label on its left and a hint inside while it is empty.
-    struct Field {
-        const char* name;
-        double y;
-        bool secure;
-        const char *label, *hint;
-    };
-    const Field fields[] = {{kLoginName, cy - 60, false, "loginNameLabel", "loginNameHint"},
-                            {kLoginPassword, cy - 20, true, "loginPasswordLabel", "loginPasswordHint"}};
-    for (const Field& f : fields) {
-        widgets().textField({.name = f.name,
-                             .x = cx + 40,
-                             .y = f.y,
-                             .width = 180,
-                             .height = 30,
-                             .placeholder = str(f.hint),
-                             .secure = f.secure,
-                             .returnKey = "done",
-                             .centred = true,
-                             .host = loginForm_});
-        auto& label = loginForm_->addText(
-            {.text = str(f.label), .size = 15, .align = engine::Align::Right, .room = cx - 50 - 20});
-        label.setName(std::string(f.label));
-        label.setAnchor(1, 0.5);
-        label.setPosition(cx - 56, f.y);
-    }
-    // Why nothing happened, when the service did not answer.
-    loginMessage_ = &loginForm_->addText({.text = "", .size = 13, .width = st.screenW * 0.8});
-    loginMessage_->setName("loginMessage");
-    loginMessage_->setFill({1, 0.64f, 0.47f, 1});
-    loginMessage_->setPosition(cx, cy + 72);
-    widgets().button({.name = "btnLogin",
-                      .label = str("login"),
-                      .x = cx - 64,
-                      .y = cy + 34,
-                      .width = 112,
-                      .height = 34,
-                      .host = loginForm_,
-                      .onRelease = [this] { login(); }});
-    widgets().button({.name = "btnLoginCancel",
-                      .label = str("cancel"),
-                      .x = cx + 64,
-                      .y = cy + 34,
-                      .width = 112,
-                      .height = 34,
-                      .host = loginForm_,
-                      .onRelease = [this] {
-                          if (auto* p = widgets().get<engine::TextField>(kLoginPassword)) p->setText("");
-                          showLoginForm(false);
-                      }});
-    loginForm_->setVisible(false);
-}
-
 // --- measures ---------------------------------------------------------------------------------
 
 void SettingScene::setAge(int age, bool released) {
@@ -669,10 +607,8 @@ void SettingScene::connectReleased() {
 }
 
 void SettingScene::loginButtonReleased() {
-    if (auto* password = widgets().get<engine::TextField>(kLoginPassword)) password->setText("");
     if (!s_.state.islogined) {
-        showLoginForm(true);
-        s_.state.canTouch = false;
+        login_->open();
         return;
     }
     askLogout();
@@ -701,59 +637,12 @@ void SettingScene::askLogout() {
                       }});
 }
 
-void SettingScene::showLoginForm(bool open) {
-    if (loginForm_) loginForm_->setVisible(open);
-    for (const char* name : {kLoginName, kLoginPassword})
-        if (auto* f = widgets().find(name)) f->setVisible(open);
-    showScreenWidgets(!open);
-    if (!open) s_.state.canTouch = true;
-}
-
 // Widgets lie above the screen's drawing, a form's shade included: a form hides them instead.
 void SettingScene::showScreenWidgets(bool shown) {
     for (const char* name :
          {kNickname, kConnect, kLoginButton, kUnits, kSex, "btnAge", "btnmhigh", "btnmweight", "btnimhigh",
           "btnimweight", "BLE_CHK", "btnTrainingApps", SettingPlatforms::kButton})
         if (auto* w = widgets().find(name)) w->setVisible(shown);
-}
-
-void SettingScene::login() {
-    auto* name = widgets().get<engine::TextField>(kLoginName);
-    auto* password = widgets().get<engine::TextField>(kLoginPassword);
-    if (!name || !password) return;
-    s_.state.canTouch = false;
-    if (loginMessage_) loginMessage_->setText("");
-    s_.cloud.login(name->text(), password->text(), visit_.guard([this](const LoginOutcome& outcome) {
-        switch (outcome.result) {
-            case LoginResult::Success:
-                if (auto* p = widgets().get<engine::TextField>(kLoginPassword)) p->setText("");
-                showLoginForm(false);
-                reload();
-                showValues();
-                break;
-            case LoginResult::Rejected:
-                loginFailed();
-                break;
-            case LoginResult::EmptyProfile:
-                break;  // the form stays open for another try or Cancel
-            case LoginResult::TransportFailure:
-                if (loginMessage_) loginMessage_->setText(str("loginUnreachable"));
-                break;
-        }
-    }));
-}
-
-void SettingScene::loginFailed() {
-    for (const char* name : {kLoginName, kLoginPassword})
-        if (auto* f = widgets().find(name)) f->setVisible(false);
-    widgets().window({.name = "LOGIN_FAIL_ALERT",
-                      .title = str("sorry"),
-                      .text = str("loginfail"),
-                      .buttons = {str("ok")},
-                      .onButton = visit_.guard([this](int) {
-                          for (const char* name : {kLoginName, kLoginPassword})
-                              if (auto* f = widgets().find(name)) f->setVisible(true);
-                      })});
 }
 
 }  // namespace
