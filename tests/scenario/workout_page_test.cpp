@@ -37,11 +37,11 @@ void openPage(WorkoutRig& rig, const History& row) {
     rig.advance(1500);
 }
 
-// A row with a per-second record of `samples`, straight into the database.
-History storeRecord(WorkoutRig& rig, const std::vector<exporting::Sample>& samples) {
+// A quick start's row straight into the database, with a per-second record of `samples` if any.
+History storeRow(WorkoutRig& rig, const std::string& seconds, const std::vector<exporting::Sample>& samples) {
     History h;
     h.programeName = "quick";
-    h.time = std::to_string(samples.size());
+    h.time = seconds;
     h.distance = "1";
     h.speed = "12";
     h.calories = "20";
@@ -49,7 +49,9 @@ History storeRecord(WorkoutRig& rig, const std::vector<exporting::Sample>& sampl
     const auto id = rig.app().db.insertHistory(h);
     EXPECT_TRUE(id);
     h.id = id.value_or(0);
-    EXPECT_TRUE(rig.app().db.insertSamples(h.id, exporting::packSamples(samples)));
+    if (!samples.empty()) {
+        EXPECT_TRUE(rig.app().db.insertSamples(h.id, exporting::packSamples(samples)));
+    }
     return h;
 }
 
@@ -113,7 +115,7 @@ TEST(WorkoutPage, AChartsLineSpansTheStoredReadingsWithinItsBox) {
             highest = std::max(highest, v * c.scale);
             samples.push_back(x);
         }
-        const History row = storeRecord(rig, samples);
+        const History row = storeRow(rig, std::to_string(samples.size()), samples);
         openPage(rig, row);
         ASSERT_EQ(rig.app().composer.currentKey(), "scene.workoutPage");
         const auto* line = dynamic_cast<const engine::Polyline*>(rig.find(std::string(c.chart) + "Line"));
@@ -185,17 +187,7 @@ TEST(WorkoutPage, OpensFromTheRowsChartIconWithTheStoredValues) {
 
 TEST(WorkoutPage, ARowWithoutALogSaysSo) {
     WorkoutRig rig;
-    History h;
-    h.programeName = "quick";
-    h.time = "120";
-    h.distance = "0.5";
-    h.speed = "15";
-    h.calories = "9";
-    h.currentUserId = "1";
-    const auto id = rig.app().db.insertHistory(h);
-    ASSERT_TRUE(id);
-    h.id = *id;
-    openPage(rig, h);
+    openPage(rig, storeRow(rig, "120", {}));
     EXPECT_EQ(rig.app().composer.currentKey(), "scene.workoutPage");
     EXPECT_EQ(rig.text("noReadings"), "No readings were kept for this workout.");
     EXPECT_EQ(rig.text("timeValue"), "00:02:00");

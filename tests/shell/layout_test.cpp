@@ -136,6 +136,10 @@ const Screen kScreens[] = {
     {"calendar", "linkAccount\nopen scene.calendar\nwait 1500"},
     {"workout page", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500"},
     {"workout page, route ride", "storeLongestRide\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500"},
+    // Ten hours of a slow walk in miles, the longest pace ("48:16 min/mile"); the page keeps the
+    // units it was opened in.
+    {"workout page, slow walk in miles",
+     "units 0\nstoreSlowest\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500\nunits 1\ncheck"},
     // A training app takes control and starts (its own quick start opens), then goes away.
     {"training app", "bridgeStart\nwait 7000\nlongest\ncheck running\nbridgeGone\nwait 1500\ncheck lost app"},
     // The settings' training apps section on both its pages, the bridge's longest status line shown,
@@ -370,6 +374,10 @@ class LayoutRig {
                 linkAccount();
             } else if (line == "storeLongest") {
                 storeLongest();
+            } else if (line == "storeSlowest") {
+                storeLongest({}, "20");
+            } else if (line.rfind("units ", 0) == 0) {
+                app.state.setting.isMetric = line == "units 1" ? 1 : 0;  // 1: metric
             } else if (line == "storeLongestRide") {
                 storeLongest("maps");
                 storeRideRecord();
@@ -477,10 +485,10 @@ class LayoutRig {
     }
 
     // A stored workout with the longest realistic values and program name, not yet uploaded.
-    void storeLongest(std::string program = {}) {
+    void storeLongest(std::string program = {}, std::string km = "99.99") {
         History h;
         h.programeName = !program.empty() ? program : app.state.device == "DEV_Treadmill" ? "trea_13" : "pro_15";
-        h.distance = "99.99";
+        h.distance = km;
         h.time = "35999";
         h.calories = "9999";
         h.speed = "19.96";
