@@ -17,8 +17,9 @@ namespace {
 
 constexpr double kKmToMiles = 0.621371192;
 constexpr double kMetresToFeet = 3.28083990;
-constexpr double kTop = 50;            // below the title bar
-constexpr double kBottom = 306;        // the totals' column
+constexpr double kTop = 50;                      // below the title bar
+constexpr double kBottom = 306;                  // the totals' column
+constexpr double kButtonW = 96, kButtonGap = 8;  // the export and upload buttons, at the bottom right
 constexpr double kChartsBottom = 290;  // the time axis' labels sit under the last chart, the buttons below
 constexpr double kRow = 16;            // a totals line
 constexpr double kLabelSize = 11;
@@ -90,7 +91,7 @@ double lineWidth(std::string_view text) {
         // Three-byte characters are the wide scripts (CJK, kana, Hangul), bar U+2000-U+2FFF's
         // punctuation and symbols.
         const bool wide = n >= 3 && !(n == 3 && c == 0xE2);
-        ems += wide ? 1.0 : 0.62;
+        ems += wide ? 1.0 : 0.58;
         i += n;
     }
     return ems * kLabelSize;
@@ -117,7 +118,7 @@ class WorkoutPageScene final : public engine::Scene {
     std::string str(std::string_view key) const { return s_.strings.str(key).value_or(std::string(key)); }
     std::vector<TotalLine> totalLines(const Shown& w) const;
     void totals(engine::Group& view, const Shown& w, const std::vector<TotalLine>& lines, double right);
-    void zoneBars(engine::Group& view, const Shown& w, double top, double right);
+    void zoneBars(engine::Group& view, const Shown& w, double top, double right, double bottom);
     void charts(engine::Group& view, const Shown& w, double left);
     void track(engine::Group& view, std::vector<engine::Vec2> points, double x, double y, double width,
                double height);
@@ -158,7 +159,7 @@ void WorkoutPageScene::create(engine::Group& view) {
     upload_ = std::make_unique<HistoryUpload>(HistoryUpload::Deps{
         s_.stage.widgets(), s_.uploads, s_.strings, [id = row->id] { return std::vector<std::int64_t>{id}; },
         s_.state.screenW, s_.state.screenH, "PAGE_UPLOAD_PLATFORM", "uploadChooseOne"});
-    upload_->build(s_.state.screenW - 8 - 2 * (96 + 8), s_.state.screenH - 14);
+    upload_->build(s_.state.screenW - 8 - 2 * (kButtonW + kButtonGap), s_.state.screenH - 14);
     Shown w;
     w.row = *row;
     // The per-second record where the row has one; rows stored before it have their five-second log.
@@ -235,18 +236,21 @@ void WorkoutPageScene::totals(engine::Group& view, const Shown& w, const std::ve
         }
         y += kRow;
     }
-    if (w.totals.topHeart) zoneBars(view, w, y + 6, right);
+    // A column that reaches the buttons' row keeps its zones above it.
+    const double buttonsLeft = s_.state.screenW - 8 - 3 * kButtonW - 2 * kButtonGap;
+    const double bottom = right + 4 > buttonsLeft ? s_.state.screenH - 30 : kBottom;
+    if (w.totals.topHeart) zoneBars(view, w, y + 6, right, bottom);
 }
 
-void WorkoutPageScene::zoneBars(engine::Group& view, const Shown& w, double top, double right) {
+void WorkoutPageScene::zoneBars(engine::Group& view, const Shown& w, double top, double right,
+                                double bottom) {
     const auto zones = secondsInZones(*w.series, w.age, w.totals.seconds);
     const double most = std::max(1.0, *std::max_element(zones.begin(), zones.end()));
     // Room for the longest time at its drawn width: hours show only when a zone has them.
-    const bool hours = *std::max_element(zones.begin(), zones.end()) >= 3600;
-    const double timeRoom = lineWidth(hours ? "00:00:00" : "00:00") + 2;
+    const double timeRoom = lineWidth(most >= 3600 ? "00:00:00" : "00:00") + 2;
     const double left = 14, barLeft = left + 22, barRight = right - 4 - timeRoom - 4;
     label(view, "zonesTitle", str("heartZones"), left, top + 6, engine::Align::Left, right - left - 4, kDim);
-    const double room = std::max(0.0, (kBottom - (top + 16)) / 5);
+    const double room = std::max(0.0, (bottom - (top + 16)) / 5);
     const double step = std::min(18.0, room);
     for (std::size_t z = 0; z < zones.size(); ++z) {
         const double y = top + 16 + step * (static_cast<double>(z) + 0.5);
