@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The core's figures from the Google Benchmark programs: cost per console answer on the workout
 # screen, the heap of a ten-hour workout, the history search against raw SQLite, a start that
-# stores the workouts kept beside data.db, and a normal request's wait at the stand-ins under load.
-# screen, the heap of a ten-hour workout, the history search against raw SQLite, and route rides on
-# long files.
+# stores the workouts kept beside data.db, a normal request's wait at the stand-ins under load, the
+# exports and route rides of long workouts, the bridge, a strap, and a standard machine's client.
 #   bench/core.sh [BUILD_DIR]    prints rows for bench/run (see lib.sh), details on stderr
 set -uo pipefail
 build=${1:-build/release}
@@ -68,6 +67,7 @@ for r in BM_LoginBehindSlowClients:"cloud stand-in: a login behind 3,000 slow cl
   ms=$(echo "$out" | counter "${r%%:*}/iterations:1" ms)
   ms=$(awk -v v="$ms" 'BEGIN { if (v != "" && v >= 0) printf "%.0f", v }')
   row "${r#*:}" "${ms:-?} ms" "$ms" "<" 1000 "< 1 s"
+done
 # A ten-hour workout with every value reported, from data.db to the file's bytes.
 out=$("$build/export_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>&1)
 echo "$out" >&2
@@ -103,3 +103,18 @@ us=$(echo "$out" | counter BM_StrapPacketOnTheWorkout/iterations:2000 us_per_pac
 row "strap: one packet on the workout screen" "$(printf '%.2f us' "${us:-0}")" "$us" "<" 50 "< 50 us"
 ns=$(echo "$out" | counter BM_StrapFlood ns_per_packet)
 row "strap: a flood's packet beyond the pace" "$(printf '%.0f ns' "${ns:-0}")" "$ns" "<" 1000 "< 1 us"
+# A standard fitness machine: a data record that comes in two "more data" parts, at a machine's
+# pace and as the parts of a flood beyond it; and a whole workout on the demo smart bike. A phone
+# runs this code at a fifth of this machine's speed or worse, and its radio hands over a part every
+# 7.5 ms at most: the goals keep a record's parts under 1 % of a phone's core at that rate, a flood
+# far under it, and a workout (with the demo machine's own share) under 0.5 %.
+out=$("$build/machine_bench" 2>&1)
+echo "$out" >&2
+us=$(echo "$out" | counter BM_MachineRecordInParts/iterations:20000 us_per_record)
+row "machine: a data record in two parts (decoded, put together, checked)" "$(printf '%.2f us' "${us:-0}")" \
+  "$us" "<" 10 "< 10 us"
+ns=$(echo "$out" | counter BM_MachineFloodPart ns_per_part)
+row "machine: a flood's part beyond the pace" "$(printf '%.0f ns' "${ns:-0}")" "$ns" "<" 1000 "< 1 us"
+us=$(echo "$out" | counter BM_WorkoutOnTheDemoBike/iterations:3 us_per_workout_second)
+row "machine: a 30-minute workout on the demo bike, per second of it" "$(printf '%.1f us' "${us:-0}")" "$us" "<" \
+  1000 "< 1 ms"

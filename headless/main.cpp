@@ -22,6 +22,7 @@
 #include "ftms/DirCon.h"
 #include "platforms/StandInBrowser.h"
 #include "route/Route.h"
+#include "share/ShareOutbox.h"
 #include "strap/DemoStrap.h"
 
 #ifdef TRELVO_HAVE_IO
@@ -53,6 +54,7 @@ struct Options {
     bool help = false;
     ExportCommand exportCommand;  // which is set: export and leave
     std::string bridge;           // "", "dircon:PORT" or "ble": serve the training-app bridge (real time)
+    std::string shareOutbox;      // where a phone's share sheet puts what it is given
 };
 
 const char* kUsage =
@@ -60,7 +62,8 @@ const char* kUsage =
     "                                  tcp:HOST:PORT|dircon:HOST:PORT] [--data DIR]\n"
     "                       [--config FILE] [--time virtual|real] [--environment simulator]\n"
     "                       [--locale ll_RR] [--model TEXT] [--screen WxH] [--stand-ins] [--epoch SECONDS]\n"
-    "                       [--bridge dircon[:[HOST:]PORT]|ble] [--verbose]\n"
+    "                       [--bridge dircon[:[HOST:]PORT]|ble] [--platform-ui desktop|phone]\n"
+    "                       [--share-outbox DIR] [--verbose]\n"
     "                       [SCRIPT]\n"
     "       trelvo-headless --data DIR --export ID|all --format fit|tcx --out DIR\n";
 
@@ -98,19 +101,21 @@ std::optional<Options> parse(int argc, char** argv) {
             return true;
         };
         std::string screen;
-        if (a == "--console"       ? value(o.console)
-            : a == "--data"        ? value(o.data)
-            : a == "--config"      ? value(o.config)
-            : a == "--time"        ? value(o.time)
-            : a == "--environment" ? value(o.platform.environment)
-            : a == "--locale"      ? value(o.platform.locale)
-            : a == "--model"       ? value(o.platform.model)
-            : a == "--epoch"       ? value(o.epoch)
-            : a == "--export"      ? value(o.exportCommand.which)
-            : a == "--format"      ? value(o.exportCommand.format)
-            : a == "--out"         ? value(o.exportCommand.out)
-            : a == "--bridge"      ? value(o.bridge)
-                                   : false) {
+        if (a == "--console"        ? value(o.console)
+            : a == "--data"         ? value(o.data)
+            : a == "--config"       ? value(o.config)
+            : a == "--time"         ? value(o.time)
+            : a == "--environment"  ? value(o.platform.environment)
+            : a == "--locale"       ? value(o.platform.locale)
+            : a == "--model"        ? value(o.platform.model)
+            : a == "--epoch"        ? value(o.epoch)
+            : a == "--export"       ? value(o.exportCommand.which)
+            : a == "--format"       ? value(o.exportCommand.format)
+            : a == "--out"          ? value(o.exportCommand.out)
+            : a == "--bridge"       ? value(o.bridge)
+            : a == "--platform-ui"  ? value(o.platform.ui)
+            : a == "--share-outbox" ? value(o.shareOutbox)
+                                    : false) {
             continue;
         }
         if (a == "--screen" && value(screen)) {
@@ -132,6 +137,8 @@ std::optional<Options> parse(int argc, char** argv) {
     if (o.time.empty())
         o.time = o.console.rfind("tcp:", 0) == 0 || o.console.rfind("dircon:", 0) == 0 ? "real" : "virtual";
     if (o.time != "virtual" && o.time != "real") return {};
+    if (o.platform.ui != "desktop" && o.platform.ui != "phone") return {};
+    if (o.shareOutbox.empty() && !o.data.empty()) o.shareOutbox = o.data + "/outbox";
     return o;
 }
 
@@ -177,13 +184,26 @@ int runApp(const Options& o, const AppConfig& config, engine::Loop& loop, engine
         browser = std::make_unique<LoopbackSignIn>(
             [http](const std::string& url) { http->get(url, {}, [](const engine::HttpReply&) {}); });
 #endif
-    if (!browser && http) browser = std::make_unique<sim::StandInBrowser>(*http);
+    App* running = nullptr;
+    if (!browser && http) {
+        auto standIn = std::make_unique<sim::StandInBrowser>(*http);
+        // A phone's page sends the browser to the app's link, which the system hands the app.
+        if (o.platform.ui == "phone")
+            standIn->useAppLink(config.oauthAppLink, [&running](const std::string& link) {
+                if (running) running->uploads().oauth().appLink(link);
+            });
+        browser = std::move(standIn);
+    }
     AppEnv env{loop, clock, log, platform, bridge, o.data, config, http};
     env.signInBrowser = browser.get();
+    // A phone's exports go to its share sheet: here an outbox folder.
+    sim::ShareOutbox outbox(loop, o.shareOutbox);
+    if (o.platform.ui == "phone") env.shareSheet = &outbox;
     // The demo strap is there on every link: "strap demo" chooses it.
     sim::DemoStrap strap(loop);
     env.strapPort = &strap;
     App app(std::move(env));
+    running = &app;
     strap.onPacket = [&app](const ftms::Bytes& value) { app.heart.packet(value); };
     strap.onLost = [&app] { app.heart.linkLost(); };
     driver.strap = [&strap](std::string_view line) { return sim::applyStrapFault(line, strap); };

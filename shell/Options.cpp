@@ -37,7 +37,18 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString* error
     const QCommandLineOption oauthPlatform(
         QStringLiteral("oauth-platform-base"),
         QStringLiteral("The OAuth platform's base URL for this run (a stand-in's)."), QStringLiteral("URL"));
-    p.addOptions({data, config, assets, console, script, shot, env, maps, keyPlatform, oauthPlatform});
+    const QCommandLineOption platformUi(
+        QStringLiteral("platform-ui"),
+        QStringLiteral("The platform's ways: desktop (a folder dialog, the loopback sign-in) or phone (the "
+                       "share sheet, the app link)."),
+        QStringLiteral("desktop|phone"));
+    const QCommandLineOption shareOutbox(
+        QStringLiteral("share-outbox"),
+        QStringLiteral(
+            "Where the phone's share sheet puts files on a desktop (default: outbox beside the data)."),
+        QStringLiteral("DIR"));
+    p.addOptions({data, config, assets, console, script, shot, env, maps, keyPlatform, oauthPlatform,
+                  platformUi, shareOutbox});
     if (!p.parse(arguments)) {
         if (error) *error = p.errorText();
         return std::nullopt;
@@ -51,8 +62,14 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString* error
         }
         return std::nullopt;
     }
-    Options o{p.value(data), p.value(config), p.value(assets), p.value(console),     p.value(script),
-              p.value(shot), p.value(env),    p.value(maps),   p.value(keyPlatform), p.value(oauthPlatform)};
+    Options o{p.value(data),        p.value(config),        p.value(assets),     p.value(console),
+              p.value(script),      p.value(shot),          p.value(env),        p.value(maps),
+              p.value(keyPlatform), p.value(oauthPlatform), p.value(platformUi), p.value(shareOutbox)};
+    if (!o.platformUi.isEmpty() && o.platformUi != QLatin1String("desktop") &&
+        o.platformUi != QLatin1String("phone")) {
+        if (error) *error = QStringLiteral("--platform-ui takes desktop or phone");
+        return std::nullopt;
+    }
     if (!o.console.isEmpty() && !parseConsole(o.console)) {
         if (error)
             *error = QStringLiteral(

@@ -16,6 +16,8 @@ struct Options {
     QString mapsBase;           // --maps-base URL: for this run, instead of the settings file's
     QString keyPlatformBase;    // --key-platform-base URL, the same way
     QString oauthPlatformBase;  // --oauth-platform-base URL, the same way
+    QString platformUi;         // --platform-ui desktop|phone: the platform's ways (default: this system's)
+    QString shareOutbox;        // --share-outbox DIR: where a desktop's stand-in share sheet puts files
 };
 
 // Absent with a reason in *error for an unknown option or a missing value.

@@ -23,7 +23,8 @@ QSize desktopWindowSize(const QScreen* screen, double contentW, double contentH)
     return QSize(int(contentW * fit), int(contentH * fit));
 }
 
-engine::PlatformInfo platformInfo(const QScreen* screen, const std::string& environment) {
+engine::PlatformInfo platformInfo(const QScreen* screen, const std::string& environment,
+                                  const std::string& ui) {
     engine::PlatformInfo info;
 #if defined(Q_OS_IOS)
     info.model = iosDeviceModel();
@@ -45,5 +46,6 @@ engine::PlatformInfo platformInfo(const QScreen* screen, const std::string& envi
     }
     info.locale = QLocale::system().name().toStdString();
     if (!environment.empty()) info.environment = environment;
+    info.ui = !ui.empty() ? ui : runsOnPhone() ? "phone" : "desktop";
     return info;
 }

@@ -20,8 +20,10 @@ std::string iosDeviceModel();
 QSize desktopWindowSize(const QScreen* screen, double contentW, double contentH);
 
 // "Desktop" on desktop systems, the device kind on iOS, the product name on Android; the pixels of
-// the screen on phones, of the window on desktops.
-engine::PlatformInfo platformInfo(const QScreen* screen, const std::string& environment);
+// the screen on phones, of the window on desktops. ui: "desktop" or "phone" for this run; empty:
+// this system's.
+engine::PlatformInfo platformInfo(const QScreen* screen, const std::string& environment,
+                                  const std::string& ui = {});
 
 class ShellPlatform final : public engine::Platform {
   public:

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QThreadPool>
 #include <cstdio>
 #ifdef Q_OS_UNIX
@@ -17,6 +18,7 @@
 #endif
 
 #include "App.h"
+#include "AppLinks.h"
 #include "AppRun.h"
 #include "AssetStore.h"
 #include "BridgeTransports.h"
@@ -33,12 +35,14 @@
 #include "QtLoop.h"
 #include "RoutePicker.h"
 #include "Settings.h"
+#include "ShareSheet.h"
 #include "ShellPlatform.h"
 #include "ShellView.h"
 #include "StrapLink.h"
 #include "TcpLink.h"
 #include "engine/Clock.h"
 #include "engine/Widgets.h"
+#include "upload/AppLinkBrowser.h"
 
 namespace {
 
@@ -108,20 +112,39 @@ int main(int argc, char** argv) {
 
     QtLoop loop;
     engine::SystemClock clock;
-    ShellPlatform platform(platformInfo(qapp.primaryScreen(), options->environment.toStdString()));
+    ShellPlatform platform(platformInfo(qapp.primaryScreen(), options->environment.toStdString(),
+                                        options->platformUi.toStdString()));
+    const bool phone = platform.info().ui == "phone";
     ConsoleLinks links;
     links.trace = sink;
     QtHttp http;
     FolderDialog folders;
-    // The OAuth platform's page opens in the system browser, which it sends back to 127.0.0.1.
+    // The OAuth platform's page opens in the system browser, which it sends back to 127.0.0.1 on a
+    // desktop, and to the app's link on a phone (handed over by the system through AppLinks).
     LoopbackSignIn signIn([](const std::string& url) {
         QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::StrictMode));
     });
+    App* running = nullptr;
+    const std::string appLink = settings.app.oauthAppLink;
+    AppLinks appLinks(QUrl(QString::fromStdString(appLink)).scheme(), [&running](const std::string& link) {
+        if (running) running->uploads().oauth().appLink(link);
+    });
+    upload::AppLinkBrowser phoneSignIn(appLink,
+                                       [&appLinks](const std::string& url) { appLinks.openOutside(url); });
+    // A phone's exports go to its share sheet (an outbox folder on a desktop run as a phone).
+    const auto shareSheet = platformShareSheet(
+        loop, (options->shareOutbox.isEmpty() ? dataDir + QStringLiteral("/outbox") : options->shareOutbox)
+                  .toStdString());
     AppEnv env{loop, clock, log, platform, links, dataDir.toStdString(), settings.app, &http, {}, &folders};
-    env.signInBrowser = &signIn;
+    env.signInBrowser = phone ? static_cast<engine::SignInBrowser*>(&phoneSignIn) : &signIn;
+    if (phone) env.shareSheet = shareSheet.get();
+    // Phones clear their apps' caches when room runs short; the desktop keeps it beside the data.
+    if (runsOnPhone())
+        env.cacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString();
     StrapLinks straps(loop);
     env.strapPort = &straps;
     App app(std::move(env));
+    running = &app;
     straps.onPacket = [&app](const ftms::Bytes& value) { app.heart.packet(value); };
     straps.onLost = [&app] { app.heart.linkLost(); };
 

@@ -16,8 +16,10 @@
 #include "engine/NativeBridge.h"
 #include "engine/Platform.h"
 #include "engine/SecretStore.h"
+#include "engine/ShareSheet.h"
 #include "engine/SignInBrowser.h"
 #include "engine/Stage.h"
+#include "export/Exports.h"
 #include "hooks.h"
 #include "plugins/PlayDelegate.h"
 #include "plugins/UIBase.h"
@@ -47,6 +49,9 @@ struct AppEnv {
     engine::SecretStore* secrets = nullptr;
     engine::SignInBrowser* signInBrowser = nullptr;  // none: the OAuth platform cannot be signed in to
     strap::Port* strapPort = nullptr;                // none: no heart-rate strap is connected
+    // Where a phone's exports go (PlatformInfo::ui "phone"); none: into a folder as on a desktop.
+    engine::ShareSheet* shareSheet = nullptr;
+    std::string cacheDir;  // the app's cache folder; empty: "cache" beside data.db
 };
 
 class App {
@@ -84,6 +89,7 @@ class App {
     engine::NativeBridge& bridge() { return env_.bridge; }
     const AppEnv& env() const { return env_; }
     upload::Uploads& uploads() { return *uploads_; }
+    exporting::Exports& exports() { return *exports_; }
 
     AppState state;
     Hooks hooks;
@@ -108,6 +114,7 @@ class App {
     AppEnv env_;
     std::unique_ptr<engine::SecretStore> ownSecrets_;
     std::unique_ptr<upload::Uploads> uploads_;
+    std::unique_ptr<exporting::Exports> exports_;
     bool started_ = false;
     bool keyHandlerInstalled_ = false;
     bool eventHandlerInstalled_ = false;

@@ -56,7 +56,8 @@ std::optional<AppConfig> AppConfig::fromJson(std::string_view text, std::string*
                               {"mapsBase", &c.mapsBase},
                               {"keyPlatformBase", &c.keyPlatformBase},
                               {"oauthPlatformBase", &c.oauthPlatformBase},
-                              {"oauthClientId", &c.oauthClientId}}) {
+                              {"oauthClientId", &c.oauthClientId},
+                              {"oauthAppLink", &c.oauthAppLink}}) {
         if (!json.contains(key)) continue;
         if (!json[key].is_string()) return fail(std::string("\"") + key + "\" must be a text");
         *field = json[key].get<std::string>();
@@ -73,7 +74,8 @@ std::string AppConfig::toJson() const {
                           {"mapsBase", mapsBase},
                           {"keyPlatformBase", keyPlatformBase},
                           {"oauthPlatformBase", oauthPlatformBase},
-                          {"oauthClientId", oauthClientId}}
+                          {"oauthClientId", oauthClientId},
+                          {"oauthAppLink", oauthAppLink}}
                .dump(2) +
            "\n";
 }

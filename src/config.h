@@ -30,6 +30,8 @@ struct AppConfig {
     std::string keyPlatformBase = "http://127.0.0.1:8781/";
     std::string oauthPlatformBase = "http://127.0.0.1:8782/";
     std::string oauthClientId = "trelvo";
+    // Where the OAuth platform sends a phone back to the app (the redirect the app registers).
+    std::string oauthAppLink = "trelvo://oauth/callback";
 
     // Absent with a reason in *error when the text is not a JSON object of these keys.
     static std::optional<AppConfig> fromJson(std::string_view text, std::string* error = nullptr);

@@ -47,6 +47,13 @@ App::App(AppEnv env)
                                                                 db,
                                                                 env_.config,
                                                                 {}});
+    const std::string besideData = env_.dataDir.empty() ? std::string() : env_.dataDir + "/";
+    exports_ = std::make_unique<exporting::Exports>(exporting::Exports::Deps{
+        env_.loop, env_.log, db, env_.folderPicker, env_.shareSheet, env_.platform.info().ui == "phone",
+        besideData.empty() ? "" : besideData + "exports",
+        !env_.cacheDir.empty() ? env_.cacheDir
+        : besideData.empty()   ? ""
+                               : besideData + "cache"});
     hooks.uploadAfterWorkout = [this](std::int64_t historyId) {
         cloud.uploadAfterWorkout(
             [this](const std::string& title, const std::string& text) {

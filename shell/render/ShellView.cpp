@@ -159,9 +159,15 @@ ShellView::ShellView(engine::Stage& stage, Options options) : stage_(stage) {
 ShellView::~ShellView() {
     if (stage_.observer() == tee_.get()) stage_.setObserver(nullptr);
     stage_.setOpaqueLookup(nullptr);
-    // The window goes first and takes the items with it; the renderer then only forgets them.
-    engine_.reset();
+    // The scene graph deletes a picture's texture on the first frame after its picture was let go,
+    // and the picture cache lets go only of pictures no item shows: the items go first, then the
+    // cache, then one frame, or every texture still drawn would outlive the window (a leak at exit).
     renderer_.reset();
+    if (window_) {
+        window_->releaseResources();
+        window_->grabWindow();
+    }
+    engine_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The platform's dialog for choosing a folder (the desktop's file dialog). Phones would share the
-// files through their share sheet instead; that is not built here.
+// The platform's dialog for choosing a folder (the desktop's file dialog). Phones share the files
+// through their share sheet instead (ShareSheet).
 
 #include <functional>
 #include <optional>

@@ -11,6 +11,9 @@ struct PlatformInfo {
     int pixelHeight = 1080;
     std::string environment = "device";  // "simulator" for the development simulator
     std::string locale = "en_US";
+    // "phone": the platform's ways are a phone's (files leave through the share sheet, a sign-in
+    // comes back through an app link); "desktop" otherwise.
+    std::string ui = "desktop";
 };
 
 class Platform {

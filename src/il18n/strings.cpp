@@ -295,6 +295,10 @@ constexpr Entry kEntries[] = {
     {"machineRefused", "The machine did not take that setting."},
     {"machineControlLost", "The machine took control back. Trelvo asked for it again."},
     {"machineUnusable", "This machine gives no treadmill, bike or cross-trainer data that Trelvo can read."},
+    // exports through a phone's share sheet
+    {"shareFit", "Share FIT"},
+    {"shareTcx", "Share TCX"},
+    {"shareFailed", "Some workouts could not be shared."},
 };
 
 }  // namespace

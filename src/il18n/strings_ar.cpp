@@ -290,6 +290,10 @@ constexpr Entry kEntries[] = {
     {"machineRefused", "لم يقبل الجهاز هذا الإعداد."},
     {"machineControlLost", "استعاد الجهاز التحكم. طلبه Trelvo مرة أخرى."},
     {"machineUnusable", "لا يقدّم هذا الجهاز بيانات جهاز مشي أو دراجة أو مدرب بيضاوي يستطيع Trelvo قراءتها."},
+    // exports through a phone's share sheet
+    {"shareFit", "مشاركة FIT"},
+    {"shareTcx", "مشاركة TCX"},
+    {"shareFailed", "تعذرت مشاركة بعض التمارين."},
 };
 
 }  // namespace

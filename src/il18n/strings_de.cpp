@@ -309,6 +309,10 @@ constexpr Entry kEntries[] = {
     {"machineControlLost", "Das Gerät hat die Steuerung zurückgenommen. Trelvo hat erneut darum gebeten."},
     {"machineUnusable",
      "Dieses Gerät liefert keine Laufband-, Rad- oder Crosstrainer-Daten, die Trelvo lesen kann."},
+    // exports through a phone's share sheet
+    {"shareFit", "FIT teilen"},
+    {"shareTcx", "TCX teilen"},
+    {"shareFailed", "Einige Trainings konnten nicht geteilt werden."},
 };
 
 }  // namespace

@@ -305,6 +305,10 @@ constexpr Entry kEntries[] = {
     {"machineRefused", "La máquina no aceptó ese ajuste."},
     {"machineControlLost", "La máquina retomó el control. Trelvo lo ha pedido de nuevo."},
     {"machineUnusable", "Esta máquina no da datos de cinta, bici o elíptica que Trelvo pueda leer."},
+    // exports through a phone's share sheet
+    {"shareFit", "Compartir FIT"},
+    {"shareTcx", "Compartir TCX"},
+    {"shareFailed", "Algunos entrenamientos no se pudieron compartir."},
 };
 
 }  // namespace

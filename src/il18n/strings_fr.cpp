@@ -313,6 +313,10 @@ constexpr Entry kEntries[] = {
     {"machineControlLost", "L’appareil a repris la main. Trelvo l’a redemandée."},
     {"machineUnusable",
      "Cet appareil ne donne aucune donnée de tapis, de vélo ou d’elliptique lisible par Trelvo."},
+    // exports through a phone's share sheet
+    {"shareFit", "Partager en FIT"},
+    {"shareTcx", "Partager en TCX"},
+    {"shareFailed", "Certaines séances n'ont pas pu être partagées."},
 };
 
 }  // namespace

@@ -307,6 +307,10 @@ constexpr Entry kEntries[] = {
     {"machineControlLost", "L’attrezzo ha ripreso il controllo. Trelvo lo ha richiesto."},
     {"machineUnusable",
      "Questo attrezzo non fornisce dati di tapis, bici o ellittica che Trelvo possa leggere."},
+    // exports through a phone's share sheet
+    {"shareFit", "Condividi FIT"},
+    {"shareTcx", "Condividi TCX"},
+    {"shareFailed", "Alcuni allenamenti non sono stati condivisi."},
 };
 
 }  // namespace

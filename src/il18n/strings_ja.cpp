@@ -303,6 +303,10 @@ constexpr Entry kEntries[] = {
     {"machineControlLost", "機器が制御を取り戻しました。Trelvo は再度要求しました。"},
     {"machineUnusable",
      "この機器には Trelvo が読めるトレッドミル、バイク、クロストレーナーのデータがありません。"},
+    // exports through a phone's share sheet
+    {"shareFit", "FIT共有"},
+    {"shareTcx", "TCX共有"},
+    {"shareFailed", "一部のワークアウトを共有できませんでした。"},
 };
 
 }  // namespace

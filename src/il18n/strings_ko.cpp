@@ -296,6 +296,10 @@ constexpr Entry kEntries[] = {
     {"machineControlLost", "기구가 제어권을 되찾았습니다. Trelvo가 다시 요청했습니다."},
     {"machineUnusable",
      "이 기구는 Trelvo가 읽을 수 있는 트레드밀, 자전거, 크로스 트레이너 데이터를 주지 않습니다."},
+    // exports through a phone's share sheet
+    {"shareFit", "FIT 공유"},
+    {"shareTcx", "TCX 공유"},
+    {"shareFailed", "일부 운동을 공유하지 못했습니다."},
 };
 
 }  // namespace

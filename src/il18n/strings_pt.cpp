@@ -306,6 +306,10 @@ constexpr Entry kEntries[] = {
     {"machineControlLost", "O aparelho retomou o controlo. O Trelvo pediu-o de novo."},
     {"machineUnusable",
      "Este aparelho não dá dados de passadeira, bicicleta ou elíptica que o Trelvo possa ler."},
+    // exports through a phone's share sheet
+    {"shareFit", "Partilhar FIT"},
+    {"shareTcx", "Partilhar TCX"},
+    {"shareFailed", "Alguns treinos não puderam ser partilhados."},
 };
 
 }  // namespace

@@ -303,6 +303,10 @@ constexpr Entry kEntries[] = {
     {"machineControlLost", "Тренажёр забрал управление. Trelvo запросил его снова."},
     {"machineUnusable",
      "Этот тренажёр не даёт данных дорожки, велотренажёра или эллипса, которые Trelvo может прочесть."},
+    // exports through a phone's share sheet
+    {"shareFit", "Поделиться FIT"},
+    {"shareTcx", "Поделиться TCX"},
+    {"shareFailed", "Некоторыми тренировками не удалось поделиться."},
 };
 
 }  // namespace

@@ -291,6 +291,10 @@ constexpr Entry kEntries[] = {
     {"machineRefused", "器材未接受此设置。"},
     {"machineControlLost", "器材收回了控制权。Trelvo 已再次请求。"},
     {"machineUnusable", "此器材没有 Trelvo 可读取的跑步机、单车或椭圆机数据。"},
+    // exports through a phone's share sheet
+    {"shareFit", "分享 FIT"},
+    {"shareTcx", "分享 TCX"},
+    {"shareFailed", "部分运动无法分享。"},
 };
 
 }  // namespace

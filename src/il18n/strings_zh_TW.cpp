@@ -291,6 +291,10 @@ constexpr Entry kEntries[] = {
     {"machineRefused", "器材未接受此設定。"},
     {"machineControlLost", "器材收回了控制權。Trelvo 已再次請求。"},
     {"machineUnusable", "此器材沒有 Trelvo 可讀取的跑步機、單車或橢圓機資料。"},
+    // exports through a phone's share sheet
+    {"shareFit", "分享 FIT"},
+    {"shareTcx", "分享 TCX"},
+    {"shareFailed", "部分運動無法分享。"},
 };
 
 }  // namespace

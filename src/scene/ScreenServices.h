@@ -9,13 +9,13 @@
 #include "config.h"
 #include "engine/Clock.h"
 #include "engine/Composer.h"
-#include "engine/FolderPicker.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Loop.h"
 #include "engine/NativeBridge.h"
 #include "engine/SignInBrowser.h"
 #include "engine/Stage.h"
+#include "export/Exports.h"
 #include "hooks.h"
 #include "plugins/PlayDelegate.h"
 #include "plugins/UIBase.h"
@@ -46,9 +46,9 @@ struct ScreenServices {
     upload::Uploads& uploads;
     PlayDelegate& play;
     const AppConfig& config;
-    std::string dataDir;  // folder of data.db; empty for an in-memory database
-    std::string tempDir;  // the app's temporary folder; may be empty
-    engine::FolderPicker* folderPicker = nullptr;
+    std::string dataDir;                             // folder of data.db; empty for an in-memory database
+    std::string tempDir;                             // the app's temporary folder; may be empty
+    exporting::Exports& exports;                     // a folder or the share sheet, by the platform
     engine::SignInBrowser* signInBrowser = nullptr;  // none: the OAuth platform cannot be signed in to
     std::function<void()> followUserStrap;           // the current profile's strap, after a switch
 };

@@ -116,8 +116,7 @@ struct Services {
     const i18n::Strings& strings;
     UIBase& ui;
     Cloud& cloud;
-    engine::FolderPicker* folderPicker;
-    std::string exportFolder;  // where exports go without a picker
+    exporting::Exports& exports;
     upload::Uploads& uploads;
 };
 
@@ -202,8 +201,8 @@ void HistoryScene::create(engine::Group& view) {
         }
         return ids;
     };
-    export_ = std::make_unique<HistoryExport>(
-        HistoryExport::Deps{widgets(), s_.db, s_.strings, s_.folderPicker, s_.exportFolder, tickedIds});
+    export_ =
+        std::make_unique<HistoryExport>(HistoryExport::Deps{widgets(), s_.exports, s_.strings, tickedIds});
     export_->build(st.screenW * 0.985, st.screenH - 14);
     upload_ = std::make_unique<HistoryUpload>(
         HistoryUpload::Deps{widgets(), s_.uploads, s_.strings, tickedIds, st.screenW, st.screenH});
@@ -485,7 +484,6 @@ void HistoryScene::loopUploadSingleRecord() {
 }  // namespace
 
 std::unique_ptr<engine::Scene> makeHistoryScene(ScreenServices& app) {
-    return std::make_unique<HistoryScene>(
-        Services{app.state, app.stage, app.loop, app.clock, app.db, app.strings, app.ui, app.cloud,
-                 app.folderPicker, app.dataDir.empty() ? "" : app.dataDir + "/exports", app.uploads});
+    return std::make_unique<HistoryScene>(Services{app.state, app.stage, app.loop, app.clock, app.db,
+                                                   app.strings, app.ui, app.cloud, app.exports, app.uploads});
 }

@@ -1,7 +1,6 @@
 #include "scene/historyExport.h"
 
 #include "engine/NumberText.h"
-#include "plugins/database.h"
 
 namespace {
 constexpr double kWidth = 96, kHeight = 24;
@@ -16,16 +15,19 @@ std::string HistoryExport::str(const char* key) const {
 }
 
 void HistoryExport::build(double right, double y) {
+    const bool share = d_.exports.shares();
     double x = right - kWidth / 2;
     for (const auto format : {exporting::Format::Tcx, exporting::Format::Fit}) {
-        d_.widgets.button({.name = name(format),
-                           .label = str(format == exporting::Format::Fit ? "exportFit" : "exportTcx"),
-                           .x = x,
-                           .y = y,
-                           .width = kWidth,
-                           .height = kHeight,
-                           .fontSize = 11,
-                           .onRelease = [this, f = format] { start(f); }});
+        const bool fit = format == exporting::Format::Fit;
+        d_.widgets.button(
+            {.name = name(format),
+             .label = str(share ? (fit ? "shareFit" : "shareTcx") : (fit ? "exportFit" : "exportTcx")),
+             .x = x,
+             .y = y,
+             .width = kWidth,
+             .height = kHeight,
+             .fontSize = 11,
+             .onRelease = [this, format] { start(format); }});
         x -= kWidth + 8;
     }
 }
@@ -42,26 +44,29 @@ void HistoryExport::start(exporting::Format format) {
         d_.widgets.alert({.title = str("history"), .message = str("exportNothing"), .buttons = {str("ok")}});
         return;
     }
-    if (!d_.picker) {
-        write(format, ids, d_.fallbackFolder);
-        return;
-    }
-    d_.picker->chooseFolder(visit_.guard([this, format, ids](std::optional<std::string> folder) {
-        if (folder) write(format, ids, *folder);
-    }));
+    d_.exports.send(ids, format, visit_.guard([this](exporting::Exports::Sent s) { sent(s); }));
 }
 
-void HistoryExport::write(exporting::Format format, const std::vector<std::int64_t>& ids,
-                          const std::string& folder) {
+void HistoryExport::sent(const exporting::Exports::Sent& s) {
+    using End = exporting::Exports::Sent::End;
     std::string message;
-    if (folder.empty()) {
-        message = str("exportFailed");
-    } else {
-        const auto result = exporting::exportToFolder(d_.db, ids, format, folder);
-        message = str("exportDone") + ": " + engine::intText(static_cast<long long>(result.written.size())) +
-                  "\n" + folder;
-        if (!result.errors.empty()) message += "\n" + str("exportFailed");
-        for (const auto& why : result.errors) message += "\n" + why;
+    switch (s.end) {
+        case End::Cancelled:
+            return;
+        case End::Shared:
+            // The sheet was the answer; only rows that could not go are told.
+            if (s.errors.empty()) return;
+            message = str("shareFailed");
+            break;
+        case End::Written:
+            message =
+                str("exportDone") + ": " + engine::intText(static_cast<long long>(s.files)) + "\n" + s.folder;
+            if (!s.errors.empty()) message += "\n" + str("exportFailed");
+            break;
+        case End::Failed:
+            message = str(d_.exports.shares() ? "shareFailed" : "exportFailed");
+            break;
     }
+    for (const auto& why : s.errors) message += "\n" + why;
     d_.widgets.alert({.title = str("history"), .message = message, .buttons = {str("ok")}});
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The history screen's export: the ticked rows as FIT or TCX files, into a folder the platform's
-// dialog gives (or "exports" beside data.db where there is none), then one alert with the outcome.
+// The history screen's export: the ticked rows as FIT or TCX files, sent out the platform's way
+// (exporting::Exports: a folder, or the phone's share sheet), then an alert with the outcome where
+// the user needs one.
 
 #include <cstdint>
 #include <functional>
@@ -8,22 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/FolderPicker.h"
 #include "engine/Lifetime.h"
 #include "engine/Widgets.h"
-#include "export/Export.h"
+#include "export/Exports.h"
 #include "plugins/i18n.h"
-
-class Database;
 
 class HistoryExport {
   public:
     struct Deps {
         engine::Widgets& widgets;
-        Database& db;
+        exporting::Exports& exports;
         const i18n::Strings& strings;
-        engine::FolderPicker* picker;
-        std::string fallbackFolder;  // empty: none
         std::function<std::vector<std::int64_t>()> tickedIds;
         // The buttons' names begin with it: a screen coming in builds its own before the one going
         // out destroys its.
@@ -39,8 +35,8 @@ class HistoryExport {
     std::string str(const char* key) const;
     std::string name(exporting::Format format) const;
     void start(exporting::Format format);
-    void write(exporting::Format format, const std::vector<std::int64_t>& ids, const std::string& folder);
+    void sent(const exporting::Exports::Sent& sent);
 
     Deps d_;
-    engine::Lifetime visit_;  // the folder dialog may answer after the screen is gone
+    engine::Lifetime visit_;  // the folder dialog or the share sheet may answer after the screen is gone
 };

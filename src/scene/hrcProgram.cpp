@@ -78,7 +78,10 @@ void steerStep(ScreenServices& app, const std::shared_ptr<Program>& program) {
     if (!p.steer) return;
     app.loop.after(hrc::Steer::kStepMs, app.play.guard([&app, program] { steerStep(app, program); }));
     const auto& s = app.state;
-    if (!s.isStart || s.isPause || s.isEnd || !s.canReadDatas || !s.heart || *s.heart <= 0) return;
+    // The count-in is not the workout yet: no set-point moves before the polling runs.
+    const bool countingIn = app.play.built() && app.play.ui.counterGroup->visible();
+    if (!s.isStart || s.isPause || s.isEnd || !s.isCanLoopAskBT || countingIn) return;
+    if (!s.canReadDatas || !s.heart || *s.heart <= 0) return;
     // A treadmill steers what the program type says; other kinds the channel that sets their effort,
     // the one a route's slope drives.
     const auto& kind = device::traitsOf(s.device);

@@ -41,7 +41,7 @@ void defineScenes(App& app) {
                        .config = env.config,
                        .dataDir = env.dataDir,
                        .tempDir = env.tempDir,
-                       .folderPicker = env.folderPicker,
+                       .exports = app.exports(),
                        .signInBrowser = env.signInBrowser,
                        .followUserStrap = [&app] { app.followUserStrap(); }});
     c.define("scene.menu", [services] { return std::make_unique<MenuScene>(*services); });

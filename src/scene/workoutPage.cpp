@@ -41,8 +41,7 @@ struct Services {
     Database& db;
     const i18n::Strings& strings;
     UIBase& ui;
-    engine::FolderPicker* folderPicker;
-    std::string exportFolder;  // where exports go without a picker
+    exporting::Exports& exports;
     upload::Uploads& uploads;
 };
 
@@ -153,7 +152,7 @@ void WorkoutPageScene::create(engine::Group& view) {
     s_.ui.navbar(view, title, std::move(onBack));
     if (!row) return;
     export_ = std::make_unique<HistoryExport>(
-        HistoryExport::Deps{s_.stage.widgets(), s_.db, s_.strings, s_.folderPicker, s_.exportFolder,
+        HistoryExport::Deps{s_.stage.widgets(), s_.exports, s_.strings,
                             [id = row->id] { return std::vector<std::int64_t>{id}; }, "PAGE"});
     export_->build(s_.state.screenW - 8, s_.state.screenH - 14);
     upload_ = std::make_unique<HistoryUpload>(HistoryUpload::Deps{
@@ -431,6 +430,5 @@ void WorkoutPageScene::track(engine::Group& view, std::vector<engine::Vec2> poin
 
 std::unique_ptr<engine::Scene> makeWorkoutPageScene(ScreenServices& app) {
     return std::make_unique<WorkoutPageScene>(
-        Services{app.state, app.stage, app.db, app.strings, app.ui, app.folderPicker,
-                 app.dataDir.empty() ? "" : app.dataDir + "/exports", app.uploads});
+        Services{app.state, app.stage, app.db, app.strings, app.ui, app.exports, app.uploads});
 }

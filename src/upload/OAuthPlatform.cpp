@@ -45,10 +45,12 @@ struct OAuthPlatform::Call {
 };
 
 OAuthPlatform::OAuthPlatform(engine::Http& http, engine::Loop& loop, const engine::Clock& clock,
-                             engine::SecretStore& secrets, const AppConfig& config, RandomBytes random)
+                             engine::Log& log, engine::SecretStore& secrets, const AppConfig& config,
+                             RandomBytes random)
     : http_(http),
       loop_(loop),
       clock_(clock),
+      log_(log),
       secrets_(secrets),
       config_(config),
       random_(random ? std::move(random) : RandomBytes(systemRandom)) {}
@@ -85,6 +87,7 @@ void OAuthPlatform::signIn(engine::SignInBrowser& browser, std::function<void(Si
         return;
     }
     exchange->redirectUri = *redirect;
+    loggedRefusals_ = 0;
     exchange->timer = loop_.after(kSignInWaitMs, [this, alive = std::weak_ptr<bool>(alive_), weak] {
         if (alive.expired()) return;
         if (auto e = weak.lock(); e && e == exchange_) finishSignIn(SignIn::TimedOut);
@@ -148,6 +151,27 @@ void OAuthPlatform::arrived(const std::shared_ptr<Exchange>& exchange, const std
                                                                           : SignIn::Failed);
         },
         engine::Redirects::SameOrigin);
+}
+
+OAuthPlatform::Link OAuthPlatform::appLink(std::string_view link) {
+    const auto query = appLinkQuery(link, config_.oauthAppLink);
+    if (!query) return Link::NotOurs;
+    if (!exchange_ || exchange_->redirectUri != config_.oauthAppLink)
+        return refuseLink(1, "no sign-in is waiting for it");
+    const auto callback = callbackQuery(*query);
+    if (!callback) return refuseLink(2, "it is malformed");
+    // Another app may send the link too: only this request's state is its answer.
+    if (!sameText(callback->state, exchange_->state)) return refuseLink(4, "its state is another request's");
+    log_.write("sign-in: the platform's answer came back through the app link");
+    arrived(exchange_, *query);
+    return Link::Taken;
+}
+
+OAuthPlatform::Link OAuthPlatform::refuseLink(unsigned kind, const char* why) {
+    // Once a kind: a flood of links is not a flood of lines. The link itself may hold a code.
+    if (!(loggedRefusals_ & kind)) log_.write(std::string("sign-in: an app link was refused: ") + why);
+    loggedRefusals_ |= kind;
+    return Link::Refused;
 }
 
 bool OAuthPlatform::signedIn() {

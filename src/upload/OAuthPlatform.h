@@ -11,10 +11,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "config.h"
 #include "engine/Clock.h"
 #include "engine/Http.h"
+#include "engine/Log.h"
 #include "engine/Loop.h"
 #include "engine/SecretStore.h"
 #include "engine/SignInBrowser.h"
@@ -34,7 +36,7 @@ class OAuthPlatform {
     static constexpr std::int64_t kExpiryMarginS = 60;
 
     // random: none means the system's random device.
-    OAuthPlatform(engine::Http& http, engine::Loop& loop, const engine::Clock& clock,
+    OAuthPlatform(engine::Http& http, engine::Loop& loop, const engine::Clock& clock, engine::Log& log,
                   engine::SecretStore& secrets, const AppConfig& config, RandomBytes random = {});
     ~OAuthPlatform();
     OAuthPlatform(const OAuthPlatform&) = delete;
@@ -47,6 +49,13 @@ class OAuthPlatform {
     bool signingIn() const { return exchange_ != nullptr; }
     bool signedIn();
     void signOut();
+
+    // A link the system handed the app. NotOurs: not the platform's way back (config's
+    // oauthAppLink). Taken: the way back of the sign-in waiting for it, with its state. Refused: for
+    // no sign-in, malformed, or another request's state; the sign-in waiting (if any) goes on
+    // waiting, and each kind is logged once a sign-in, never with the code.
+    enum class Link { NotOurs, Taken, Refused };
+    Link appLink(std::string_view link);
 
     struct UploadRequest {
         std::string name;
@@ -68,6 +77,7 @@ class OAuthPlatform {
     using Answer = std::function<void(const engine::HttpReply* reply, Result without)>;
     void arrived(const std::shared_ptr<Exchange>& exchange, const std::string& query);
     void finishSignIn(SignIn result);
+    Link refuseLink(unsigned kind, const char* why);
     // fn gets a fresh access token, or absent with the reason.
     void withAccess(bool forceRefresh, std::function<void(std::optional<std::string>, Result)> fn);
     void authorised(std::shared_ptr<Call> call, bool retried, Answer answer);
@@ -77,10 +87,12 @@ class OAuthPlatform {
     engine::Http& http_;
     engine::Loop& loop_;
     const engine::Clock& clock_;
+    engine::Log& log_;
     engine::SecretStore& secrets_;
     const AppConfig& config_;
     RandomBytes random_;
     std::shared_ptr<Exchange> exchange_;
+    unsigned loggedRefusals_ = 0;  // bits: the kinds of refused app links logged since the last sign-in
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -171,6 +171,31 @@ std::optional<UploadStatus> uploadStatus(std::string_view body) {
     return s;
 }
 
+std::optional<Duplicate> duplicateOf(std::string_view refusal) {
+    if (refusal.size() > kMaxErrorBytes) return std::nullopt;
+    static constexpr std::string_view kWords = "duplicate of ";
+    const std::size_t at = refusal.find(kWords);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view rest = refusal.substr(at + kWords.size());
+    Duplicate d;
+    if (rest.substr(0, 7) == "upload ") {
+        rest.remove_prefix(7);
+    } else if (rest.substr(0, 9) == "activity ") {
+        d.of = Duplicate::Of::Activity;
+        rest.remove_prefix(9);
+    } else {
+        return std::nullopt;
+    }
+    // The id runs to the end or to a blank or full stop; it is a whole number.
+    const std::size_t end = std::min(rest.find_first_of(" ."), rest.size());
+    const std::string_view id = rest.substr(0, end);
+    if (id.empty() || id.size() > 19 ||
+        !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    d.id = std::string(id);
+    return d;
+}
+
 std::optional<Callback> callbackQuery(std::string_view query) {
     Callback c;
     std::size_t start = 0;
@@ -193,6 +218,28 @@ std::optional<Callback> callbackQuery(std::string_view query) {
     if (!c.error.empty()) return c;
     if (c.code.empty() || c.state.empty()) return std::nullopt;
     return c;
+}
+
+std::optional<std::string> appLinkQuery(std::string_view link, std::string_view redirect) {
+    if (link.size() > kMaxAppLinkBytes || redirect.empty()) return std::nullopt;
+    if (!std::all_of(link.begin(), link.end(), [](char c) { return c > 0x20 && c < 0x7f; }))
+        return std::nullopt;
+    link = link.substr(0, link.find('#'));
+    const std::size_t q = link.find('?');
+    if (q == std::string_view::npos) return std::nullopt;
+    const std::string_view base = link.substr(0, q);
+    // Scheme and host are the same in any case; the path is not.
+    const std::size_t hostEnd = [&redirect] {
+        const std::size_t start = redirect.find("://");
+        if (start == std::string_view::npos) return std::string_view::npos;
+        return std::min(redirect.find('/', start + 3), redirect.size());
+    }();
+    if (hostEnd == std::string_view::npos || base.size() != redirect.size()) return std::nullopt;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        if (i < hostEnd ? lower(base[i]) != lower(redirect[i]) : base[i] != redirect[i]) return std::nullopt;
+    }
+    return std::string(link.substr(q + 1));
 }
 
 std::optional<std::string> callbackRequestQuery(std::string_view line) {

@@ -43,6 +43,15 @@ struct UploadStatus {
 // The OAuth platform's answer to an upload or a poll of it.
 std::optional<UploadStatus> uploadStatus(std::string_view body);
 
+// A refusal whose words say the platform has the file already ("... duplicate of upload 12" or
+// "... duplicate of activity 345"): which one it names. Absent for any other refusal.
+struct Duplicate {
+    enum class Of { Upload, Activity };
+    Of of = Of::Upload;
+    std::string id;
+};
+std::optional<Duplicate> duplicateOf(std::string_view refusal);
+
 struct Callback {
     std::string code;
     std::string state;
@@ -51,6 +60,13 @@ struct Callback {
 // The query the platform sends the browser back with; absent when it carries neither a code and a
 // state nor an error.
 std::optional<Callback> callbackQuery(std::string_view query);
+
+// An app link the system handed the app (a phone's way back from a sign-in): the query of a link that
+// is redirect ("trelvo://oauth/callback", "https://HOST/PATH") with "?QUERY" after it, scheme and host
+// in any case, a fragment left out. Absent for any other link, one over kMaxAppLinkBytes, or one with
+// a blank or control character.
+inline constexpr std::size_t kMaxAppLinkBytes = 8 << 10;
+std::optional<std::string> appLinkQuery(std::string_view link, std::string_view redirect);
 
 // The loopback listener's request: the query of "GET /callback?QUERY HTTP/1.x" (the head's first
 // line, without its line end); absent for any other method, path or form.

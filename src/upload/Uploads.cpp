@@ -75,7 +75,7 @@ bool pasteable(const std::string& text, std::size_t limit) {
 Uploads::Uploads(Deps deps)
     : d_(std::move(deps)),
       key_(d_.http, d_.config),
-      oauth_(d_.http, d_.loop, d_.clock, d_.secrets, d_.config, d_.random) {}
+      oauth_(d_.http, d_.loop, d_.clock, d_.log, d_.secrets, d_.config, d_.random) {}
 
 Uploads::~Uploads() {
     *alive_ = false;
@@ -195,22 +195,42 @@ void Uploads::uploadToOAuth(std::int64_t id, std::function<void(Outcome)> done) 
     oauth_.send(request, [this, alive = std::weak_ptr<bool>(alive_), id, done = std::move(done)](
                              Outcome outcome, std::string uploadId) mutable {
         if (alive.expired()) return;
-        record(id, Platform::OAuth, outcome, uploadId);
         if (outcome.result == Result::Processing && !uploadId.empty()) {
+            record(id, Platform::OAuth, outcome, uploadId);
             pollOAuth(id, uploadId, std::move(done));
             return;
         }
-        done(std::move(outcome));
+        settleOAuth(id, uploadId, std::move(outcome), false, std::move(done));
     });
 }
 
-void Uploads::pollOAuth(std::int64_t id, const std::string& uploadId, std::function<void(Outcome)> done) {
-    oauth_.poll(uploadId, [this, alive = std::weak_ptr<bool>(alive_), id, uploadId,
-                           done = std::move(done)](Outcome outcome) {
+void Uploads::pollOAuth(std::int64_t id, const std::string& uploadId, std::function<void(Outcome)> done,
+                        bool followed) {
+    oauth_.poll(uploadId, [this, alive = std::weak_ptr<bool>(alive_), id, uploadId, followed,
+                           done = std::move(done)](Outcome outcome) mutable {
         if (alive.expired()) return;
-        record(id, Platform::OAuth, outcome, uploadId);
-        done(std::move(outcome));
+        settleOAuth(id, uploadId, std::move(outcome), followed, std::move(done));
     });
+}
+
+void Uploads::settleOAuth(std::int64_t id, const std::string& uploadId, Outcome outcome, bool followed,
+                          std::function<void(Outcome)> done) {
+    // Refused as a copy of what the platform has (the reply to an earlier send was lost): the row
+    // takes what became of that one, and nothing goes again. Followed once, so two uploads that name
+    // each other end.
+    if (outcome.result == Result::Refused && !followed) {
+        if (const auto dup = duplicateOf(outcome.reason)) {
+            if (dup->of == Duplicate::Of::Activity) {
+                outcome = {Result::Uploaded, dup->id, {}};
+            } else if (dup->id != uploadId) {
+                d_.db.setUpload(id, platformName(Platform::OAuth), {kPending, dup->id, {}});
+                pollOAuth(id, dup->id, std::move(done), true);
+                return;
+            }
+        }
+    }
+    record(id, Platform::OAuth, outcome, uploadId);
+    done(std::move(outcome));
 }
 
 }  // namespace upload

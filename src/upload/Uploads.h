@@ -68,7 +68,10 @@ class Uploads {
   private:
     void uploadToKey(std::int64_t id, std::function<void(Outcome)> done);
     void uploadToOAuth(std::int64_t id, std::function<void(Outcome)> done);
-    void pollOAuth(std::int64_t id, const std::string& uploadId, std::function<void(Outcome)> done);
+    void pollOAuth(std::int64_t id, const std::string& uploadId, std::function<void(Outcome)> done,
+                   bool followed = false);
+    void settleOAuth(std::int64_t id, const std::string& uploadId, Outcome outcome, bool followed,
+                     std::function<void(Outcome)> done);
     void record(std::int64_t id, Platform platform, const Outcome& outcome, const std::string& uploadId = {});
 
     Deps d_;

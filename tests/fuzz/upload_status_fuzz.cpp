@@ -1,5 +1,5 @@
 // The OAuth platform's answer to an upload and to each poll of it: one state, ids the app can keep,
-// and the platform's words without control characters.
+// the platform's words without control characters, and the upload or activity a duplicate names.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (s->error.size() > upload::kMaxErrorBytes) std::abort();
         for (const char c : s->error)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) std::abort();
+    }
+    // The refusal's words name what the platform has: a whole number, or nothing.
+    if (const auto d = upload::duplicateOf(text)) {
+        if (d->id.empty() || d->id.size() > 19) std::abort();
+        for (const char c : d->id)
+            if (c < '0' || c > '9') std::abort();
     }
     return 0;
 }

@@ -1,5 +1,5 @@
 // The history screen's export: ticked rows become FIT or TCX files in the folder the platform's
-// dialog gives, and one alert tells the outcome.
+// dialog gives, and one alert tells the outcome; on a phone they go to the share sheet instead.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "engine/Windows.h"
 #include "export/Samples.h"
 #include "formats/FitReader.h"
+#include "share/ShareOutbox.h"
 #include "support/FakeHttp.h"
 #include "support/TempDir.h"
 
@@ -34,9 +35,31 @@ struct PickedFolder final : engine::FolderPicker {
     int asked = 0;
 };
 
-class HistoryExportScreen : public ::testing::Test {
+engine::PlatformInfo platformOf(bool phone) {
+    engine::PlatformInfo info;
+    if (phone) info.ui = "phone";
+    return info;
+}
+
+class ExportScreen : public ::testing::Test {
   protected:
-    HistoryExportScreen() {
+    explicit ExportScreen(bool phone)
+        : platform(platformOf(phone)),
+          app(AppEnv{loop,
+                     clock,
+                     log,
+                     platform,
+                     bridge,
+                     "",
+                     {},
+                     &http,
+                     "",
+                     &picker,
+                     nullptr,
+                     nullptr,
+                     nullptr,
+                     &outbox,
+                     cache.str()}) {
         app.start();
         loop.advance(1000);
         History h;
@@ -99,8 +122,31 @@ class HistoryExportScreen : public ::testing::Test {
     FakeHttp http{loop};
     PickedFolder picker{loop};
     TempDir folder;
-    App app{AppEnv{loop, clock, log, platform, bridge, "", {}, &http, "", &picker}};
+    TempDir cache;
+    sim::ShareOutbox outbox{loop, (folder.path / "outbox").string()};
+    App app;
     std::int64_t withSamples = 0, fromDetail = 0;
+};
+
+class HistoryExportScreen : public ExportScreen {
+  protected:
+    HistoryExportScreen() : ExportScreen(false) {}
+};
+
+class PhoneExportScreen : public ExportScreen {
+  protected:
+    PhoneExportScreen() : ExportScreen(true) {}
+    std::vector<std::string> shared(int share) {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(folder.path / "outbox" / engine::intText(share)))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    bool cacheEmpty() {
+        const fs::path root = cache.path / "share";
+        return !fs::exists(root) || fs::is_empty(root);
+    }
 };
 
 TEST_F(HistoryExportScreen, NothingTickedSaysSoAndAsksForNoFolder) {
@@ -171,6 +217,57 @@ TEST_F(HistoryExportScreen, AWorkoutsPageExportsThatWorkout) {
         EXPECT_EQ(name.rfind("trelvo-" + engine::intText(withSamples) + "-", 0), 0u) << name;
     EXPECT_EQ(names[0].substr(names[0].size() - 4), ".fit");
     EXPECT_EQ(names[1].substr(names[1].size() - 4), ".tcx");
+}
+
+// On a phone the same buttons share: the files go to the share sheet from the app's cache, which is
+// empty again once the sheet is closed, and no folder is asked for.
+TEST_F(PhoneExportScreen, TickedRowsGoToTheShareSheetFromTheCache) {
+    ASSERT_EQ(widgets().get<engine::Button>("BTN_EXPORT_FIT")->label(), "Share FIT");
+    ASSERT_EQ(widgets().get<engine::Button>("BTN_EXPORT_TCX")->label(), "Share TCX");
+    exportAs("BTN_EXPORT_FIT");
+    EXPECT_EQ(alertText(), "Tick the workouts to export first.");
+    const auto alert = widgets().shownAlert();
+    ASSERT_TRUE(alert);
+    widgets().pressButton(*alert, 1);
+
+    tick(withSamples);
+    tick(fromDetail);
+    exportAs("BTN_EXPORT_FIT");
+    EXPECT_EQ(picker.asked, 0);
+    ASSERT_EQ(outbox.last.size(), 2u);
+    for (const auto& f : outbox.last) {
+        EXPECT_EQ(f.path.rfind((cache.path / "share").string() + "/", 0), 0u) << f.path;
+        EXPECT_EQ(f.mimeType, "application/octet-stream");
+    }
+    const auto names = shared(1);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].rfind("trelvo-" + engine::intText(withSamples) + "-", 0), 0u);
+    EXPECT_TRUE(cacheEmpty());
+    EXPECT_EQ(alertText(), "<no alert>") << "the sheet was the answer";
+
+    // Closed without sharing: nothing to tell, nothing left behind.
+    outbox.endNext(engine::ShareEnd::Cancelled);
+    exportAs("BTN_EXPORT_TCX");
+    EXPECT_EQ(outbox.last.at(0).mimeType, "application/xml");
+    EXPECT_FALSE(fs::exists(folder.path / "outbox" / "2"));
+    EXPECT_TRUE(cacheEmpty());
+    EXPECT_EQ(alertText(), "<no alert>");
+
+    // A sheet that fails says so.
+    outbox.endNext(engine::ShareEnd::Failed);
+    exportAs("BTN_EXPORT_TCX");
+    EXPECT_EQ(alertText(), "Some workouts could not be shared.");
+    EXPECT_TRUE(cacheEmpty());
+}
+
+TEST_F(PhoneExportScreen, RowsThatCannotGoAreToldBesideTheShare) {
+    tick(withSamples);
+    app.db.deleteHistory(fromDetail);
+    ASSERT_TRUE(widgets().toggle("DEL_CHK_" + engine::intText(fromDetail)));
+    exportAs("BTN_EXPORT_FIT");
+    ASSERT_EQ(shared(1).size(), 1u);
+    EXPECT_EQ(alertText(), "Some workouts could not be shared.\nworkout " + engine::intText(fromDetail) +
+                               " is not stored");
 }
 
 }  // namespace

@@ -5,101 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <random>
 #include <set>
 
-#include "App.h"
-#include "console/DemoBridge.h"
-#include "engine/Widgets.h"
-#include "maps/MapsService.h"
+#include "machine_rig.h"
 #include "plugins/profiles.h"
 #include "route/Route.h"
-#include "standin/InProcessHttp.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Ops = std::vector<std::string>;
-constexpr const char* kBase = "http://127.0.0.1:8781";
-
-fs::path freshFolder() {
-    std::random_device rd;
-    const fs::path p = fs::temp_directory_path() / ("trelvo-machine-test-" + std::to_string(rd()));
-    fs::create_directories(p);
-    return p;
-}
-
-AppConfig mapsConfig() {
-    AppConfig c;
-    c.mapsBase = kBase;
-    return c;
-}
-
-struct MachineRig {
-    explicit MachineRig(sim::MachineConfig machine)
-        : bridge(loop, std::move(machine)),
-          app(AppEnv{loop, clock, log, platform, bridge, "", mapsConfig(), &http, folder.string()}) {
-        http.add(kBase, [this](const sim::StandInRequest& r) {
-            const sim::MapsReply m = maps.handle(r.target);
-            return sim::StandInReply{m.status, m.body, m.contentType};
-        });
-        app.start();
-        loop.advance(1000);
-        bridge.machineConsole()->onNotice = [this](const ftms::Notice& n) { notices.push_back(n.key); };
-        bridge.connect();
-        loop.advance(2000);
-    }
-    ~MachineRig() {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
-
-    sim::DemoMachine& machine() { return *bridge.machine(); }
-    void advance(std::int64_t ms) { loop.advance(ms); }
-    void open(const std::string& key, std::optional<ProgramData> program = {}) {
-        app.state.programData = std::move(program);
-        app.state.calendarRunTime = 0;
-        app.hooks.refreshBtnConnect = [] {};
-        app.ui.gotoScene(key);
-        advance(1000);
-    }
-    void tap(const std::string& name) {
-        const engine::Node* n = app.stage.find(name);
-        ASSERT_NE(n, nullptr) << name;
-        const auto p = engine::toContent(*n);
-        app.stage.fingerTap(p.x, p.y);
-    }
-    bool slide(const std::string& name, double v) { return app.stage.widgets().slide(name, v); }
-    void startWorkout() {
-        tap("startBtn");
-        advance(4100);
-    }
-    // The ops written from `mark` on, as "op param" hex.
-    Ops opsFrom(std::size_t mark) {
-        const auto& all = bridge.machineConsole()->client().sent();
-        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end()};
-    }
-    std::size_t mark() { return bridge.machineConsole()->client().sent().size(); }
-    std::vector<History> history() {
-        return app.db.searchHistory(1, "0000-01-01 00:00:00", "9999-12-31 23:59:59");
-    }
-
-    engine::VirtualLoop loop;
-    engine::LoopClock clock{loop, 1798000000, 0};
-    engine::Log log;
-    sim::DemoBridge bridge;
-    engine::RecordingPlatform platform;
-    sim::MapsService maps;
-    sim::InProcessHttp http{loop, 20};
-    fs::path folder = freshFolder();
-    App app;
-    std::vector<std::string> notices;
-};
-
-double number(const std::string& text) {
-    return std::stod(text);
-}
+using machine_rig::MachineRig;
+using machine_rig::number;
+using Ops = machine_rig::Ops;
 
 TEST(StandardMachine, ConnectsAsItsKindAndTakesControl) {
     struct Case {

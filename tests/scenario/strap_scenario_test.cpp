@@ -101,6 +101,46 @@ TEST(StrapScenario, HeartRateProgramFollowsTheStrapNotTheConsole) {
     }
 }
 
+// The count-in is not the workout yet: nothing is steered until it is over, then the strap steers.
+TEST(StrapScenario, NothingIsSteeredDuringTheCountIn) {
+    struct Case {
+        const char* name;
+        sim::ConsoleConfig console;
+        const char* program;
+        const char* slider;
+        const char* pushPrefix;
+    };
+    const Case cases[] = {
+        {"treadmill, speed", sim::ConsoleConfig::treadmill(), "trea_hrc_interval", "SLIDER_SPEED", "D0"},
+        {"bike, resistance", sim::ConsoleConfig::bike(), "pro_hrc_interval", "SLIDER_INCLINE", "D2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StrapRig rig(c.console);
+        rig.sim.strap.setBpm(60);  // far below the band: every step would raise the set-point
+        rig.chooseDemo();
+        rig.advance(2000);
+        rig.openProgram("scene.hrcProgram", c.program, 7);
+        const double before = rig.slider(c.slider);
+        const auto at = rig.mark();
+        rig.tap("startBtn");
+        bool countedIn = false;
+        for (int ms = 100; ms <= 15'000; ms += 100) {
+            rig.advance(100);
+            if (!countedIn && rig.shown("counterGroup")) countedIn = true;
+            const bool started = countedIn && !rig.shown("counterGroup") && rig.state().isCanLoopAskBT;
+            if (started) break;
+            ASSERT_EQ(rig.slider(c.slider), before) << ms << " ms after the start was pressed";
+            ASSERT_EQ(rig.count(rig.receivedFrom(at), c.pushPrefix), 0)
+                << ms << " ms after the start was pressed";
+        }
+        ASSERT_TRUE(countedIn);
+        rig.advance(10'000);
+        EXPECT_GT(rig.slider(c.slider), before) << "once running, the strap's rate steers";
+        EXPECT_GT(rig.count(rig.receivedFrom(at), c.pushPrefix), 0);
+    }
+}
+
 // Without a strap the same program is the console's, as before.
 TEST(StrapScenario, WithoutAStrapTheConsoleRunsTheProgram) {
     StrapRig rig;

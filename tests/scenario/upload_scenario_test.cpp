@@ -11,6 +11,7 @@
 #include "platforms/StandInBrowser.h"
 #include "plugins/database.h"
 #include "standin/InProcessHttp.h"
+#include "upload/AppLinkBrowser.h"
 #include "upload/Uploads.h"
 
 namespace {
@@ -20,6 +21,39 @@ using upload::Result;
 
 constexpr const char* kKeyBase = "http://127.0.0.1/stand-in/key/";
 constexpr const char* kOAuthBase = "http://127.0.0.1/stand-in/oauth/";
+
+// The stand-ins behind it, except that the reply to the next request whose URL holds a given part
+// is lost on its way back: the platform has what was sent, the app never hears of it.
+class LosingHttp final : public engine::Http {
+  public:
+    explicit LosingHttp(engine::Http& inner) : inner_(inner) {}
+    void loseNext(std::string part) { part_ = std::move(part); }
+
+    engine::HttpId get(const std::string& url, const engine::Headers& headers, engine::HttpDone done,
+                       engine::Redirects redirects) override {
+        return inner_.get(url, headers, lose(url, std::move(done)), redirects);
+    }
+    engine::HttpId post(const std::string& url, const engine::Headers& headers, const std::string& body,
+                        engine::HttpDone done, engine::Redirects redirects) override {
+        return inner_.post(url, headers, body, lose(url, std::move(done)), redirects);
+    }
+    engine::HttpId download(const std::string& url, const std::string& path, std::int64_t timeoutMs,
+                            engine::HttpDone done) override {
+        return inner_.download(url, path, timeoutMs, std::move(done));
+    }
+    void cancel(engine::HttpId id) override { inner_.cancel(id); }
+
+  private:
+    engine::HttpDone lose(const std::string& url, engine::HttpDone done) {
+        if (part_.empty() || url.find(part_) == std::string::npos) return done;
+        part_.clear();
+        return [done = std::move(done)](const engine::HttpReply&) {
+            done({false, 0, {}, "connection reset"});
+        };
+    }
+    engine::Http& inner_;
+    std::string part_;
+};
 
 class UploadScenario : public ::testing::Test {
   protected:
@@ -65,10 +99,11 @@ class UploadScenario : public ::testing::Test {
     AppConfig config;
     Database db{log};
     sim::InProcessHttp http{loop};
+    LosingHttp lossy{http};
     sim::KeyPlatformServer keyServer;
     sim::OAuthPlatformServer oauthServer{clock};
     sim::StandInBrowser browser{http};
-    upload::Uploads uploads{{http, loop, clock, log, secrets, db, config, {}}};
+    upload::Uploads uploads{{lossy, loop, clock, log, secrets, db, config, {}}};
     std::int64_t row = 0;
 };
 
@@ -197,6 +232,52 @@ TEST_F(UploadScenario, SignInRefusedOrForgedIsNoSignIn) {
     EXPECT_FALSE(uploads.isSetUp(Platform::OAuth));
 }
 
+// On a phone the platform sends the browser to the app's link, which the system hands the app: the
+// link is taken only for the sign-in waiting for it, with its state.
+TEST_F(UploadScenario, APhoneSignsInThroughItsAppLinkAndNothingElseIsTaken) {
+    using Link = upload::OAuthPlatform::Link;
+    auto& oauth = uploads.oauth();
+    EXPECT_EQ(oauth.appLink("trelvo://oauth/callback?code=early&state=s"), Link::Refused) << "no sign-in";
+    EXPECT_EQ(oauth.appLink("trelvo://settings?code=x&state=s"), Link::NotOurs);
+
+    std::string opened;
+    upload::AppLinkBrowser phone(config.oauthAppLink, [&opened](const std::string& url) { opened = url; });
+    std::optional<upload::OAuthPlatform::SignIn> got;
+    oauth.signIn(phone, [&got](upload::OAuthPlatform::SignIn s) { got = s; });
+    EXPECT_NE(opened.find("redirect_uri=trelvo%3A%2F%2Foauth%2Fcallback"), std::string::npos) << opened;
+    // The user at the platform's page: it answers with the app's link.
+    std::string link;
+    http.get(opened, {}, [&link](const engine::HttpReply& r) { link = r.body; });
+    loop.advance(100);
+    ASSERT_EQ(link.rfind(config.oauthAppLink + "?code=", 0), 0u) << link;
+
+    for (const char* other : {"trelvo://oauth/callback?code=stolen&state=not-yours",
+                              "trelvo://oauth/callback?code=stolen&state=not-yours-either",
+                              "trelvo://oauth/callback?code=stolen"}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(oauth.appLink(other), Link::Refused);
+        loop.advance(1000);
+        EXPECT_FALSE(got) << "the sign-in goes on waiting for its own link";
+    }
+    EXPECT_EQ(oauth.appLink(link), Link::Taken);
+    loop.advance(1000);
+    EXPECT_EQ(got, upload::OAuthPlatform::SignIn::SignedIn);
+    EXPECT_EQ(oauth.appLink(link), Link::Refused) << "a link is good once";
+    EXPECT_EQ(run(Platform::OAuth).result, Result::Uploaded);
+
+    // One line a kind of refusal (none, another state, malformed; none again after the sign-in
+    // began), and never the code.
+    const std::string code = link.substr(link.find("code=") + 5, link.find('&') - link.find("code=") - 5);
+    int refusals = 0;
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.find(code), std::string::npos) << line;
+        EXPECT_EQ(line.find("stolen"), std::string::npos) << line;
+        EXPECT_EQ(line.find("early"), std::string::npos) << line;
+        if (line.find("app link was refused") != std::string::npos) ++refusals;
+    }
+    EXPECT_EQ(refusals, 4);
+}
+
 TEST_F(UploadScenario, SignInNobodyFinishesTimesOut) {
     struct Silent final : engine::SignInBrowser {
         std::optional<std::string> listen(std::function<void(std::string)>) override {
@@ -208,6 +289,9 @@ TEST_F(UploadScenario, SignInNobodyFinishesTimesOut) {
     } silent;
     std::optional<upload::OAuthPlatform::SignIn> got;
     uploads.oauth().signIn(silent, [&got](upload::OAuthPlatform::SignIn s) { got = s; });
+    EXPECT_EQ(uploads.oauth().appLink("trelvo://oauth/callback?code=c&state=s"),
+              upload::OAuthPlatform::Link::Refused)
+        << "this sign-in waits on 127.0.0.1";
     loop.advance(upload::OAuthPlatform::kSignInWaitMs - 1);
     EXPECT_FALSE(got);
     loop.advance(1);
@@ -277,6 +361,73 @@ TEST_F(UploadScenario, RefreshRefusedSignsOutAndSendsNothing) {
     EXPECT_EQ(run(Platform::OAuth).result, Result::Unauthorised);
     EXPECT_FALSE(uploads.isSetUp(Platform::OAuth)) << "the user signs in again";
     EXPECT_TRUE(oauthServer.uploads().empty());
+}
+
+TEST_F(UploadScenario, ALostReplyIsNeverUploadedTwiceAndTheRowEndsWithTheActivity) {
+    ASSERT_TRUE(uploads.setKey(sim::KeyPlatformServer::kDemoAthlete, sim::KeyPlatformServer::kDemoKey));
+    ASSERT_EQ(signIn(), upload::OAuthPlatform::SignIn::SignedIn);
+    oauthServer.setProcessingPolls(1);
+    const std::pair<Platform, const char*> cases[] = {{Platform::Key, "/activities"},
+                                                      {Platform::OAuth, "api/uploads"}};
+    for (const auto& [platform, sentTo] : cases) {
+        SCOPED_TRACE(upload::platformName(platform));
+        lossy.loseNext(sentTo);
+        EXPECT_EQ(run(platform).result, Result::Failed) << "the app never heard back";
+        EXPECT_FALSE(uploads.activityId(row, platform));
+        const auto again = run(platform, 0, 20000);
+        EXPECT_EQ(again.result, Result::Uploaded) << again.reason;
+        const std::string first = platform == Platform::Key ? keyServer.activities().at(0).id
+                                                            : oauthServer.uploads().at(0).activityId;
+        EXPECT_FALSE(first.empty());
+        EXPECT_EQ(again.activityId, first);
+        EXPECT_EQ(uploads.activityId(row, platform), first) << "the row is marked done";
+        EXPECT_EQ(run(platform).result, Result::AlreadyUploaded);
+    }
+    EXPECT_EQ(keyServer.activities().size(), 1u);
+    // The second copy reached the OAuth platform and was refused there as a duplicate: one activity.
+    const auto sent = oauthServer.uploads();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].error, "duplicate of upload " + sent[0].id);
+    EXPECT_TRUE(sent[1].activityId.empty());
+}
+
+// What a duplicate refusal names decides the row: an activity is taken as it is, an upload is asked
+// after once, and two uploads that name each other end refused instead of asking forever.
+TEST_F(UploadScenario, ADuplicateRefusalIsFollowedOnce) {
+    ASSERT_EQ(signIn(), upload::OAuthPlatform::SignIn::SignedIn);
+    const auto status = [](const char* id, const char* error) {
+        return sim::StandInReply{
+            200, std::string("{\"id\":") + id + ",\"error\":\"" + error + "\",\"activity_id\":null}",
+            "application/json"};
+    };
+    struct Case {
+        const char* name;
+        sim::StandInReply sent, upload4;
+        Result result;
+        const char* activity;
+    };
+    const Case cases[] = {
+        {"activity", status("5", "trelvo-1.fit duplicate of activity 77"), {404, ""}, Result::Uploaded, "77"},
+        {"upload",
+         status("5", "duplicate of upload 4"),
+         {200, R"({"id":4,"error":null,"activity_id":94})", "application/json"},
+         Result::Uploaded,
+         "94"},
+        {"each other", status("5", "duplicate of upload 4"), status("4", "duplicate of upload 5"),
+         Result::Refused, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.deleteUpload(row, "oauth");
+        http.add(kOAuthBase + std::string("api/"), [&c](const sim::StandInRequest& r) {
+            return r.method == "POST"         ? c.sent
+                   : r.path() == "/uploads/4" ? c.upload4
+                                              : sim::StandInReply{404, ""};
+        });
+        const auto o = run(Platform::OAuth, 0, 20000);
+        EXPECT_EQ(o.result, c.result) << o.reason;
+        EXPECT_EQ(uploads.activityId(row, Platform::OAuth).value_or(""), c.activity);
+    }
 }
 
 TEST_F(UploadScenario, MalformedRepliesAreFailuresNotUploads) {

@@ -16,11 +16,12 @@ struct AppRun {
     QString out, err;
 };
 
-AppRun runApp(const QTemporaryDir& dir, QStringList args) {
+AppRun runApp(const QTemporaryDir& dir, QStringList args, const QString& asanOptions = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QT_QUICK_CONTROLS_STYLE", "Basic");
+    if (!asanOptions.isEmpty()) env.insert("ASAN_OPTIONS", asanOptions);
     p.setProcessEnvironment(env);
     args << "--data" << dir.filePath("data") << "--config" << dir.filePath("trelvo.json");
     p.start(QStringLiteral(TRELVO_BINARY_DIR "/shell/trelvo"), args);
@@ -34,6 +35,14 @@ AppRun runApp(const QTemporaryDir& dir, QStringList args) {
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+// A script file in the run's folder; its name.
+QString writeScript(const QTemporaryDir& dir, const char* text) {
+    QFile script(dir.filePath("run.script"));
+    if (!script.open(QIODevice::WriteOnly)) return {};
+    script.write(text);
+    return script.fileName();
 }
 
 int colours(const QImage& image) {
@@ -62,18 +71,29 @@ TEST(ShellApp, TheScreenshotShowsTheMenu) {
 TEST(ShellApp, AScriptDrivesTheRealWindowAndADemoConsoleConnects) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile script(dir.filePath("run.script"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("wait 3000\nlog\ndump\nkey down back\nbogus\n");
-    script.close();
+    const QString script = writeScript(dir, "wait 3000\nlog\ndump\nkey down back\nbogus\n");
+    ASSERT_FALSE(script.isEmpty());
     const QString shot = dir.filePath("after.png");
-    const AppRun r =
-        runApp(dir, {"--console", "demo:bike", "--script", script.fileName(), "--screenshot", shot});
+    const AppRun r = runApp(dir, {"--console", "demo:bike", "--script", script, "--screenshot", shot});
     EXPECT_EQ(r.code, 1) << "a failed command makes the run fail";
     EXPECT_TRUE(r.out.contains("speak:0400000000")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("Image")) << "dump prints the tree";
     EXPECT_TRUE(r.out.contains("unknown command 'bogus'"));
     EXPECT_FALSE(QImage(shot).isNull());
+}
+
+// Under the sanitizers the tests run the app with leak checks off (Qt keeps some memory for the
+// life of the process); this run checks them, so what the window leaves at exit is seen.
+TEST(ShellApp, AScriptRunEndsWithoutALeak) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script = writeScript(dir, "wait 2500\ntap mbtnConnect\nwait 800\n");
+    ASSERT_FALSE(script.isEmpty());
+    const AppRun r = runApp(
+        dir, {"--console", "demo:treadmill", "--script", script, "--screenshot", dir.filePath("end.png")},
+        "detect_leaks=1");
+    EXPECT_FALSE(r.err.contains("LeakSanitizer")) << r.err.right(4000).toStdString();
+    EXPECT_EQ(r.code, 0) << r.err.right(2000).toStdString();
 }
 
 TEST(ShellApp, ABadCommandLineIsRefused) {

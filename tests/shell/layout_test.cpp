@@ -45,6 +45,7 @@
 #include "platforms/KeyPlatformServer.h"
 #include "platforms/OAuthPlatformServer.h"
 #include "platforms/StandInBrowser.h"
+#include "share/ShareOutbox.h"
 #include "standin/InProcessHttp.h"
 #include "strap/DemoStrap.h"
 
@@ -52,7 +53,8 @@ namespace {
 
 struct Screen {
     const char* name;
-    const char* script;  // from the menu, on a connected console
+    const char* script;       // from the menu, on a connected console
+    const char* ui = nullptr;  // only on the shapes that run this platform's ways
 };
 
 // The settings and the history as the menu opens them; an unknown console never ends the exchange
@@ -133,6 +135,9 @@ const Screen kScreens[] = {
     // signed in to).
     {"history, platform upload", "storeLongest\n" HISTORY "\ntap searchImage\ntap UPLOAD_CHK_ALL\n"
                                  "tap BTN_UPLOAD_PLATFORM\nwait 300\ncheck platform choice\npress alert 2\nwait 1500"},
+    // The phone's share sheet fails (the desktop's alert names a folder, in no language).
+    {"history, share failed", "storeLongest\n" HISTORY "\ntap searchImage\ntap UPLOAD_CHK_ALL\ntap BTN_EXPORT_FIT\nwait 300",
+     "phone"},
     {"calendar", "linkAccount\nopen scene.calendar\nwait 1500"},
     {"workout page", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500"},
     {"workout page, route ride", "storeLongestRide\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500"},
@@ -179,11 +184,12 @@ const Language kLanguages[] = {
 constexpr const char* kLongNickname = "Maximiliane Hofstett";  // 20 characters
 
 // The content areas the app chooses: the common phone and tablet landscape of 16:10, the iPad's
-// 4:3 and a narrow phone's 19.5:9.
+// 4:3 and a narrow phone's 19.5:9, which also runs the phone's ways (the share sheet, the app link).
 struct Shape {
     const char* name;
     const char* model;
     int pixelWidth, pixelHeight;
+    const char* ui = "desktop";
 };
 void PrintTo(const Shape& shape, std::ostream* os) {
     *os << shape.name;
@@ -191,7 +197,7 @@ void PrintTo(const Shape& shape, std::ostream* os) {
 const Shape kShapes[] = {
     {"Wide", "Pixel", 1024, 640},
     {"Tablet", "iPad", 2048, 1536},
-    {"Narrow", "Pixel", 2340, 1080},
+    {"Narrow", "Pixel", 2340, 1080, "phone"},
 };
 
 // What a language may show as English does: units, the brand, the version and the users' names
@@ -230,18 +236,23 @@ ByteList bytes(std::string_view frame) {
 class LayoutRig {
   public:
     explicit LayoutRig(const Shape& shape = kShapes[0])
-        : platform(engine::PlatformInfo{.model = shape.model, .pixelWidth = shape.pixelWidth, .pixelHeight = shape.pixelHeight}),
+        : platform(engine::PlatformInfo{.model = shape.model, .pixelWidth = shape.pixelWidth,
+                                        .pixelHeight = shape.pixelHeight, .ui = shape.ui}),
           app([this] {
               AppEnv env{loop, clock, log, platform, links, dir.path().toStdString(),
                          {.site = kCloudBase, .keyPlatformBase = kKeyBase, .oauthPlatformBase = kOAuthBase}, &http};
               env.signInBrowser = &browser;
               env.strapPort = &strap;
+              env.shareSheet = &shareSheet;
               return env;
           }()),
           picker({loop, links, {}, [this] { return app.state.setting.isBLE != 0; },
                   [this](std::string_view key) { return app.strings.str(key); }, [this] { return app.heart.chosen(); },
                   [this](std::optional<StrapChoice> s) { app.chooseStrap(std::move(s)); }}) {
         strap.onPacket = [this](const ftms::Bytes& value) { app.heart.packet(value); };
+        if (platform.info().ui == "phone")
+            browser.useAppLink(app.env().config.oauthAppLink,
+                               [this](const std::string& link) { app.uploads().oauth().appLink(link); });
         // The cloud stand-in answers the calendar and the logins in this process.
         if (const auto problem = cloud.load()) ADD_FAILURE() << *problem;
         http.add(kCloudBase, [this](const sim::StandInRequest& r) { return cloud.handle(r); });
@@ -546,6 +557,7 @@ class LayoutRig {
     sim::OAuthPlatformServer oauthPlatform{clock};
     sim::StandInBrowser browser{http};
     sim::DemoStrap strap{loop};
+    sim::ShareOutbox shareSheet{loop, ""};  // no outbox: a phone's share fails, and says so
     App app;
     DevicePicker picker;
     std::unique_ptr<ShellView> view;
@@ -587,6 +599,7 @@ TEST_P(ShellLayoutOnEachShape, EveryScreenOnEveryConsoleInEveryLanguage) {
         for (int demo = 0; demo < int(sim::demoConsoles().size()); ++demo) {
             for (const Screen& screen : kScreens) {
                 if (!screens.isEmpty() && !QLatin1String(screen.name).contains(screens)) continue;
+                if (screen.ui && QLatin1String(screen.ui) != QLatin1String(GetParam().ui)) continue;
                 // Screens before may have disconnected (the picker's button, a lost link).
                 if (!rig.app.state.isConnected || rig.connectedDemo != demo) rig.connect(demo);
                 rig.backToMenu();

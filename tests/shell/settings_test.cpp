@@ -130,6 +130,12 @@ TEST(ShellOptions, TheCommandLine) {
     EXPECT_FALSE(parseOptions({"trelvo", "--frobnicate"}, &why));
     EXPECT_FALSE(why.isEmpty());
     EXPECT_FALSE(parseOptions({"trelvo", "--data"}, &why)) << "a value is missing";
+    const auto phone = parseOptions({"trelvo", "--platform-ui", "phone", "--share-outbox", "/o"}, &why);
+    ASSERT_TRUE(phone) << why.toStdString();
+    EXPECT_EQ(phone->platformUi, "phone");
+    EXPECT_EQ(phone->shareOutbox, "/o");
+    EXPECT_FALSE(parseOptions({"trelvo", "--platform-ui", "watch"}, &why));
+    EXPECT_EQ(why, "--platform-ui takes desktop or phone");
 }
 
 TEST(ShellLogFile, RotatesAtItsSizeAndKeepsThreeFiles) {

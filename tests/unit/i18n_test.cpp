@@ -128,6 +128,8 @@ const char* const kAddedKeys[] = {
     "strapSilent",
     // what a standard machine tells the user
     "machineTitle", "machineRefused", "machineControlLost", "machineUnusable",
+    // exports through a phone's share sheet
+    "shareFit", "shareTcx", "shareFailed",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "standin/StandIn.h"
 #include "upload/Replies.h"
 #include "upload/Wire.h"
@@ -149,6 +152,69 @@ TEST(UploadReplies, UploadStatus) {
         EXPECT_EQ(s->state, c.state);
         EXPECT_EQ(s->activityId, c.activity);
         EXPECT_EQ(s->error, c.error);
+    }
+}
+
+TEST(UploadReplies, DuplicateNamesWhatThePlatformHas) {
+    using Of = upload::Duplicate::Of;
+    struct Case {
+        const char* words;
+        bool ok;
+        Of of;
+        const char* id;
+    };
+    const Case cases[] = {
+        {"duplicate of upload 3", true, Of::Upload, "3"},
+        {"trelvo-1.fit duplicate of activity 912345.", true, Of::Activity, "912345"},
+        {"duplicate of upload 12 (processing)", true, Of::Upload, "12"},
+        {"duplicate of upload", false, Of::Upload, ""},
+        {"duplicate of upload x3", false, Of::Upload, ""},
+        {"duplicate of upload 3x", false, Of::Upload, ""},
+        {"duplicate of upload -3", false, Of::Upload, ""},
+        {"duplicate of upload 12345678901234567890", false, Of::Upload, ""},
+        {"duplicate of route 3", false, Of::Upload, ""},
+        {"the activity is too short", false, Of::Upload, ""},
+        {"", false, Of::Upload, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        const auto d = upload::duplicateOf(c.words);
+        ASSERT_EQ(d.has_value(), c.ok);
+        if (!d) continue;
+        EXPECT_EQ(d->of, c.of);
+        EXPECT_EQ(d->id, c.id);
+    }
+}
+
+TEST(UploadReplies, AppLinkQuery) {
+    constexpr const char* kScheme = "trelvo://oauth/callback";
+    constexpr const char* kHttps = "https://app.example/oauth/back";
+    const std::string longLink = std::string(kScheme) + "?code=" + std::string(upload::kMaxAppLinkBytes, 'a');
+    struct Case {
+        std::string link;
+        const char* redirect;
+        std::optional<std::string> query;
+    };
+    const Case cases[] = {
+        {"trelvo://oauth/callback?code=a&state=b", kScheme, "code=a&state=b"},
+        {"TRELVO://OAuth/callback?x=1", kScheme, "x=1"},
+        {"trelvo://oauth/callback?code=a&state=b#_=_", kScheme, "code=a&state=b"},
+        {"trelvo://oauth/callback?", kScheme, ""},
+        {"https://APP.example/oauth/back?code=1", kHttps, "code=1"},
+        {"trelvo://oauth/Callback?x=1", kScheme, std::nullopt},
+        {"trelvo://oauth/callback/more?x=1", kScheme, std::nullopt},
+        {"trelvo://oauth/callbac?x=1", kScheme, std::nullopt},
+        {"trelvo://oauth/callback", kScheme, std::nullopt},
+        {"trelvo://oauth/callback?code=a b", kScheme, std::nullopt},
+        {"trelvo://oauth/callback?code=a\nb", kScheme, std::nullopt},
+        {"https://app.example.evil/oauth/back?code=1", kHttps, std::nullopt},
+        {"http://app.example/oauth/back?code=1", kHttps, std::nullopt},
+        {"trelvo://oauth/callback?x=1", "", std::nullopt},
+        {longLink, kScheme, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link.substr(0, 60));
+        EXPECT_EQ(upload::appLinkQuery(c.link, c.redirect), c.query);
     }
 }
 
