@@ -144,7 +144,7 @@ const Screen kScreens[] = {
     // Ten hours of a slow walk in miles, the longest pace ("48:16 min/mile"); the page keeps the
     // units it was opened in.
     {"workout page, slow walk in miles",
-     "units 0\nstoreSlowest\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500\nunits 1\ncheck"},
+     "inMiles\nstoreSlowest\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500\nunitsBack\ncheck"},
     // A training app takes control and starts (its own quick start opens), then goes away.
     {"training app", "bridgeStart\nwait 7000\nlongest\ncheck running\nbridgeGone\nwait 1500\ncheck lost app"},
     // The settings' training apps section on both its pages, the bridge's longest status line shown,
@@ -205,7 +205,7 @@ const Shape kShapes[] = {
 const QStringList kSameInEveryLanguage{
     QStringLiteral("km"),     QStringLiteral("km/h"), QStringLiteral("mile"),      QStringLiteral("mph"),
     QStringLiteral("min"),    QStringLiteral("bpm"),  QStringLiteral("cal"),       QStringLiteral("ft.in"),
-    QStringLiteral("W"),
+    QStringLiteral("W"),      QStringLiteral("ft"),
     QStringLiteral("lbs"),    QStringLiteral("BLE"),  QStringLiteral("Trelvo+"),   QStringLiteral("ver 2.0.4"),
     QStringLiteral("User"),   QString::fromLatin1(kLongNickname),
     QStringLiteral("Castell Climb"),  // the favourite road's name, as the script types it
@@ -387,8 +387,10 @@ class LayoutRig {
                 storeLongest();
             } else if (line == "storeSlowest") {
                 storeLongest({}, "20");
-            } else if (line.rfind("units ", 0) == 0) {
-                app.state.setting.isMetric = line == "units 1" ? 1 : 0;  // 1: metric
+            } else if (line == "inMiles") {
+                unitsBefore = std::exchange(app.state.setting.isMetric, 0);
+            } else if (line == "unitsBack") {
+                app.state.setting.isMetric = unitsBefore;
             } else if (line == "storeLongestRide") {
                 storeLongest("maps");
                 storeRideRecord();
@@ -520,6 +522,7 @@ class LayoutRig {
         storedId = app.db.insertHistory(h).value_or(0);
     }
     std::int64_t storedId = 0;
+    int unitsBefore = 1;  // the units a screen's script set aside (1: metric)
 
     // The stored workout's per-second record as a route ride's: ten hours round a winding loop, one
     // sample every ten seconds, with the widest readings.
