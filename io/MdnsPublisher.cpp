@@ -1,20 +1,19 @@
 #include "MdnsPublisher.h"
 
-#include <avahi-client/client.h>
 #include <avahi-client/publish.h>
 #include <avahi-common/alternative.h>
 #include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
-#include <avahi-common/thread-watch.h>
 
 #include <QMetaObject>
 #include <QPointer>
 
+#include "AvahiThread.h"
+
 struct MdnsPublisher::Avahi {
     MdnsPublisher* owner = nullptr;
     QPointer<MdnsPublisher> alive;
-    AvahiThreadedPoll* poll = nullptr;
-    AvahiClient* client = nullptr;
+    AvahiThread thread;
     AvahiEntryGroup* group = nullptr;
     Record record;
     std::string name;
@@ -31,8 +30,8 @@ struct MdnsPublisher::Avahi {
     }
 
     void add() {
-        if (!group) group = avahi_entry_group_new(client, &Avahi::groupChanged, this);
-        if (!group) return report({}, avahi_strerror(avahi_client_errno(client)));
+        if (!group) group = avahi_entry_group_new(thread.client, &Avahi::groupChanged, this);
+        if (!group) return report({}, avahi_strerror(avahi_client_errno(thread.client)));
         AvahiStringList* txt = nullptr;
         for (const auto& [k, v] : record.txt) txt = avahi_string_list_add_pair(txt, k.c_str(), v.c_str());
         const int err = avahi_entry_group_add_service_strlst(
@@ -55,11 +54,12 @@ struct MdnsPublisher::Avahi {
         auto* a = static_cast<Avahi*>(self);
         if (state == AVAHI_ENTRY_GROUP_ESTABLISHED) a->report(a->name, {});
         if (state == AVAHI_ENTRY_GROUP_COLLISION) a->rename();
-        if (state == AVAHI_ENTRY_GROUP_FAILURE) a->report({}, avahi_strerror(avahi_client_errno(a->client)));
+        if (state == AVAHI_ENTRY_GROUP_FAILURE)
+            a->report({}, avahi_strerror(avahi_client_errno(a->thread.client)));
     }
     static void clientChanged(AvahiClient* c, AvahiClientState state, void* self) {
         auto* a = static_cast<Avahi*>(self);
-        a->client = c;  // the first call comes before avahi_client_new returns
+        a->thread.client = c;  // the first call comes before avahi_client_new returns
         if (state == AVAHI_CLIENT_S_RUNNING) a->add();
         if (state == AVAHI_CLIENT_S_COLLISION || state == AVAHI_CLIENT_S_REGISTERING) {
             if (a->group) avahi_entry_group_reset(a->group);
@@ -81,34 +81,17 @@ bool MdnsPublisher::publish(const Record& record, std::string* why) {
     a->alive = this;
     a->record = record;
     a->name = record.name;
-    a->poll = avahi_threaded_poll_new();
-    if (!a->poll) {
-        if (why) *why = "no poll for Avahi";
+    if (!a->thread.start(&Avahi::clientChanged, a, why)) {
         delete a;
         return false;
     }
-    int err = 0;
-    avahi_threaded_poll_lock(a->poll);
-    a->client = avahi_client_new(avahi_threaded_poll_get(a->poll), AvahiClientFlags(0), &Avahi::clientChanged,
-                                 a, &err);
-    avahi_threaded_poll_unlock(a->poll);
-    if (!a->client) {
-        if (why) *why = std::string("the mDNS responder cannot be reached: ") + avahi_strerror(err);
-        avahi_threaded_poll_free(a->poll);
-        delete a;
-        return false;
-    }
-    avahi_threaded_poll_start(a->poll);
     avahi_ = a;
     return true;
 }
 
 void MdnsPublisher::withdraw() {
     if (!avahi_) return;
-    avahi_threaded_poll_stop(avahi_->poll);
-    if (avahi_->group) avahi_entry_group_free(avahi_->group);
-    avahi_client_free(avahi_->client);
-    avahi_threaded_poll_free(avahi_->poll);
+    avahi_->thread.stop();  // with the entry group
     delete avahi_;
     avahi_ = nullptr;
 }

@@ -30,6 +30,7 @@
 #include "Lifecycle.h"
 #include "LogFile.h"
 #include "LoopbackSignIn.h"
+#include "MdnsBrowser.h"
 #include "Options.h"
 #include "QtHttp.h"
 #include "QtLoop.h"
@@ -126,11 +127,15 @@ int main(int argc, char** argv) {
     });
     App* running = nullptr;
     const std::string appLink = settings.app.oauthAppLink;
-    AppLinks appLinks(QUrl(QString::fromStdString(appLink)).scheme(), [&running](const std::string& link) {
-        if (running) running->uploads().oauth().appLink(link);
+    // Only a phone takes the link's scheme: an https one would take the desktop's pages too.
+    std::optional<AppLinks> appLinks;
+    if (phone)
+        appLinks.emplace(QUrl(QString::fromStdString(appLink)).scheme(), [&running](const std::string& link) {
+            if (running) running->uploads().oauth().appLink(link);
+        });
+    upload::AppLinkBrowser phoneSignIn(appLink, [&appLinks](const std::string& url) {
+        if (appLinks) appLinks->openOutside(url);
     });
-    upload::AppLinkBrowser phoneSignIn(appLink,
-                                       [&appLinks](const std::string& url) { appLinks.openOutside(url); });
     // A phone's exports go to its share sheet (an outbox folder on a desktop run as a phone).
     const auto shareSheet = platformShareSheet(
         loop, (options->shareOutbox.isEmpty() ? dataDir + QStringLiteral("/outbox") : options->shareOutbox)
@@ -148,10 +153,14 @@ int main(int argc, char** argv) {
     straps.onPacket = [&app](const ftms::Bytes& value) { app.heart.packet(value); };
     straps.onLost = [&app] { app.heart.linkLost(); };
 
-    DevicePicker picker({loop, links, settings.bleServices, [&app] { return app.state.setting.isBLE != 0; },
-                         [&app](std::string_view key) { return app.strings.str(key); },
-                         [&app] { return app.heart.chosen(); },
-                         [&app](std::optional<StrapChoice> strap) { app.chooseStrap(std::move(strap)); }});
+    MdnsBrowser networkMachines;
+    DevicePicker picker(
+        {loop, links, settings.bleServices, [&app] { return app.state.setting.isBLE != 0; },
+         [&app](std::string_view key) { return app.strings.str(key); }, [&app] { return app.heart.chosen(); },
+         [&app](std::optional<StrapChoice> strap) { app.chooseStrap(std::move(strap)); },
+         [&app] { return app.db.getPreference(DevicePicker::kMachinesPreference).value_or(""); },
+         [&app](const std::string& list) { app.db.setPreference(DevicePicker::kMachinesPreference, list); },
+         &networkMachines, sink});
     links.onShowDeviceList = [&picker] { picker.show(); };
     links.onHideDeviceList = [&picker] { picker.close(); };
     RoutePicker routes(links, [&app](const std::string& key) { return app.strings.str(key); });

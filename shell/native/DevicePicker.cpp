@@ -5,10 +5,12 @@
 #include "BleMachineLink.h"
 #include "ConsoleLinks.h"
 #include "DemoLink.h"
+#include "DirConConsoleLink.h"
 #include "RfcommConsoleLink.h"
 #include "TcpLink.h"
 #include "device/DeviceTraits.h"
 #include "ftms/Bytes.h"
+#include "ftms/DirCon.h"
 #include "strap/DemoStrap.h"
 
 namespace {
@@ -39,6 +41,10 @@ const std::pair<const char*, const char*> kEnglish[] = {
     {"pickerStrap", "%1 (heart-rate strap)"},
     {"pickerNoStrap", "No strap: the console's heart rate"},
     {"pickerStrapInUse", "%1 (in use)"},
+    {"pickerAddMachine", "Add a machine by address"},
+    {"pickerMachineAt", "Machine at %1"},
+    {"pickerBadHost", "Give the machine's host name or IP address."},
+    {"pickerBadPort", "Give a port from 1 to 65535."},
 };
 
 // The string key of the type a demo console reports; the picker names an unknown one its own way.
@@ -63,26 +69,96 @@ QString DevicePicker::deviceText(const QBluetoothDeviceInfo& info) const {
     return name + QStringLiteral("  ") + info.address().toString();
 }
 
-DevicePicker::DevicePicker(Deps deps, QObject* parent) : QObject(parent), d_(std::move(deps)) {}
+DevicePicker::DevicePicker(Deps deps, QObject* parent) : QObject(parent), d_(std::move(deps)) {
+    if (d_.browser) d_.browser->onChanged = [this] { machinesFound(d_.browser->services()); };
+}
 
 DevicePicker::~DevicePicker() {
     stopScan();
 }
 
-QStringList DevicePicker::entries() const {
-    QStringList out;
-    for (const auto& demo : sim::demoConsoles())
-        out << text(QStringLiteral("pickerDemo"))
-                   .arg(text(QString::fromStdString(deviceKey(demo.config.deviceType))));
-    for (const auto& demo : sim::demoMachines()) {
-        const bool treadmill = demo.config.kind == ftms::MachineKind::Treadmill;
-        out << text(QStringLiteral("pickerDemo"))
-                   .arg(text(treadmill ? QStringLiteral("standardTreadmill") : QStringLiteral("smartBike")));
-    }
-    for (const auto& info : devices_) out << deviceText(info);
-    out << networkEntry();
-    for (const auto& strap : strapEntries()) out << strapText(strap);
+std::vector<std::pair<DevicePicker::Row, std::size_t>> DevicePicker::rows() const {
+    std::vector<std::pair<Row, std::size_t>> out;
+    const auto add = [&out](Row row, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) out.emplace_back(row, i);
+    };
+    add(Row::Demo, sim::demoNames().size());
+    add(Row::Device, devices_.size());
+    add(Row::Found, found_.size());
+    add(Row::Remembered, rememberedNotFound().size());
+    add(Row::Network, 1);
+    add(Row::AddMachine, 1);
+    add(Row::Strap, strapEntries().size());
     return out;
+}
+
+QStringList DevicePicker::entries() const {
+    const auto demos = sim::demoConsoles();
+    const auto machines = sim::demoMachines();
+    const auto remembered = rememberedNotFound();
+    const auto straps = strapEntries();
+    QStringList out;
+    for (const auto& [row, i] : rows()) {
+        switch (row) {
+            case Row::Demo:
+                if (i < demos.size()) {
+                    out << text(QStringLiteral("pickerDemo"))
+                               .arg(text(QString::fromStdString(deviceKey(demos[i].config.deviceType))));
+                } else {
+                    const bool treadmill =
+                        machines[i - demos.size()].config.kind == ftms::MachineKind::Treadmill;
+                    out << text(QStringLiteral("pickerDemo"))
+                               .arg(text(treadmill ? QStringLiteral("standardTreadmill")
+                                                   : QStringLiteral("smartBike")));
+                }
+                break;
+            case Row::Device:
+                out << deviceText(devices_[i]);
+                break;
+            case Row::Found: {
+                const auto& m = found_[i];
+                out << QString::fromStdString(m.name + "  " +
+                                              ftms::dircon::addressText({m.host, m.address.port}));
+                break;
+            }
+            case Row::Remembered:
+                out << text(QStringLiteral("pickerMachineAt"))
+                           .arg(QString::fromStdString(ftms::dircon::addressText(remembered[i])));
+                break;
+            case Row::Network:
+                out << networkEntry();
+                break;
+            case Row::AddMachine:
+                out << text(QStringLiteral("pickerAddMachine"));
+                break;
+            case Row::Strap:
+                out << strapText(straps[i]);
+                break;
+        }
+    }
+    return out;
+}
+
+std::vector<ftms::dircon::Address> DevicePicker::rememberedNotFound() const {
+    std::vector<ftms::dircon::Address> out;
+    for (const auto& a : remembered_) {
+        const bool listed = std::any_of(found_.begin(), found_.end(), [&](const NetworkMachine& m) {
+            return m.address.port == a.port && (m.address.host == a.host || m.host == a.host);
+        });
+        if (!listed) out.push_back(a);
+    }
+    return out;
+}
+
+void DevicePicker::machinesFound(const std::vector<MdnsBrowser::Service>& services) {
+    found_.clear();
+    for (const auto& s : services) {
+        if (s.port == 0 || s.address.empty() || !ftms::dircon::readTxt(s.txt).offersMachine()) continue;
+        std::string host = s.host;
+        if (!host.empty() && host.back() == '.') host.pop_back();
+        found_.push_back({s.name, host.empty() ? s.address : host, {s.address, s.port}});
+    }
+    emit changed();
 }
 
 std::vector<std::optional<StrapChoice>> DevicePicker::strapEntries() const {
@@ -117,15 +193,27 @@ bool DevicePicker::ble() const {
 
 void DevicePicker::show() {
     open_ = true;
-    askingHost_ = false;
+    askingHost_ = askingMachine_ = false;
+    remembered_ = d_.loadMachines ? ftms::dircon::readAddresses(d_.loadMachines())
+                                  : std::vector<ftms::dircon::Address>{};
+    if (d_.browser && !d_.browser->browsing()) {
+        std::string why;
+        // Without a responder the picker works as before: said once in the log, not on screen.
+        if (!d_.browser->browse(ftms::dircon::kServiceType, &why) && !toldNoBrowser_) {
+            toldNoBrowser_ = true;
+            if (d_.log) d_.log("picker: no network machines are looked for: " + why);
+        }
+    }
     emit changed();
     scan();
 }
 
 void DevicePicker::close() {
     stopScan();
+    if (d_.browser) d_.browser->stop();
+    found_.clear();  // what was found holds while the picker looks
     open_ = false;
-    askingHost_ = false;
+    askingHost_ = askingMachine_ = false;
     emit changed();
 }
 
@@ -183,30 +271,50 @@ void DevicePicker::found(const QBluetoothDeviceInfo& info) {
 }
 
 void DevicePicker::pick(int index) {
-    const int demos = int(sim::demoNames().size());
-    if (index < 0) return;
-    if (index < demos) {
-        close();
-        d_.links.use(std::make_unique<DemoLink>(d_.loop, std::size_t(index)));
-    } else if (index < demos + int(devices_.size())) {
-        const QBluetoothDeviceInfo info = devices_[std::size_t(index - demos)];
-        const bool useBle = ble();
-        close();
-        if (useBle && offersFitnessMachine(info))
-            d_.links.use(std::make_unique<BleMachineLink>(d_.loop, info));
-        else if (useBle)
-            d_.links.use(std::make_unique<BleConsoleLink>(info, d_.bleServices));
-        else
-            d_.links.use(std::make_unique<RfcommConsoleLink>(d_.loop, info.address(), info.name()));
-    } else if (index == demos + int(devices_.size())) {
-        askingHost_ = true;
-        emit changed();
-    } else if (const auto straps = strapEntries();
-               index - demos - int(devices_.size()) - 1 < int(straps.size())) {
-        // A strap goes beside the console: the picker stays open on its new marks.
-        d_.chooseStrap(straps[std::size_t(index - demos - int(devices_.size()) - 1)]);
-        emit changed();
+    const auto all = rows();
+    if (index < 0 || index >= int(all.size())) return;
+    const auto [row, i] = all[std::size_t(index)];
+    switch (row) {
+        case Row::Demo:
+            close();
+            d_.links.use(std::make_unique<DemoLink>(d_.loop, i));
+            break;
+        case Row::Device: {
+            const QBluetoothDeviceInfo info = devices_[i];
+            const bool useBle = ble();
+            close();
+            if (useBle && offersFitnessMachine(info))
+                d_.links.use(std::make_unique<BleMachineLink>(d_.loop, info));
+            else if (useBle)
+                d_.links.use(std::make_unique<BleConsoleLink>(info, d_.bleServices));
+            else
+                d_.links.use(std::make_unique<RfcommConsoleLink>(d_.loop, info.address(), info.name()));
+            break;
+        }
+        case Row::Found:
+            connectMachine(found_[i].address);
+            break;
+        case Row::Remembered:
+            connectMachine(rememberedNotFound()[i]);
+            break;
+        case Row::Network:
+        case Row::AddMachine:
+            askingHost_ = row == Row::Network;
+            askingMachine_ = row == Row::AddMachine;
+            status_.clear();
+            emit changed();
+            break;
+        case Row::Strap:
+            // A strap goes beside the console: the picker stays open on its new marks.
+            d_.chooseStrap(strapEntries()[i]);
+            emit changed();
+            break;
     }
+}
+
+void DevicePicker::connectMachine(ftms::dircon::Address a) {
+    close();
+    d_.links.use(std::make_unique<DirConConsoleLink>(d_.loop, QString::fromStdString(a.host), a.port));
 }
 
 void DevicePicker::pickNetwork(const QString& host, int port) {
@@ -217,6 +325,19 @@ void DevicePicker::pickNetwork(const QString& host, int port) {
     }
     close();
     d_.links.use(std::make_unique<TcpLink>(d_.loop, host.trimmed(), quint16(port)));
+}
+
+void DevicePicker::pickMachine(const QString& host, const QString& port) {
+    const auto check = ftms::dircon::checkAddress(host.toStdString(), port.toStdString());
+    if (!check.address) {
+        status_ = text(check.problem == ftms::dircon::AddressProblem::Host ? QStringLiteral("pickerBadHost")
+                                                                           : QStringLiteral("pickerBadPort"));
+        emit changed();
+        return;
+    }
+    if (d_.saveMachines)
+        d_.saveMachines(ftms::dircon::addressesText(ftms::dircon::remember(remembered_, *check.address)));
+    connectMachine(*check.address);
 }
 
 QString DevicePicker::bluetoothProblem() const {

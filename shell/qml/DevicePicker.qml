@@ -1,6 +1,6 @@
 // The device picker of the native layer, in the app's look: demo consoles, Bluetooth devices found
-// while scanning, and a console on the network by host and port. Its texts come from the app's
-// string table through the picker.
+// while scanning, machines on the network, and a console or a machine by host and port. Its texts
+// come from the app's string table through the picker.
 import QtQuick
 import QtQuick.Controls
 
@@ -80,10 +80,25 @@ Item {
             readonly property real rowStep: 30 + spacing
             readonly property real room: (form.visible ? form.y : parent.height) - 12 - y
             height: Math.max(rowStep - spacing, Math.floor((room + spacing) / rowStep) * rowStep - spacing)
-            width: parent.width - 32
+            // Room for the scroll bar, which stays in sight while rows lie beyond the panel.
+            width: parent.width - 32 - (overflows ? bar.width + 4 : 0)
+            readonly property bool overflows: contentHeight > height + 1
             clip: true
             spacing: 3
+            snapMode: ListView.SnapToItem  // a flick rests on whole rows
             model: root.picker.entries
+            ScrollBar.vertical: ScrollBar {
+                id: bar
+                objectName: "deviceListBar"
+                parent: list.parent
+                x: list.x + list.width + 4
+                y: list.y
+                height: list.height
+                width: 8
+                policy: list.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                contentItem: Rectangle { implicitWidth: 8; radius: 4; color: "#ff7a3d" }
+                background: Rectangle { radius: 4; color: "#222c3a" }
+            }
             delegate: Rectangle {
                 required property int index
                 required property string modelData
@@ -112,7 +127,7 @@ Item {
             width: parent.width - 32
             height: 36
             spacing: 8
-            visible: root.picker.askingHost
+            visible: root.picker.askingHost || root.picker.askingMachine
             TextField {
                 id: host
                 width: form.width - port.width - connect.width - 2 * form.spacing
@@ -129,6 +144,8 @@ Item {
                 width: 110
                 height: parent.height
                 placeholderText: root.picker.text("pickerPort")
+                // A machine's usual port; a console's has none.
+                text: root.picker.askingMachine ? "36866" : ""
                 inputMethodHints: Qt.ImhDigitsOnly
                 color: "#e9eef4"
                 placeholderTextColor: "#8190a3"
@@ -141,7 +158,8 @@ Item {
                 theme: "theme_3"
                 height: parent.height
                 text: root.picker.text("pickerConnect")
-                onClicked: root.picker.pickNetwork(host.text, parseInt(port.text))
+                onClicked: root.picker.askingMachine ? root.picker.pickMachine(host.text, port.text)
+                                                     : root.picker.pickNetwork(host.text, parseInt(port.text))
             }
         }
     }

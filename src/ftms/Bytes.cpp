@@ -61,11 +61,13 @@ std::optional<std::uint16_t> toUuid16(const Uuid128& uuid) {
 }
 
 std::optional<std::uint16_t> parseUuid16(std::string_view text) {
-    if (text.size() == 36) {
+    if (text.size() == 38 && text.front() == '{' && text.back() == '}') text = text.substr(1, 36);
+    if (text.size() == 36 || text.size() == 32) {
+        const bool dashed = text.size() == 36;
         std::string digits;
         for (std::size_t i = 0; i < text.size(); ++i) {
-            const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-            if (dash != (text[i] == '-')) return std::nullopt;
+            const bool dash = dashed && (i == 8 || i == 13 || i == 18 || i == 23);
+            if (dash != (text[i] == '-') || text[i] == ' ') return std::nullopt;
             if (!dash) digits += text[i];
         }
         const auto bytes = parseHex(digits);

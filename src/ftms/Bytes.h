@@ -22,7 +22,8 @@ using Uuid128 = std::array<std::uint8_t, 16>;
 Uuid128 toUuid128(std::uint16_t uuid16);
 // The 16-bit UUID when the 128-bit one is on the base UUID.
 std::optional<std::uint16_t> toUuid16(const Uuid128& uuid);
-// "0x2AD9", "2ad9", "2AD9" or the full "00002AD9-0000-1000-8000-00805F9B34FB".
+// "0x2AD9", "2ad9", "2AD9" or the full "00002AD9-0000-1000-8000-00805F9B34FB" (also in braces or
+// without the dashes).
 std::optional<std::uint16_t> parseUuid16(std::string_view text);
 // "0x2AD9".
 std::string uuidText(std::uint16_t uuid16);

@@ -299,6 +299,11 @@ constexpr Entry kEntries[] = {
     {"shareFit", "Share FIT"},
     {"shareTcx", "Share TCX"},
     {"shareFailed", "Some workouts could not be shared."},
+    // machines on the network transport in the device picker
+    {"pickerAddMachine", "Add a machine by address"},
+    {"pickerMachineAt", "Machine at %1"},
+    {"pickerBadHost", "Give the machine's host name or IP address."},
+    {"pickerBadPort", "Give a port from 1 to 65535."},
 };
 
 }  // namespace

@@ -294,6 +294,11 @@ constexpr Entry kEntries[] = {
     {"shareFit", "مشاركة FIT"},
     {"shareTcx", "مشاركة TCX"},
     {"shareFailed", "تعذرت مشاركة بعض التمارين."},
+    // machines on the network transport in the device picker
+    {"pickerAddMachine", "إضافة جهاز بعنوانه"},
+    {"pickerMachineAt", "جهاز على %1"},
+    {"pickerBadHost", "أدخل اسم مضيف الجهاز أو عنوان IP الخاص به."},
+    {"pickerBadPort", "أدخل منفذًا من 1 إلى 65535."},
 };
 
 }  // namespace

@@ -313,6 +313,11 @@ constexpr Entry kEntries[] = {
     {"shareFit", "FIT teilen"},
     {"shareTcx", "TCX teilen"},
     {"shareFailed", "Einige Trainings konnten nicht geteilt werden."},
+    // machines on the network transport in the device picker
+    {"pickerAddMachine", "Gerät per Adresse hinzufügen"},
+    {"pickerMachineAt", "Gerät unter %1"},
+    {"pickerBadHost", "Bitte den Rechnernamen oder die IP-Adresse des Geräts angeben."},
+    {"pickerBadPort", "Bitte einen Port von 1 bis 65535 angeben."},
 };
 
 }  // namespace

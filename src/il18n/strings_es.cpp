@@ -309,6 +309,11 @@ constexpr Entry kEntries[] = {
     {"shareFit", "Compartir FIT"},
     {"shareTcx", "Compartir TCX"},
     {"shareFailed", "Algunos entrenamientos no se pudieron compartir."},
+    // machines on the network transport in the device picker
+    {"pickerAddMachine", "Añadir una máquina por su dirección"},
+    {"pickerMachineAt", "Máquina en %1"},
+    {"pickerBadHost", "Indica el nombre del servidor o la dirección IP de la máquina."},
+    {"pickerBadPort", "Indica un puerto del 1 al 65535."},
 };
 
 }  // namespace

@@ -317,6 +317,11 @@ constexpr Entry kEntries[] = {
     {"shareFit", "Partager en FIT"},
     {"shareTcx", "Partager en TCX"},
     {"shareFailed", "Certaines séances n'ont pas pu être partagées."},
+    // machines on the network transport in the device picker
+    {"pickerAddMachine", "Ajouter un appareil par son adresse"},
+    {"pickerMachineAt", "Appareil à %1"},
+    {"pickerBadHost", "Indiquez le nom d'hôte ou l'adresse IP de l'appareil."},
+    {"pickerBadPort", "Indiquez un port de 1 à 65535."},
 };
 
 }  // namespace

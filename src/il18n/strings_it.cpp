@@ -311,6 +311,11 @@ constexpr Entry kEntries[] = {
     {"shareFit", "Condividi FIT"},
     {"shareTcx", "Condividi TCX"},
     {"shareFailed", "Alcuni allenamenti non sono stati condivisi."},
+    // machines on the network transport in the device picker
+    {"pickerAddMachine", "Aggiungi un attrezzo tramite indirizzo"},
+    {"pickerMachineAt", "Attrezzo su %1"},
+    {"pickerBadHost", "Indica il nome host o l'indirizzo IP dell'attrezzo."},
+    {"pickerBadPort", "Indica una porta da 1 a 65535."},
 };
 
 }  // namespace

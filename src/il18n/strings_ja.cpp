@@ -307,6 +307,11 @@ constexpr Entry kEntries[] = {
     {"shareFit", "FIT共有"},
     {"shareTcx", "TCX共有"},
     {"shareFailed", "一部のワークアウトを共有できませんでした。"},
+    // machines on the network transport in the device picker
+    {"pickerAddMachine", "アドレスで機器を追加"},
+    {"pickerMachineAt", "%1 の機器"},
+    {"pickerBadHost", "機器のホスト名または IP アドレスを入力してください。"},
+    {"pickerBadPort", "1〜65535 のポートを入力してください。"},
 };
 
 }  // namespace

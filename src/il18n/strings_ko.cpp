@@ -300,6 +300,11 @@ constexpr Entry kEntries[] = {
     {"shareFit", "FIT 공유"},
     {"shareTcx", "TCX 공유"},
     {"shareFailed", "일부 운동을 공유하지 못했습니다."},
+    // machines on the network transport in the device picker
+    {"pickerAddMachine", "주소로 운동 기구 추가"},
+    {"pickerMachineAt", "%1의 운동 기구"},
+    {"pickerBadHost", "운동 기구의 호스트 이름 또는 IP 주소를 입력하세요."},
+    {"pickerBadPort", "1~65535 사이의 포트를 입력하세요."},
 };
 
 }  // namespace

@@ -310,6 +310,11 @@ constexpr Entry kEntries[] = {
     {"shareFit", "Partilhar FIT"},
     {"shareTcx", "Partilhar TCX"},
     {"shareFailed", "Alguns treinos não puderam ser partilhados."},
+    // machines on the network transport in the device picker
+    {"pickerAddMachine", "Adicionar um aparelho pelo endereço"},
+    {"pickerMachineAt", "Aparelho em %1"},
+    {"pickerBadHost", "Indique o nome do servidor ou o endereço IP do aparelho."},
+    {"pickerBadPort", "Indique uma porta de 1 a 65535."},
 };
 
 }  // namespace

@@ -307,6 +307,11 @@ constexpr Entry kEntries[] = {
     {"shareFit", "Поделиться FIT"},
     {"shareTcx", "Поделиться TCX"},
     {"shareFailed", "Некоторыми тренировками не удалось поделиться."},
+    // machines on the network transport in the device picker
+    {"pickerAddMachine", "Добавить тренажёр по адресу"},
+    {"pickerMachineAt", "Тренажёр по адресу %1"},
+    {"pickerBadHost", "Укажите имя хоста или IP-адрес тренажёра."},
+    {"pickerBadPort", "Укажите порт от 1 до 65535."},
 };
 
 }  // namespace

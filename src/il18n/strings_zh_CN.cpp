@@ -295,6 +295,11 @@ constexpr Entry kEntries[] = {
     {"shareFit", "分享 FIT"},
     {"shareTcx", "分享 TCX"},
     {"shareFailed", "部分运动无法分享。"},
+    // machines on the network transport in the device picker
+    {"pickerAddMachine", "按地址添加器械"},
+    {"pickerMachineAt", "位于 %1 的器械"},
+    {"pickerBadHost", "请输入器械的主机名或 IP 地址。"},
+    {"pickerBadPort", "请输入 1 到 65535 之间的端口。"},
 };
 
 }  // namespace

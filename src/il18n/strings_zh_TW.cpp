@@ -295,6 +295,11 @@ constexpr Entry kEntries[] = {
     {"shareFit", "分享 FIT"},
     {"shareTcx", "分享 TCX"},
     {"shareFailed", "部分運動無法分享。"},
+    // machines on the network transport in the device picker
+    {"pickerAddMachine", "依位址新增器材"},
+    {"pickerMachineAt", "位於 %1 的器材"},
+    {"pickerBadHost", "請輸入器材的主機名稱或 IP 位址。"},
+    {"pickerBadPort", "請輸入 1 到 65535 之間的連接埠。"},
 };
 
 }  // namespace

@@ -96,6 +96,22 @@ TEST(ShellApp, AScriptRunEndsWithoutALeak) {
     EXPECT_EQ(r.code, 0) << r.err.right(2000).toStdString();
 }
 
+// Run as a phone, the app's exports are the share sheet's: the history's buttons say so.
+TEST(ShellApp, AsAPhoneTheHistorySharesItsExports) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script = writeScript(dir, "wait 2500\ntap history\nwait 900\ntap history\nwait 1500\ndump\n");
+    ASSERT_FALSE(script.isEmpty());
+    for (const char* ui : {"desktop", "phone"}) {
+        SCOPED_TRACE(ui);
+        const AppRun r = runApp(dir, {"--platform-ui", ui, "--script", script});
+        EXPECT_EQ(r.code, 0) << r.err.right(2000).toStdString();
+        const bool phone = QLatin1String(ui) == QLatin1String("phone");
+        EXPECT_EQ(r.out.contains("Share FIT"), phone) << r.out.right(3000).toStdString();
+        EXPECT_EQ(r.out.contains("Export FIT"), !phone);
+    }
+}
+
 TEST(ShellApp, ABadCommandLineIsRefused) {
     const char* const bad[][2] = {
         {"--console", "serial:1"}, {"--console", "tcp:host"}, {"--console", "demo:rower"}};

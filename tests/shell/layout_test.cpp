@@ -80,10 +80,12 @@ const Screen kScreens[] = {
              "tap game\nwait 300\ncheck coming-soon alert"},
     // While connected, the connect button asks before it disconnects; then a tap opens the picker (on
     // the iPad over the device list screen, once the menu behind it is gone).
-    // The demo strap picked (its entry marked, "no strap" below it), then none again.
+    // The demo strap picked (its entry marked, "no strap" below it), then none again. Machines found
+    // on the network and one typed in before push the straps below the panel's edge.
     {"device picker", "tap mbtnConnect\nwait 300\ncheck disconnect question\npress DISCONNECT_ALERT 1\nwait 300\n"
-                      "tap mbtnConnect\nwait 1500\ncheck\npick 8\nwait 100\ncheck strap chosen\npick 9\nwait 100\n"
-                      "pick 7\nwait 100\nwrongPort\ncheck network form"},
+                      "tap mbtnConnect\nwait 1500\ncheck\npick 9\nwait 100\ncheck strap chosen\npick 10\nwait 100\n"
+                      "pick 7\nwait 100\nwrongPort\ncheck network form\nnetworkMachines\nwait 100\n"
+                      "check network machines\npick 11\nwait 100\nwrongHost\ncheck machine form"},
     {"quick start", QUICK_RUNNING "check running\ntap background\nwait 100\nlongest\ncheck sliders\n"
                     "wait 4000\ntap heartButton\nwait 100\nlongest\ncheck heart chart\ntap pauseBtn\nwait 600\n"
                     "check paused\ntap startBtn\nwait 5000\nkeyOut\nwait 600\ncheck safety key lost\nkeyIn\nwait 2500\n"
@@ -210,7 +212,10 @@ const QStringList kSameInEveryLanguage{
     QStringLiteral("User"),   QString::fromLatin1(kLongNickname),
     QStringLiteral("Castell Climb"),  // the favourite road's name, as the script types it
     QStringLiteral("Trelvo"),         // the name the bridge is found by
-    QStringLiteral("i42")};           // an athlete id as the script types it
+    QStringLiteral("i42"),            // an athlete id as the script types it
+    // the names machines found on the network give themselves and their hosts
+    QStringLiteral("VELOXIA"), QStringLiteral("velox"), QStringLiteral("Zentra"), QStringLiteral("zentra"),
+    QStringLiteral("ZX"), QStringLiteral("local")};
 // Table texts that stay English by agreement: program names kept in some languages, and the
 // safety key's English text in Spanish and Chinese.
 const QStringList kKeptSentences{QStringLiteral("pro_14"), QStringLiteral("trea_14"), QStringLiteral("safetykeylose")};
@@ -248,7 +253,9 @@ class LayoutRig {
           }()),
           picker({loop, links, {}, [this] { return app.state.setting.isBLE != 0; },
                   [this](std::string_view key) { return app.strings.str(key); }, [this] { return app.heart.chosen(); },
-                  [this](std::optional<StrapChoice> s) { app.chooseStrap(std::move(s)); }}) {
+                  [this](std::optional<StrapChoice> s) { app.chooseStrap(std::move(s)); },
+                  [this] { return std::string(machinesShown ? "192.168.100.200 36866\n" : ""); },
+                  [](const std::string&) {}}) {
         strap.onPacket = [this](const ftms::Bytes& value) { app.heart.packet(value); };
         if (platform.info().ui == "phone")
             browser.useAppLink(app.env().config.oauthAppLink,
@@ -322,6 +329,7 @@ class LayoutRig {
         for (const std::string& name : w.names())
             if (w.find(name)->kind() == engine::WidgetKind::Window) w.pressButton(name, 1);
         picker.close();
+        machinesShown = false;
         if (app.composer.currentKey() == "scene.menu") {
             // The menu stays; its ring turns back to the first item, unless it is there already (a tap
             // on the item in front opens it).
@@ -413,6 +421,23 @@ class LayoutRig {
                 bridgeStatusLongest();
             } else if (line == "wrongPort") {
                 picker.pickNetwork(QStringLiteral("127.0.0.1"), 0);
+            } else if (line == "wrongHost") {
+                picker.pickMachine(QStringLiteral("bike local"), QStringLiteral("36866"));
+            } else if (line == "networkMachines") {
+                // One typed in before (listed from the next opening on), and two found, named as
+                // long as such machines name themselves.
+                machinesShown = true;
+                picker.show();
+                picker.machinesFound(
+                    {{"VELOXIA 1A2B 3C4D 5E6F", "velox-1a2b-3c4d-5e6f.local", "192.168.100.201", 36866, {}},
+                     {"Zentra ZX 7", "zentra-7.local", "192.168.100.202", 36866, {"ble-service-uuids=0x1826"}}});
+                settle();
+                // Scrolled to them: the demos above, the straps below.
+                if (auto* list = itemNamed(view->content(), QStringLiteral("deviceList")))
+                    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, int(sim::demoNames().size())),
+                                              Q_ARG(int, 1 /* ListView.Beginning */));
+                else
+                    ok = false;
             } else if (!runner->runLine(withPrefix(line), n)) {
                 ok = false;
             }
@@ -422,6 +447,13 @@ class LayoutRig {
         why = out.str();
         out.str({});
         return ok;
+    }
+
+    static QQuickItem* itemNamed(QQuickItem* in, const QString& name) {
+        if (in->objectName() == name) return in;
+        for (QQuickItem* child : in->childItems())
+            if (QQuickItem* found = itemNamed(child, name)) return found;
+        return nullptr;
     }
 
     // What a bridge's host would say: its longest sentence in the language.
@@ -562,6 +594,7 @@ class LayoutRig {
     sim::DemoStrap strap{loop};
     sim::ShareOutbox shareSheet{loop, ""};  // no outbox: a phone's share fails, and says so
     App app;
+    bool machinesShown = false;  // declared before the picker, which reads it
     DevicePicker picker;
     std::unique_ptr<ShellView> view;
     std::unique_ptr<VirtualAnimations> animations;

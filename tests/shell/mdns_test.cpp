@@ -1,9 +1,12 @@
-// The network transport's mDNS record: its TXT as apps read it, and its publication through a real
-// Avahi daemon, found again with avahi-browse. Where none runs and the tests run as root (CI on a
-// fresh system), the test starts a bus and a daemon of its own for the while; otherwise it is
+// The network transport's mDNS record: its TXT as apps read it, its publication through a real
+// Avahi daemon, found again with avahi-browse, and the picker finding it with MdnsBrowser until it
+// is withdrawn. Where none runs and the tests run as root (CI on a fresh system), a test starts a
+// bus and a daemon of its own for the while (one test at a time, across processes); otherwise it is
 // skipped with the reason.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -12,11 +15,16 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "DevicePicker.h"
 #include "DirConServer.h"
+#include "LinkRig.h"
+#include "MdnsBrowser.h"
 #include "MdnsPublisher.h"
+#include "console/DemoBridge.h"
 
 namespace {
 
@@ -52,6 +60,10 @@ bool avahiRuns() {
 // changed but the daemon's pid file, which it removes itself. Both are stopped by their ids.
 class OwnResponder {
   public:
+    // Tests run in parallel processes would each see the other's daemon, on a bus of the other's.
+    OwnResponder() : lock_(::open("/tmp/trelvo-mdns-test.lock", O_CREAT | O_RDWR, 0666)) {
+        if (lock_ >= 0) ::flock(lock_, LOCK_EX);
+    }
     // Empty when a responder is there (the system's, or ours now); otherwise why there is none.
     std::string start() {
         if (avahiRuns()) return {};
@@ -101,6 +113,7 @@ class OwnResponder {
             }
         }
         if (madeRunDir_) QDir().rmdir(QStringLiteral("/run/avahi-daemon"));  // only when left empty
+        if (lock_ >= 0) ::close(lock_);
     }
 
   private:
@@ -112,6 +125,7 @@ class OwnResponder {
     QProcess bus_, avahi_;
     QByteArray oldBus_;
     bool busSet_ = false, madeRunDir_ = false;
+    int lock_ = -1;
 };
 
 TEST(Mdns, PublishedThroughTheSystemsResponder) {
@@ -141,6 +155,96 @@ TEST(Mdns, PublishedThroughTheSystemsResponder) {
     EXPECT_TRUE(out.contains(QString::fromStdString(published).replace(' ', QStringLiteral("\\032"))))
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("\"ble-service-uuids=0x1826\""))) << out.toStdString();
+}
+
+// The console program's demo smart bike on 127.0.0.1, announced as the bridge announces itself.
+TEST(Mdns, APublishedMachineIsAPickerRowUntilItIsWithdrawn) {
+    OwnResponder own;
+    if (const std::string why = own.start(); !why.empty()) GTEST_SKIP() << "no mDNS responder here: " << why;
+    QProcess machine;
+    machine.start(QStringLiteral(TRELVO_BINARY_DIR "/trelvo-console"), {"--standard", "bike", "--dircon", "0"});
+    quint16 port = 0;
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += machine.readAllStandardOutput();
+            const auto m = QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"))
+                               .match(QString::fromUtf8(said));
+            if (m.hasMatch()) port = quint16(m.captured(1).toUInt());
+            return port != 0 || machine.state() == QProcess::NotRunning;
+        },
+        15000));
+    ASSERT_NE(port, 0) << said.toStdString();
+    const std::string name = "Trelvo found " + std::to_string(QCoreApplication::applicationPid());
+    MdnsPublisher publisher;
+    std::string why;
+    if (!publisher.publish(dirconRecord({name, ftms::machineType::IndoorBike, {0x1826, 0x1818}, "TF-1"}, port), &why))
+        GTEST_SKIP() << "no mDNS responder here: " << why;
+
+    LinkRig r;
+    MdnsBrowser browser;
+    std::vector<std::string> told;
+    DevicePicker picker{{r.loop, r.links, defaultBleServices(), [] { return true; }, {}, {}, {}, {}, {}, &browser,
+                         [&told](const std::string& line) { told.push_back(line); }}};
+    const auto row = [&]() -> QString {
+        for (const QString& e : picker.entries())
+            if (e.startsWith(QString::fromStdString(name + "  "))) return e;
+        return {};
+    };
+    picker.show();
+    ASSERT_TRUE(browser.browsing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row().isEmpty(); }, 10000)) << picker.entries().join('\n').toStdString();
+    EXPECT_TRUE(row().endsWith(QStringLiteral(":%1").arg(port))) << row().toStdString();
+    ASSERT_EQ(picker.networkMachines().size(), 1u);
+    EXPECT_EQ(picker.networkMachines()[0].address.host, "127.0.0.1") << "a service of this host, by loopback";
+    EXPECT_TRUE(told.empty()) << told.front();
+
+    picker.pick(int(picker.entries().indexOf(row())));
+    EXPECT_FALSE(picker.isOpen());
+    EXPECT_FALSE(browser.browsing()) << "looked for only while the picker is open";
+    // The app's clock kept near real time while the machine answers over the socket.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            r.loop.advance(10);
+            return r.app.state.isConnected;
+        },
+        15000))
+        << "the pick connects the machine over the network transport";
+
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row().isEmpty(); }, 10000)) << "found again on the next look";
+    publisher.withdraw();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row().isEmpty(); }, 10000)) << "gone with its record";
+    picker.close();
+    r.links.closeCurrent();
+    machine.kill();  // the process this test started, by its id
+    machine.waitForFinished(3000);
+}
+
+TEST(Mdns, WithoutAResponderThePickerSaysSoOnceInTheLog) {
+    // A bus with no daemon on it: the client library cannot reach a responder.
+    QTemporaryDir dir;
+    const QByteArray old = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + dir.filePath(QStringLiteral("none"))).toUtf8());
+    LinkRig r;
+    MdnsBrowser browser;
+    std::vector<std::string> told;
+    DevicePicker picker{{r.loop, r.links, defaultBleServices(), [] { return true; }, {}, {}, {}, {}, {}, &browser,
+                         [&told](const std::string& line) { told.push_back(line); }}};
+    for (int i = 0; i < 3; ++i) {
+        picker.show();
+        QTest::qWait(50);
+        EXPECT_FALSE(browser.browsing());
+        EXPECT_EQ(picker.entries().size(), int(sim::demoNames().size()) + 2) << "the picker as before";
+        picker.close();
+    }
+    if (old.isNull()) {
+        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    } else {
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", old);
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("no network machines"), std::string::npos) << told[0];
 }
 
 }  // namespace

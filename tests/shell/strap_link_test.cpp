@@ -134,22 +134,23 @@ TEST(StrapPicker, ListsTheStrapsAfterTheConsolesAndMarksTheChosenOne) {
     StrapPickerRig r;
     r.picker.show();
     QStringList entries = r.picker.entries();
-    ASSERT_EQ(entries.size(), r.demos + 2);
+    ASSERT_EQ(entries.size(), r.demos + 3);
     EXPECT_EQ(entries[r.demos], QStringLiteral("Console on the network"))
         << "the consoles' entries stay where they were";
+    EXPECT_EQ(entries[r.demos + 1], QStringLiteral("Add a machine by address"));
     EXPECT_EQ(entries.back(), QStringLiteral("Heart-rate strap (demo)"));
 
-    r.picker.pick(r.demos + 1);
+    r.picker.pick(r.demos + 2);
     EXPECT_TRUE(r.picker.isOpen()) << "a console can still be picked beside the strap";
     EXPECT_EQ(r.app.heart.chosen()->id, "demo");
     entries = r.picker.entries();
-    ASSERT_EQ(entries.size(), r.demos + 3);
-    EXPECT_EQ(entries[r.demos + 1], QStringLiteral("Heart-rate strap (demo) (in use)"));
+    ASSERT_EQ(entries.size(), r.demos + 4);
+    EXPECT_EQ(entries[r.demos + 2], QStringLiteral("Heart-rate strap (demo) (in use)"));
     EXPECT_EQ(entries.back(), QStringLiteral("No strap: the console's heart rate"));
 
-    r.picker.pick(r.demos + 2);
+    r.picker.pick(r.demos + 3);
     EXPECT_FALSE(r.app.heart.chosen());
-    EXPECT_EQ(r.picker.entries().size(), r.demos + 2);
+    EXPECT_EQ(r.picker.entries().size(), r.demos + 3);
     EXPECT_FALSE(r.app.db.getStrap(r.app.db.getCurrentUser()->id)) << "forgotten for the profile";
 }
 

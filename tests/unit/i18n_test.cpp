@@ -131,6 +131,8 @@ const char* const kAddedKeys[] = {
     "machineTitle", "machineRefused", "machineControlLost", "machineUnusable",
     // exports through a phone's share sheet
     "shareFit", "shareTcx", "shareFailed",
+    // machines on the network transport in the device picker
+    "pickerAddMachine", "pickerMachineAt", "pickerBadHost", "pickerBadPort",
 };
 
 // The key set as other screens cite it: the big table, the program names pair by pair, then the
