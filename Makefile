@@ -17,8 +17,10 @@ build-test: deps
 run: build-release
 	@scripts/run-demo build/release
 
-test: build-test
+# The format check comes before the build, so that a merge's conflict markers are named, not compiled.
+test: deps
 	@scripts/check-format
+	@$(MAKE) --no-print-directory build-test
 	@cd build/asan && ctest --output-on-failure -j $(JOBS)
 	@grep -h '^durability' build/asan/Testing/Temporary/LastTest.log || true
 	@JOBS=$(JOBS) scripts/run-fuzz

@@ -112,6 +112,8 @@ Item {
                     width: parent.width - 24
                     anchors.verticalCenter: parent.verticalCenter
                     text: parent.modelData
+                    // Names come from devices and the network: never read as markup.
+                    textFormat: Text.PlainText
                     font.pixelSize: 15
                     elide: Text.ElideRight
                 }

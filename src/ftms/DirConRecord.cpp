@@ -100,24 +100,15 @@ bool RecordInfo::offersMachine() const {
 
 RecordInfo readTxt(const std::vector<std::string>& entries) {
     RecordInfo out;
-    bool serial = false, mac = false;
     for (const std::string& entry : entries) {
         const auto eq = entry.find('=');
-        if (eq == std::string::npos || eq == 0) continue;
-        const std::string_view key = std::string_view(entry).substr(0, eq);
-        const std::string_view value = std::string_view(entry).substr(eq + 1);
-        if (sameKey(key, "serial-number") && !serial) {
-            serial = true;
-            out.serial = std::string(trimmed(value));
-        } else if (sameKey(key, "mac-address") && !mac) {
-            mac = true;
-            out.mac = std::string(trimmed(value));
-        } else if (sameKey(key, "ble-service-uuids") && !out.listsServices) {
-            out.listsServices = true;
-            for (auto s : parseServiceList(value))
-                if (std::find(out.services.begin(), out.services.end(), s) == out.services.end())
-                    out.services.push_back(s);
-        }
+        if (eq == std::string::npos || !sameKey(std::string_view(entry).substr(0, eq), "ble-service-uuids"))
+            continue;
+        out.listsServices = true;
+        for (auto s : parseServiceList(std::string_view(entry).substr(eq + 1)))
+            if (std::find(out.services.begin(), out.services.end(), s) == out.services.end())
+                out.services.push_back(s);
+        break;  // the first one counts
     }
     return out;
 }

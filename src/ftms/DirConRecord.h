@@ -10,10 +10,9 @@
 
 namespace ftms::dircon {
 
-// A record's TXT, read from its raw "key=value" entries. Keys match in any case and the first of
-// a repeated key counts; entries without "=" and unknown keys are left alone.
+// A record's TXT, read from its raw "key=value" entries: the services it lists. Keys match in any
+// case and the first of a repeated key counts; entries without "=" and other keys are left alone.
 struct RecordInfo {
-    std::string serial, mac;
     std::vector<std::uint16_t> services;  // each once, in the record's order
     bool listsServices = false;           // the record had a ble-service-uuids entry
     // A machine to drive: it lists the fitness machine, or lists nothing (some leave it out).

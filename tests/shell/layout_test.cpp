@@ -712,6 +712,40 @@ TEST(ShellLayout, EveryMenuItemShowsAPartOfItself) {
     }
 }
 
+// The picker holds more rows than its panel shows (the straps come last): its scroll bar stays in
+// sight beside the rows, and the list scrolls down to its last one.
+TEST(ShellLayout, ThePickersListShowsThatItScrolls) {
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        LayoutRig rig(shape);
+        ASSERT_TRUE(rig.view->ok()) << rig.view->errors().toStdString();
+        rig.picker.show();
+        rig.wait(300);
+        auto* list = LayoutRig::itemNamed(rig.view->content(), QStringLiteral("deviceList"));
+        auto* bar = LayoutRig::itemNamed(rig.view->content(), QStringLiteral("deviceListBar"));
+        ASSERT_TRUE(list && bar);
+        const int rows = int(rig.picker.entries().size());
+        ASSERT_GT(list->property("contentHeight").toReal(), list->height()) << rows << " rows fit: nothing to show";
+        const auto* thumb = bar->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(thumb);
+        EXPECT_TRUE(bar->isVisible() && thumb->isVisible() && thumb->opacity() > 0.5 && thumb->height() > 0)
+            << "shown before any touch, not only while scrolling";
+        EXPECT_GT(bar->height(), list->height() / 2);
+        const QRectF barBox = bar->mapRectToItem(rig.view->content(), bar->boundingRect());
+        const QRectF listBox = list->mapRectToItem(rig.view->content(), list->boundingRect());
+        EXPECT_GE(barBox.left(), listBox.right()) << "beside the rows, not over them";
+
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        rig.wait(300);
+        auto* last = LayoutRig::itemNamed(rig.view->content(), QStringLiteral("pickerEntry%1").arg(rows));
+        ASSERT_TRUE(last);
+        const QRectF lastBox = last->mapRectToItem(rig.view->content(), last->boundingRect());
+        EXPECT_TRUE(listBox.contains(lastBox)) << "the last row, a strap, in sight";
+        EXPECT_EQ(rig.picker.entries().back(), QStringLiteral("Heart-rate strap (demo)"));
+        rig.picker.close();
+    }
+}
+
 // A tap on the ring goes to the item drawn under the finger: where a card in front leaves its
 // margin transparent, the card behind it is the one chosen (it comes to the front).
 TEST(ShellLayout, TheMenuRingTakesATapByWhatIsDrawn) {

@@ -38,15 +38,12 @@ TEST(DirConRecord, ServiceListsInEveryFormMachinesSend) {
 
 TEST(DirConRecord, TxtKeysAndWhatIsAMachine) {
     const auto full =
-        readTxt({"serial-number= TB-0001 ", "mac-address=FC-01-2C-63-86-B8", "ble-service-uuids=0x1826"});
-    EXPECT_EQ(full.serial, "TB-0001");
-    EXPECT_EQ(full.mac, "FC-01-2C-63-86-B8");
+        readTxt({"serial-number=TB-0001", "mac-address=FC-01-2C-63-86-B8", "ble-service-uuids=0x1826"});
+    EXPECT_EQ(full.services, Services{0x1826}) << "beside the other keys";
     EXPECT_TRUE(full.offersMachine());
 
-    const auto odd =
-        readTxt({"BLE-Service-UUIDs=0x1818", "ble-service-uuids=0x1826", "flag", "=x", "Serial-Number=A"});
+    const auto odd = readTxt({"flag", "=x", "BLE-Service-UUIDs=0x1818", "ble-service-uuids=0x1826"});
     EXPECT_EQ(odd.services, Services{0x1818}) << "keys in any case; the first of a repeated key counts";
-    EXPECT_EQ(odd.serial, "A");
     EXPECT_FALSE(odd.offersMachine()) << "a power meter alone is no machine to drive";
 
     EXPECT_TRUE(readTxt({}).offersMachine()) << "a record listing nothing may still be one";
