@@ -45,7 +45,7 @@ constexpr Entry kEntries[] = {
     {"ok", "موافق"},
     {"time", "الوقت"},
     {"distance", "المسافة"},
-    {"calories", "السعرات الحرارية"},
+    {"calories", "السعرات"},
     {"speed", "السرعة"},
     {"resistance", "المقاومة"},
     {"heart", "النبض"},

@@ -46,7 +46,7 @@ constexpr Entry kEntries[] = {
     {"time", "Zeit"},
     {"distance", "Distanz"},
     {"calories", "Kalorien"},
-    {"speed", "Geschwindigkeit"},
+    {"speed", "Geschw."},
     {"resistance", "Widerstand"},
     {"heart", "HF"},
     {"incline", "Steigung"},

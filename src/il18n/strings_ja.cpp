@@ -68,7 +68,7 @@ constexpr Entry kEntries[] = {
     {"targetHeartRate", "目標心拍数"},
     {"tabLoss", "減量"},
     {"tabHealth", "健康生活"},
-    {"tabGame", "スポーツトレーニング"},
+    {"tabGame", "スポーツ訓練"},
     {"tabHeart", "心拍制御"},
     {"tabCustom", "カスタマイズ"},
     {"pro_0", "ロングスローディスタンス-1"},

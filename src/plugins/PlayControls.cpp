@@ -206,6 +206,10 @@ void PlayDelegate::buildHeartChart() {
     ui.heartButton->addTouch([](const engine::TouchEvent&) { return true; });
 }
 
+double PlayDelegate::heartChartRight() const {
+    return ui.heartChartGroup->x() + (chartLeft_ + chartWidth_) * ui.heartChartGroup->scaleX();
+}
+
 void PlayDelegate::addHeartPoint(double heartRate) {
     if (!built()) return;
     auto& point = ui.heartChartGroup->addImage("images/heart/heart.png");

@@ -167,6 +167,8 @@ class PlayDelegate {
         double left = 0, top = 0, right = 0, bottom = 0;
     };
     Room backdropRoom() const;
+    // The heart chart's right edge, as it is drawn when shown.
+    double heartChartRight() const;
     // Heart chart points on the chart now.
     std::size_t heartPoints() const { return heartPoints_.size(); }
     // Whatever may have paused, resumed or ended the workout was done: the chart's points stop or

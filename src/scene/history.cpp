@@ -81,13 +81,17 @@ constexpr const char* kCounter = "UPLOAD_COUNTER";
 constexpr double kKmToMiles = 0.621371192;
 constexpr double kRowHeight = 30;
 constexpr double kHeaderHeight = 38;
+// The titles stand on three lines in turn, so that long titles of neighbouring columns pass
+// each other.
+constexpr int kTitleLines = 3;
+constexpr double kTitleLineY[kTitleLines] = {8, 19, 30};
 constexpr double kTextSize = 11;
 constexpr double kHeaderSize = 10;
 constexpr double kChartIcon = 22;  // the chart icon's room at the start of a row
 
 // The columns' edges as shares of the list's width: the delete box, program, distance, time, calories,
 // speed, steps, cadence, power, heart rate and the upload box.
-constexpr double kEdges[] = {0, 0.065, 0.3, 0.385, 0.5, 0.57, 0.65, 0.73, 0.79, 0.85, 0.91, 1};
+constexpr double kEdges[] = {0, 0.065, 0.3, 0.385, 0.5, 0.57, 0.65, 0.73, 0.79, 0.85, 0.935, 1};
 constexpr int kUploadColumn = 10;
 
 double centre(int column) {
@@ -97,11 +101,13 @@ double centre(int column) {
 double cellRoom(int column) {
     return kEdges[column + 1] - kEdges[column] - 0.008;
 }
-// A title may reach the middle of its neighbours, which stand on the other line, but not the boxes.
-double titleRoom(int column) {
-    const double left = column == 1 ? kEdges[1] : centre(column - 1);
-    const double right = column == kUploadColumn - 1 ? kEdges[kUploadColumn] : centre(column + 1);
-    return 2 * std::min(centre(column) - left, right - centre(column)) - 0.008;
+// A title may reach halfway to the next title on its line, but not the boxes.
+double titleLeft(int column) {
+    return column - kTitleLines < 1 ? kEdges[1] : (centre(column - kTitleLines) + centre(column)) / 2;
+}
+double titleRight(int column) {
+    return column + kTitleLines >= kUploadColumn ? kEdges[kUploadColumn]
+                                                 : (centre(column) + centre(column + kTitleLines)) / 2;
 }
 
 // The list is drawn light, so its rows are written dark.
@@ -329,12 +335,19 @@ void HistoryScene::searchData() {
     for (std::size_t i = 0; i < std::size(titles); ++i) {
         const int column = static_cast<int>(i) + 1;
         const std::string title = str(titles[i]) + (units[i] ? std::string(" (") + units[i] + ")" : "");
-        auto& t =
-            header.addText({.text = title, .size = kHeaderSize, .bold = true, .room = titleRoom(column) * w});
+        // The last title ends at the upload boxes, the others stand over the middle of their column.
+        const bool last = column == kUploadColumn - 1;
+        const double left = titleLeft(column), right = titleRight(column);
+        const double room = last ? right - left : 2 * std::min(centre(column) - left, right - centre(column));
+        auto& t = header.addText({.text = title,
+                                  .size = kHeaderSize,
+                                  .bold = true,
+                                  .align = last ? engine::Align::Right : engine::Align::Center,
+                                  .room = (room - 0.008) * w});
         t.setName(std::string("header_") + titles[i]);
         t.setFill(kInk);
-        // Every other title a line lower, so that long titles of neighbouring columns pass each other.
-        t.setPosition(centre(column) * w, column % 2 ? kHeaderHeight - 11 : 11);
+        if (last) t.setAnchor(1, 0.5);
+        t.setPosition((last ? right - 0.004 : centre(column)) * w, kTitleLineY[column % kTitleLines]);
     }
     widgets().checkbox({.name = kDeleteAll,
                         .x = centre(0) * w,

@@ -12,10 +12,23 @@ namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr const char* kConnectButton = "mbtnConnect";
 constexpr double kButtonWidth = 160;
-// Items farther back stand higher, as on a ring seen from a little above, so that the two at the
-// back show their upper part (about two fifths) over the ones in front; the ring's middle sits a
-// little below the screen's to make room for that.
-constexpr double kRingRise = 80, kRingDrop = 10;
+// Where an item stands at rest, by steps from the front: its distance from the middle as a share of
+// the width, its height from the screen's middle and its scale; halfway between the two at the back
+// it passes behind the middle. Every card keeps clear of the icons of the cards behind it (the
+// middle three fifths of a card) on 16:10, 4:3 and 19.5:9: the side items stand out beyond the
+// ones beside the front, the two at the back stand higher, between them. Between places an item
+// moves straight.
+struct Place {
+    double x, y, scale;
+};
+constexpr std::array<Place, 5> kPlaces{{
+    {0, 32, 0.88},
+    {0.215, 6, 0.7},
+    {0.39, -32, 0.56},
+    {0.118, -70, 0.48},
+    {0, -72, 0.46},
+}};
+static_assert(MenuScene::kItems == 7, "the places are those of seven items");
 // The core has no font metrics; a Latin text is about 0.55 of its size per letter.
 double estimatedWidth(std::string_view text, double size) {
     return 0.55 * size * static_cast<double>(text.size());
@@ -80,16 +93,13 @@ void MenuScene::create(engine::Group& view) {
         item.setName(name);
         // The items overlap: a tap goes to the one whose drawing is under the finger, front first.
         item.setHitByPixels(true);
-        const double scale = (1 + std::cos(step_ * (i - 1)) / 5) * 2 / 3;
-        item.setScale(scale, scale);
-        const double a = step_ * (i - 1) + rotation_;
-        item.setPosition(s.screenW / 2 + std::sin(a) * s.screenW / 3, ringY(a));
         item.addTap([this, i](const engine::TapEvent&) {
             tapItem(i);
             return true;
         });
         items_[i - 1] = &item;
     }
+    reposition();
 
     app_.stage.widgets().button({.name = kConnectButton,
                                  .theme = "theme_3",
@@ -136,12 +146,19 @@ void MenuScene::destroy() {
 
 void MenuScene::reposition() {
     if (!centreLabel_) return;
-    const double w = app_.state.screenW;
+    const auto& s = app_.state;
     for (int i = 1; i <= kItems; ++i) {
         auto* item = items_[i - 1];
-        const double a = step_ * (i - 1) + rotation_;
-        item->setPosition(w / 2 + std::sin(a) * w / 3, ringY(a));
-        const double scale = 0.7 + item->scaleX() * std::cos(a) / 3;
+        // Steps from the front, right of the middle when above zero.
+        const double d = std::remainder(step_ * (i - 1) + rotation_, kTwoPi) / step_;
+        const double far = std::fabs(d);
+        const auto k = std::min<std::size_t>(static_cast<std::size_t>(far), kPlaces.size() - 2);
+        const double t = std::min(1.0, (far - static_cast<double>(k)) / (k + 2 == kPlaces.size() ? 0.5 : 1));
+        const Place &from = kPlaces[k], &to = kPlaces[k + 1];
+        auto between = [t](double a, double b) { return a + (b - a) * t; };
+        item->setPosition(s.screenW / 2 + std::copysign(between(from.x, to.x), d) * s.screenW,
+                          s.screenH / 2 + between(from.y, to.y));
+        const double scale = between(from.scale, to.scale);
         item->setScale(scale, scale);
     }
     // Nearer items are drawn over farther ones: the one in front (cos above 0.8) is topmost and those
@@ -160,10 +177,6 @@ void MenuScene::reposition() {
     const auto k = static_cast<long>(std::lround(std::fmod(rotation_, kTwoPi) / step_));
     centre_ = static_cast<int>((((kItems - k) % kItems) + kItems) % kItems) + 1;
     centreLabel_->setText(app_.strings.str(itemNames()[centre_ - 1]).value_or(""));
-}
-
-double MenuScene::ringY(double angle) const {
-    return app_.state.screenH / 2 + kRingDrop - kRingRise * (1 - std::cos(angle)) / 2;
 }
 
 void MenuScene::snap() {

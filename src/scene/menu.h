@@ -34,8 +34,6 @@ class MenuScene final : public engine::Scene {
 
   private:
     void reposition();
-    // The height of an item at this angle on the ring.
-    double ringY(double angle) const;
     void snap();
     void quickStep(double part, int step);
     void tapItem(int id);

@@ -24,6 +24,7 @@ namespace {
 
 constexpr double kKmPerMile = 1.609344;
 constexpr double kTrackScale = 0.35;  // the track's full size, which the dot's path is given for
+constexpr double kBesideChart = 8;    // between the heart chart and the track
 
 // The track's dot.
 struct Track {
@@ -92,12 +93,14 @@ class QuickScene final : public engine::Scene {
         app_.play.createPlayUI(std::exchange(s.bridgeQuickStart, false) ? "bridge" : "quick", view,
                                std::move(mode));
 
-        // The track and its dot lie behind the readouts, in the room they leave it: no value is
-        // drawn on the track. The dot's path is given for the track at its full size.
+        // The track and its dot lie behind the readouts, in the room they leave it, right of the
+        // heart chart: no value and no chart is drawn on the track. The dot's path is given for
+        // the track at its full size.
         auto& main = *app_.play.ui.backdropGroup;
         auto& picture = main.addImage("images/quick/playground.png");
         picture.setName("playground");
-        const auto room = app_.play.backdropRoom();
+        auto room = app_.play.backdropRoom();
+        room.left = std::max(room.left, app_.play.heartChartRight() + kBesideChart);
         const auto size = app_.stage.imageSize("images/quick/playground.png");
         double scale = kTrackScale;
         if (size.width > 0 && size.height > 0)

@@ -59,10 +59,10 @@ constexpr const char* kNormalTheme = "theme_3";
 constexpr const char* kLcdFace = "DSEG7 Classic";  // the settings values' face, as the set-points'
 
 // The widgets the screen makes, removed by name when it goes.
-constexpr const char* kWidgets[] = {kConnect,    kLoginButton,  kUnits,      kSex,
-                                    kNickname,   "btnAge",      "btnmhigh",  "btnmweight",
-                                    "btnimhigh", "btnimweight", "BLE_CHK",   "btnTrainingApps",
-                                    "LIST_USER", "DEL_ALERT",   "ADD_ALERT", "DEL_SUCCESS_ALERT"};
+constexpr const char* kWidgets[] = {
+    kConnect,     kLoginButton,        kUnits,        kSex,      kNickname,         "btnAge",    "btnmhigh",
+    "btnmweight", "btnimhigh",         "btnimweight", "BLE_CHK", "btnTrainingApps", "LIST_USER", "DEL_ALERT",
+    "ADD_ALERT",  "DEL_SUCCESS_ALERT", "LOGOUT_ALERT"};
 
 struct Services {
     AppState& state;

@@ -317,8 +317,9 @@ TEST_F(Settings, LogoutRemovesTheLinkedProfileAndItsHistory) {
     ASSERT_TRUE(rig.click("btnShowLoginForm"));
     ASSERT_EQ(rig.windowTitle("LOGOUT_ALERT"), "Are you sure to delete?");
     const std::string said = rig.widgets().get<engine::Window>("LOGOUT_ALERT")->text();
-    EXPECT_EQ(said, "Are you sure to delete this account and your workout history in this app?\n"
-                    "The profile Linked and its 1 stored workouts will be removed from this app.");
+    EXPECT_EQ(said,
+              "Are you sure to delete this account and your workout history in this app?\n"
+              "The profile Linked and its 1 stored workouts will be removed from this app.");
     ASSERT_TRUE(pressWindow("LOGOUT_ALERT", 2));
     EXPECT_TRUE(rig.app.db.getUser(linked)) << "a tap on No removed the profile";
     EXPECT_EQ(rig.app.db.searchHistory(linked, "0000-01-01", "9999-12-31").size(), 1u);
@@ -334,6 +335,30 @@ TEST_F(Settings, LogoutRemovesTheLinkedProfileAndItsHistory) {
     EXPECT_FALSE(rig.app.state.islogined);
     EXPECT_EQ(rig.widget<engine::Button>("btnShowLoginForm").label(), "Login");
     EXPECT_EQ(rig.http.requests.size(), requests) << "nothing is sent to the service";
+}
+
+// A question still open when the screen goes (the hardware back key) goes with it, and touch comes
+// back: the logout question stayed over the menu, holding touch until it was answered.
+TEST_F(Settings, AQuestionOpenWhenTheScreenGoesGoesWithIt) {
+    rig.app.db.addNewUserFromOVY("Linked", 30, 2, 160, 55, 63, 121, "10001");
+    const struct {
+        const char* question;
+        const char* opener;
+    } cases[] = {{"DEL_ALERT", "userDelete"}, {"LOGOUT_ALERT", "btnShowLoginForm"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        open();
+        if (std::string(c.opener) == "btnShowLoginForm")
+            ASSERT_TRUE(rig.click(c.opener));
+        else
+            rig.tap(c.opener);
+        ASSERT_TRUE(rig.exists(c.question));
+        rig.back();
+        EXPECT_EQ(rig.app.composer.currentKey(), "scene.menu");
+        EXPECT_FALSE(rig.exists(c.question));
+        EXPECT_TRUE(rig.app.state.canTouch);
+    }
+    EXPECT_EQ(rig.app.db.users().size(), 2u) << "leaving answers nothing";
 }
 
 TEST_F(Settings, ConsoleButtonDisconnectsOrOpensThePicker) {

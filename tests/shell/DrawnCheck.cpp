@@ -1,12 +1,11 @@
 #include "DrawnCheck.h"
 
-#include <cmath>
-#include <map>
-#include <optional>
-
 #include <QColor>
 #include <QQuickItem>
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
 
 #include "NodeItem.h"
 
@@ -54,7 +53,8 @@ struct Walker {
             if (p.text.trimmed().isEmpty()) return;
             // The ink's line, as the text rules take it.
             QRectF r = item->boundingRect();
-            if (item->property("lineCount").toInt() <= 1) r.adjust(0, r.height() * 0.12, 0, -r.height() * 0.12);
+            if (item->property("lineCount").toInt() <= 1)
+                r.adjust(0, r.height() * 0.12, 0, -r.height() * 0.12);
             p.box = item->mapRectToItem(content, r);
         } else if (item->inherits("QQuickRectangle")) {
             p.kind = Paint::Fill;
@@ -85,7 +85,8 @@ struct Walker {
         }
         // As the scene graph paints: children below zero first, then the item, then the rest.
         QList<QQuickItem*> children = item->childItems();
-        std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+        std::stable_sort(children.begin(), children.end(),
+                         [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
         auto c = children.begin();
         for (; c != children.end() && (*c)->z() < 0; ++c) walk(*c, opacity, clip, widget);
         self(item, opacity, clip, widget);
@@ -109,20 +110,29 @@ QString describe(const Paint& p) {
         .arg(r.top(), 0, 'f', 0);
 }
 
-// The share of area that a picture's opaque pixels (or any other paint's box) cover.
-double coverage(const Paint& p, const QRectF& area, QQuickItem* content) {
+// Whether a paint shows more than faintly at a point: a picture by its pixel there, anything else
+// inside its box.
+bool drawsAt(const Paint& p, QPointF at, QQuickItem* content) {
     auto* pic = qobject_cast<PictureItem*>(p.item);
-    if (!pic || pic->picture().isNull() || pic->width() <= 0 || pic->height() <= 0) return 1;
+    if (!pic || pic->picture().isNull() || pic->width() <= 0 || pic->height() <= 0) return true;
     const QImage& img = pic->picture();
+    const QPointF local = pic->mapFromItem(content, at);
+    const int px = int(local.x() / pic->width() * img.width());
+    const int py = int(local.y() / pic->height() * img.height());
+    if (px < 0 || py < 0 || px >= img.width() || py >= img.height()) return false;
+    return qAlpha(img.pixel(px, py)) / 255.0 * p.opacity > 0.35;
+}
+
+// The share of area that a picture's opaque pixels (or any other paint's box) cover; with under,
+// the share of what under draws there.
+double coverage(const Paint& p, const QRectF& area, QQuickItem* content, const Paint* under = nullptr) {
+    if (!under && !qobject_cast<PictureItem*>(p.item)) return 1;
     int covered = 0, samples = 0;
     for (double y = area.top() + 0.5; y < area.bottom(); y += 1) {
         for (double x = area.left() + 0.5; x < area.right(); x += 1) {
-            const QPointF local = pic->mapFromItem(content, QPointF(x, y));
-            const int px = int(local.x() / pic->width() * img.width());
-            const int py = int(local.y() / pic->height() * img.height());
+            if (under && !drawsAt(*under, QPointF(x, y), content)) continue;
             ++samples;
-            if (px < 0 || py < 0 || px >= img.width() || py >= img.height()) continue;
-            if (qAlpha(img.pixel(px, py)) / 255.0 * p.opacity > 0.35) ++covered;
+            if (drawsAt(p, QPointF(x, y), content)) ++covered;
         }
     }
     return samples ? double(covered) / samples : 0;
@@ -156,8 +166,8 @@ QRectF drawnPart(const Paint& p, QQuickItem* content) {
     const QRect part = it->second;
     if (part.isEmpty()) return {};
     const double sx = pic->width() / img.width(), sy = pic->height() / img.height();
-    return pic->mapRectToItem(content,
-                              QRectF(part.left() * sx, part.top() * sy, part.width() * sx, part.height() * sy));
+    return pic->mapRectToItem(
+        content, QRectF(part.left() * sx, part.top() * sy, part.width() * sx, part.height() * sy));
 }
 
 bool solid(const Paint& p) {
@@ -169,10 +179,12 @@ bool solid(const Paint& p) {
 QQuickItem* scopeOf(const Paint& fill) {
     QQuickItem* parent = fill.item->parentItem();
     if (!parent) return fill.item;
-    const QRectF own = fill.item->mapRectToItem(parent, QRectF(0, 0, fill.item->width(), fill.item->height()));
+    const QRectF own =
+        fill.item->mapRectToItem(parent, QRectF(0, 0, fill.item->width(), fill.item->height()));
     const QRectF whole(0, 0, parent->width(), parent->height());
     const bool fills = std::abs(own.left() - whole.left()) <= 1 && std::abs(own.top() - whole.top()) <= 1 &&
-                       std::abs(own.right() - whole.right()) <= 1 && std::abs(own.bottom() - whole.bottom()) <= 1;
+                       std::abs(own.right() - whole.right()) <= 1 &&
+                       std::abs(own.bottom() - whole.bottom()) <= 1;
     return fills ? parent : fill.item;
 }
 
@@ -256,9 +268,39 @@ QStringList DrawnCheck::faults(const std::vector<Paint>& paint, QQuickItem* cont
                                .arg(int(on * 100 + 0.5));
                 // Wholly on a picture of another layer (a chart under the readouts), not its own.
                 QQuickItem* const textNode = nodeOf(a.item);
-                const bool own = textNode->parentItem() == nodeOf(b.item)->parentItem() || b.item->isAncestorOf(a.item);
+                const bool own =
+                    textNode->parentItem() == nodeOf(b.item)->parentItem() || b.item->isAncestorOf(a.item);
                 if (on >= 0.92 && !own)
-                    out << QStringLiteral("%1 lies on %2, a picture of another layer").arg(describe(a), describe(b));
+                    out << QStringLiteral("%1 lies on %2, a picture of another layer")
+                               .arg(describe(a), describe(b));
+            }
+        }
+        // A picture's middle, where an icon draws what it stands for, is not covered by a picture
+        // drawn after it (a card of the menu's ring in front of another's icon). Backdrops are
+        // drawn to be covered, panels are meant to lie over what they cover, what is drawn on a
+        // picture is part of it, and the points of a chart overlap one another.
+        if (a.kind == Paint::Picture && !a.widget) {
+            if (!drawnParts[i]) drawnParts[i] = drawnPart(a, content);
+            const QRectF drawn = *drawnParts[i] & a.clip;
+            const bool backdrop = area(drawn) >= area(whole) / 3 || drawn.width() >= whole.width() - 1;
+            const QRectF middle = drawn.adjusted(drawn.width() / 5, drawn.height() / 5, -drawn.width() / 5,
+                                                 -drawn.height() / 5);
+            std::optional<double> inMiddle;  // a's drawn points in its middle, sampled once
+            for (std::size_t j = i + 1; j < nextShade[i + 1] && !backdrop && !middle.isEmpty(); ++j) {
+                const Paint& b = paint[j];
+                if (b.kind != Paint::Picture || b.who == a.who || a.item->isAncestorOf(b.item)) continue;
+                const QRectF both = middle & b.seen();
+                if (both.width() <= 1 || both.height() <= 1 || drawn.contains(b.seen())) continue;
+                if (!inMiddle) inMiddle = coverage(a, middle, content) * area(middle);
+                const double share = coverage(b, both, content, &a) * coverage(a, both, content) *
+                                     area(both) / std::max(*inMiddle, 1.0);
+                if (share < 0.02) continue;
+                // Wholly behind a larger picture: not seen at all, whatever comes later.
+                if (b.seen().contains(drawn) && coverage(b, drawn, content, &a) > 0.98) break;
+                out << QStringLiteral("the middle of %1 is covered (%2 %) by %3 drawn after it")
+                           .arg(describe(a))
+                           .arg(int(share * 100 + 0.5))
+                           .arg(describe(b));
             }
         }
         // A widget's parts stay in the content area (inside a list they are its to clip).
@@ -274,9 +316,12 @@ QStringList DrawnCheck::faults(const std::vector<Paint>& paint, QQuickItem* cont
         if (a.widget) {
             for (std::size_t j = nextShadeBefore(i); j < i; ++j) {
                 const Paint& e = paint[j];
-                if (!e.widget || e.widget == a.widget || e.widget->isAncestorOf(a.item) || e.kind == Paint::Fill) continue;
+                if (!e.widget || e.widget == a.widget || e.widget->isAncestorOf(a.item) ||
+                    e.kind == Paint::Fill)
+                    continue;
                 const QRectF both = e.seen() & a.seen();
-                const QString pair = e.widget->property("name").toString() + QLatin1Char('/') + a.widget->property("name").toString();
+                const QString pair = e.widget->property("name").toString() + QLatin1Char('/') +
+                                     a.widget->property("name").toString();
                 if (area(both) < 0.3 * area(e.seen()) || pairs.contains(pair)) continue;
                 pairs << pair;
                 out << QStringLiteral("'widget %1' lies under %2, drawn after it")

@@ -129,7 +129,14 @@ QStringList LanguageCheck::leftInEnglish(const std::vector<Seen>& english, const
         if (s.kind != Drawn::Text) continue;
         if (hasEnglishDate(s.text, datePattern))
             out << QStringLiteral("%1 shows its date in the English order").arg(describe(s));
+        const QString text = s.text.trimmed();
+        const bool foreign = hasLatinWord(text) && !allowed.contains(text) && !tableHolds(table, text);
         const auto it = before.find(keyOf(s));
+        // A text of the English table, wherever the English screen had it.
+        if ((it == before.end() || it->second->text != s.text) && foreign && englishTable && tableHolds(*englishTable, text)) {
+            out << QStringLiteral("%1 is shown in English").arg(describe(s));
+            continue;
+        }
         if (it == before.end()) continue;
         if (it->second->text != s.text) {
             // A text made of parts: an English word kept from the English one.
@@ -141,15 +148,15 @@ QStringList LanguageCheck::leftInEnglish(const std::vector<Seen>& english, const
                 }
             continue;
         }
-        const QString text = s.text.trimmed();
-        if (!hasLatinWord(text) || allowed.contains(text) || tableHolds(table, text)) continue;
+        if (!foreign) continue;
         // The language's own word with its unit after it ("watt (W)" in French).
         static const QRegularExpression withUnit(QStringLiteral("^(.+) \\(([^()]+)\\)$"));
         const auto m = withUnit.match(text);
         if (m.hasMatch() && allowed.contains(m.captured(2)) && tableHolds(table, m.captured(1))) continue;
-        // A value with its unit ("158 bpm", "9:39 min/mile").
+        // A value with its unit ("158 bpm", "9:39 min/mile"); a word spaced out ("E N D") is none.
         const QStringList words = latinWords(text);
-        if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return allowed.contains(w); }))
+        if (!words.isEmpty() &&
+            std::all_of(words.begin(), words.end(), [&](const QString& w) { return allowed.contains(w); }))
             continue;
         out << QStringLiteral("%1 is shown in English").arg(describe(s));
     }

@@ -30,6 +30,9 @@ struct LanguageCheck {
     // Texts a language may show as in English though its table does not hold them: units (also
     // beside a value), names, the brand.
     QStringList allowed;
+    // The English table: a text of it is English wherever it is shown, also where the English
+    // screen showed another text at the same place.
+    const i18n::Table* englishTable = nullptr;
 
     static std::vector<Seen> seen(const std::vector<Drawn>& drawn, QQuickItem* content);
     // Texts of table equal to the English ones where those are sentences; keys in keptEnglish

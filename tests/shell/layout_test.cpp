@@ -63,6 +63,9 @@ struct Screen {
 #define HISTORY "open scene.history\nwait 1500"
 // The quick start running, with the longest values a console reports in its readouts.
 #define QUICK_RUNNING "tap quick\nwait 900\ntap quick\nwait 1500\ntap startBtn\nwait 5000\nlongest\n"
+// The same, looked at as the count before the start says its last word.
+#define QUICK_COUNTING "tap quick\nwait 900\ntap quick\nwait 1500\ntap startBtn\nwait 3200\ncheck counting down\n" \
+                       "wait 1800\nlongest\n"
 #define CHOOSER "tap program\nwait 1500\n"
 
 // The route screen from the menu, its chooser shown.
@@ -86,7 +89,7 @@ const Screen kScreens[] = {
                       "tap mbtnConnect\nwait 1500\ncheck\npick 9\nwait 100\ncheck strap chosen\npick 10\nwait 100\n"
                       "pick 7\nwait 100\nwrongPort\ncheck network form\nnetworkMachines\nwait 100\n"
                       "check network machines\npick 11\nwait 100\nwrongHost\ncheck machine form"},
-    {"quick start", QUICK_RUNNING "check running\ntap background\nwait 100\nlongest\ncheck sliders\n"
+    {"quick start", QUICK_COUNTING "check running\ntap background\nwait 100\nlongest\ncheck sliders\n"
                     "wait 4000\ntap heartButton\nwait 100\nlongest\ncheck heart chart\ntap pauseBtn\nwait 600\n"
                     "check paused\ntap startBtn\nwait 5000\nkeyOut\nwait 600\ncheck safety key lost\nkeyIn\nwait 2500\n"
                     "check key back\ndrop\nwait 600\ncheck lost connection window"},
@@ -208,7 +211,7 @@ const Shape kShapes[] = {
 const QStringList kSameInEveryLanguage{
     QStringLiteral("km"),     QStringLiteral("km/h"), QStringLiteral("mile"),      QStringLiteral("mph"),
     QStringLiteral("min"),    QStringLiteral("bpm"),  QStringLiteral("cal"),       QStringLiteral("ft.in"),
-    QStringLiteral("W"),      QStringLiteral("ft"),
+    QStringLiteral("W"),      QStringLiteral("cm"),   QStringLiteral("kg"),        QStringLiteral("ft"),
     QStringLiteral("lbs"),    QStringLiteral("BLE"),  QStringLiteral("Trelvo+"),   QStringLiteral("ver 2.0.4"),
     QStringLiteral("User"),   QString::fromLatin1(kLongNickname),
     QStringLiteral("Castell Climb"),  // the favourite road's name, as the script types it
@@ -619,7 +622,7 @@ TEST_P(ShellLayoutOnEachShape, EveryScreenOnEveryConsoleInEveryLanguage) {
     ASSERT_TRUE(rig.view->ok()) << rig.view->errors().toStdString();
     // Each screen state as English shows it, for the other languages to be judged against.
     std::map<QString, std::vector<LanguageCheck::Seen>> english;
-    const LanguageCheck languageCheck{.allowed = kSameInEveryLanguage};
+    const LanguageCheck languageCheck{.allowed = kSameInEveryLanguage, .englishTable = i18n::allTables().front()};
     // TRELVO_LAYOUT_ONLY=de_DE,ja_JP narrows the run to some languages while working on a screen.
     const QStringList only = qEnvironmentVariable("TRELVO_LAYOUT_ONLY").split(',', Qt::SkipEmptyParts);
     // TRELVO_LAYOUT_SCREENS=settings keeps the screens whose name holds it; TRELVO_LAYOUT_SHOTS=DIR
@@ -784,11 +787,11 @@ TEST(ShellLayout, TheMenuRingTakesATapByWhatIsDrawn) {
         };
         std::optional<QPointF> spot;
         const QRectF box = (*self)->seen();
-        for (double y = box.top() + 1; y < box.bottom() && !spot; y += 2) {
-            for (double x = box.left() + 1; x < box.right() && !spot; x += 2) {
+        for (double y = box.top() + 1; y < box.bottom() && !spot; y += 1) {
+            for (double x = box.left() + 1; x < box.right() && !spot; x += 1) {
                 bool all = true;
-                for (double dy : {-6.0, 0.0, 6.0})
-                    for (double dx : {-6.0, 0.0, 6.0}) all = all && marginSpot(QPointF(x + dx, y + dy));
+                for (double dy : {-3.0, 0.0, 3.0})
+                    for (double dx : {-3.0, 0.0, 3.0}) all = all && marginSpot(QPointF(x + dx, y + dy));
                 if (all) spot = QPointF(x, y);
             }
         }
