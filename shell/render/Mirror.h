@@ -1,7 +1,8 @@
 #pragma once
 // Right-to-left layout: the display tree and the widgets are drawn in mirror image, as Qt's layout
 // mirroring places items, while what must still read from left to right (texts, LED digits and
-// times, pictures, the insides of widgets) is turned back within its own box. Arrows that point
+// times, pictures, the insides of widgets) is turned back within its own box, and so is a map or
+// a track (a node set unmirrored) with all it holds. Arrows that point
 // along the way back or forward are mirrored with the layout.
 
 #include <QPointer>

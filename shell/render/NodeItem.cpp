@@ -10,7 +10,7 @@
 #include "SoftwarePicture.h"
 
 // Scale, then rotation, both about the anchor point; an upright item is first turned over about its
-// box's middle.
+// box's middle, or, without a box of its own (a group), about the middle of what its children cover.
 class NodeItem::AnchorTransform final : public QQuickTransform {
   public:
     explicit AnchorTransform(NodeItem& item) : QQuickTransform(&item), item_(item) {}
@@ -21,7 +21,8 @@ class NodeItem::AnchorTransform final : public QQuickTransform {
         m->scale(float(item_.scaleX_.value), float(item_.scaleY_.value));
         m->translate(float(-ox), float(-oy));
         if (item_.upright_) {
-            const float mid = float(item_.width() / 2);
+            const float mid =
+                float(item_.width() > 0 ? item_.width() / 2 : item_.childrenRect().center().x());
             m->translate(mid, 0);
             m->scale(-1, 1);
             m->translate(-mid, 0);
@@ -37,7 +38,10 @@ NodeItem::NodeItem(QQuickItem* parent) : QQuickItem(parent), transform_(new Anch
     transform_->appendToItem(this);
 }
 
-NodeItem::~NodeItem() = default;
+NodeItem::~NodeItem() {
+    // A dying item's children leave it after this part of it is gone.
+    disconnect(followsChildren_);
+}
 
 void NodeItem::move(Channel& c, qreal to, qreal ms) {
     if (c.animation) c.animation->stop();
@@ -131,6 +135,10 @@ NODE_SETTER(setFade, fade_, false)
 void NodeItem::setUpright(bool v) {
     if (upright_ == v) return;
     upright_ = v;
+    if (v && !followsChildren_)
+        followsChildren_ = connect(this, &QQuickItem::childrenRectChanged, this, [this] {
+            if (upright_ && width() <= 0) place(true);
+        });
     place(true);
 }
 

@@ -2,8 +2,9 @@
 // The Qt Quick item of a display node. Its anchor point sits at (nodeX, nodeY); scale (negative
 // mirrors) and rotation turn about that point. Timed changes animate over the milliseconds given
 // just before them (xMs, yMs, scaleMs, rotMs, alphaMs); slideX, slideY and fade belong to scene
-// transitions. Upright undoes a right-to-left layout's mirror inside the item's own box, so a text
-// or a picture placed in mirror image still reads from left to right. Groups and pictures are this
+// transitions. Upright undoes a right-to-left layout's mirror inside the item's own box (a group's:
+// what its children cover), so a text or a picture placed in mirror image still reads from left to
+// right, and a map keeps east on the right. Groups and pictures are this
 // item in C++, the first screens being mostly those; the other kinds are QML files built on it
 // (registered as NodeItem in the module Trelvo).
 
@@ -98,6 +99,7 @@ class NodeItem : public QQuickItem {
     bool shown_ = true;
     qreal slideX_ = 0, slideY_ = 0, fade_ = 1;
     bool upright_ = false;
+    QMetaObject::Connection followsChildren_;  // an upright group turns about its children's middle
     qreal xMs_ = 0, yMs_ = 0, scaleMs_ = 0, rotMs_ = 0, alphaMs_ = 0;
     AnchorTransform* transform_;
 };

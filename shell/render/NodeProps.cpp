@@ -186,6 +186,9 @@ void nodeProperties(QVariantMap& out, const engine::NodeState& s, Prop prop, Ass
         case Prop::LineWidth:
             out["lineWidth"] = s.lineWidth;
             break;
+        case Prop::Unmirrored:
+            // The renderer's own (QuickRenderer::placeUpright).
+            break;
     }
 }
 

@@ -150,11 +150,23 @@ void QuickRenderer::nodeChanged(engine::NodeId id, engine::Prop prop, const engi
     nodeProperties(props, e.state, prop, assets_);
     for (auto p = props.begin(); p != props.end(); ++p) e.item->setProperty(p.key().toUtf8(), p.value());
     if (prop == engine::Prop::Path) placeUpright(e);
+    if (prop == engine::Prop::Unmirrored)
+        for (const auto& [other, entry] : nodes_) placeUpright(entry);
     fitAfterChange(e, prop);
 }
 
+// Inside an unmirrored node everything is drawn as it is already: turned once, with it.
 void QuickRenderer::placeUpright(const Entry& e) const {
-    if (e.item) e.item->setProperty("upright", mirrored_ && keepsItsReadingDirection(e.state));
+    if (!e.item) return;
+    bool turnedWith = false;
+    for (engine::NodeId p = e.parent; p != 0 && !turnedWith;) {
+        const auto it = nodes_.find(p);
+        if (it == nodes_.end()) break;
+        turnedWith = it->second.state.unmirrored;
+        p = it->second.parent;
+    }
+    const bool turn = !turnedWith && (e.state.unmirrored || keepsItsReadingDirection(e.state));
+    e.item->setProperty("upright", mirrored_ && turn);
 }
 
 // The widget's inside reads from left to right (WidgetItem.qml); the display content it hosts is

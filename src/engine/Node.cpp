@@ -31,12 +31,12 @@ const char* kindName(NodeKind kind) {
 }
 
 const char* propName(Prop prop) {
-    static const char* const names[] = {"name",    "x",        "y",      "anchorX",   "anchorY",   "scaleX",
-                                        "scaleY",  "rotation", "alpha",  "visible",   "greyscale", "fill",
-                                        "width",   "height",   "radius", "text",      "font",      "fontSize",
-                                        "bold",    "align",    "path",   "sheet",     "sequence",  "frame",
-                                        "playing", "room",     "points", "lineWidth", "area"};
-    static_assert(std::size(names) == static_cast<std::size_t>(Prop::Area) + 1);
+    static const char* const names[] = {
+        "name",    "x",        "y",         "anchorX",   "anchorY", "scaleX",    "scaleY",   "rotation",
+        "alpha",   "visible",  "greyscale", "fill",      "width",   "height",    "radius",   "text",
+        "font",    "fontSize", "bold",      "align",     "path",    "sheet",     "sequence", "frame",
+        "playing", "room",     "points",    "lineWidth", "area",    "unmirrored"};
+    static_assert(std::size(names) == static_cast<std::size_t>(Prop::Unmirrored) + 1);
     return names[static_cast<std::size_t>(prop)];
 }
 
@@ -124,6 +124,8 @@ PropValue NodeState::get(Prop prop) const {
             return lineWidth;
         case Prop::Area:
             return area;
+        case Prop::Unmirrored:
+            return unmirrored;
     }
     return 0.0;
 }
@@ -188,6 +190,8 @@ bool NodeState::set(Prop prop, const PropValue& value) {
             return assign(lineWidth, value);
         case Prop::Area:
             return assign(area, value);
+        case Prop::Unmirrored:
+            return assign(unmirrored, value);
     }
     return false;
 }
@@ -272,6 +276,9 @@ void Node::setGreyscale(bool greyscale) {
 }
 void Node::setFill(Color fill) {
     set(Prop::Fill, fill);
+}
+void Node::setUnmirrored(bool unmirrored) {
+    set(Prop::Unmirrored, unmirrored);
 }
 
 void Node::toFront() {

@@ -71,6 +71,7 @@ enum class Prop : std::uint8_t {
     Points,
     LineWidth,
     Area,
+    Unmirrored,
 };
 using PropValue = std::variant<double, bool, std::string, Color, Align, PointList>;
 
@@ -119,6 +120,7 @@ struct NodeState {
     PointList points;              // polylines
     double lineWidth = 1;          // polylines
     bool area = false;             // polylines: filled down to the box's bottom instead of stroked
+    bool unmirrored = false;       // a map: see Node::setUnmirrored
     std::optional<Motion> motion;  // while set, its property's field holds the value it started from
 
     PropValue get(Prop prop) const;
@@ -160,6 +162,10 @@ class Node {
     void setVisible(bool visible);
     void setGreyscale(bool greyscale);
     void setFill(Color fill);
+    // A map or a track, whose east must stay on the right: a right-to-left layout moves it to its
+    // mirrored place but does not turn it over. On a group, its content is kept as a whole, about
+    // the middle of what it covers (nothing inside is turned on its own then).
+    void setUnmirrored(bool unmirrored);
     // The one generic setter; the typed setters above and in the kinds go through it. Setting the
     // property of a timed move ends the move.
     void set(Prop prop, const PropValue& value, std::int64_t transitionMs = 0);

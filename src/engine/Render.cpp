@@ -253,6 +253,7 @@ void MemoryRenderer::dumpNode(std::string& out, NodeId id, int depth) const {
     if (s.rotation != 0) line += " rotation=" + dumpNumber(s.rotation);
     if (s.alpha != 1) line += " alpha=" + dumpNumber(s.alpha);
     if (s.greyscale) line += " grey";
+    if (s.unmirrored) line += " unmirrored";
     out += line + '\n';
     for (NodeId c : m->children) dumpNode(out, c, depth + 1);
     dumpHosted(out, id, depth + 1);

@@ -144,6 +144,7 @@ constexpr Entry kEntries[] = {
     {"pace", "Pace"},
     {"topHeart", "top HR"},
     {"heartZones", "HR zones"},
+    {"elevation", "Elevation"},
     {"noReadings", "No readings were kept for this workout."},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",

@@ -144,6 +144,7 @@ constexpr Entry kEntries[] = {
     {"pace", "الإيقاع"},
     {"topHeart", "أقصى نبض"},
     {"heartZones", "مناطق النبض"},
+    {"elevation", "الارتفاع"},
     {"noReadings", "لم تُحفظ أي قراءات لهذا التمرين."},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",

@@ -144,6 +144,7 @@ constexpr Entry kEntries[] = {
     {"pace", "Tempo"},
     {"topHeart", "max. HF"},
     {"heartZones", "HF-Zonen"},
+    {"elevation", "Höhe"},
     {"noReadings", "Für dieses Training wurden keine Messwerte gespeichert."},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",

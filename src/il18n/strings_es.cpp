@@ -145,6 +145,7 @@ constexpr Entry kEntries[] = {
     {"pace", "Ritmo"},
     {"topHeart", "FC máx."},
     {"heartZones", "Zonas de FC"},
+    {"elevation", "Altitud"},
     {"noReadings", "No se guardaron lecturas de este entrenamiento."},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",

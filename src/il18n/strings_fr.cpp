@@ -145,6 +145,7 @@ constexpr Entry kEntries[] = {
     {"pace", "Allure"},
     {"topHeart", "FC max"},
     {"heartZones", "Zones de FC"},
+    {"elevation", "Altitude"},
     {"noReadings", "Aucune mesure n'a été conservée pour cet entraînement."},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",

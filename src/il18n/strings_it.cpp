@@ -145,6 +145,7 @@ constexpr Entry kEntries[] = {
     {"pace", "Passo"},
     {"topHeart", "FC max"},
     {"heartZones", "Zone FC"},
+    {"elevation", "Altitudine"},
     {"noReadings", "Per questo allenamento non sono state conservate letture."},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",

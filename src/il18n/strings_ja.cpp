@@ -144,6 +144,7 @@ constexpr Entry kEntries[] = {
     {"pace", "ペース"},
     {"topHeart", "最大心拍"},
     {"heartZones", "心拍ゾーン"},
+    {"elevation", "標高"},
     {"noReadings", "このワークアウトの記録はありません。"},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",

@@ -144,6 +144,7 @@ constexpr Entry kEntries[] = {
     {"pace", "페이스"},
     {"topHeart", "최대 심박"},
     {"heartZones", "심박 구간"},
+    {"elevation", "고도"},
     {"noReadings", "이 운동의 기록이 저장되지 않았습니다."},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",

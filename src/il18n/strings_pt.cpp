@@ -145,6 +145,7 @@ constexpr Entry kEntries[] = {
     {"pace", "Ritmo"},
     {"topHeart", "FC máx."},
     {"heartZones", "Zonas de FC"},
+    {"elevation", "Altitude"},
     {"noReadings", "Não foram guardadas leituras deste treino."},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",

@@ -145,6 +145,7 @@ constexpr Entry kEntries[] = {
     {"pace", "Темп"},
     {"topHeart", "макс. ЧСС"},
     {"heartZones", "Зоны ЧСС"},
+    {"elevation", "Высота"},
     {"noReadings", "Для этой тренировки показания не сохранены."},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",

@@ -144,6 +144,7 @@ constexpr Entry kEntries[] = {
     {"pace", "配速"},
     {"topHeart", "最高心率"},
     {"heartZones", "心率区间"},
+    {"elevation", "海拔"},
     {"noReadings", "此次锻炼没有保存读数。"},
     // What the user is told when the saved data cannot be used.
     {"storageCannotMoveAside",

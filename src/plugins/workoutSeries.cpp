@@ -69,6 +69,7 @@ std::optional<WorkoutSeries> seriesFromSamples(const std::vector<exporting::Samp
         s.incline.push_back(x.incline ? *x.incline : opt(x.level));
         s.lat.push_back(x.lat && x.lng ? *x.lat : kNaN);
         s.lng.push_back(x.lat && x.lng ? *x.lng : kNaN);
+        s.elevation.push_back(opt(x.elevationM));
         s.pausedAt.push_back(x.paused);
     }
     return s;

@@ -18,6 +18,7 @@ struct WorkoutSeries {
     std::vector<double> speed, distance, heart, calories, steps, watts;
     std::vector<double> incline, cadence;  // the per-second record only (incline or level)
     std::vector<double> lat, lng;          // the per-second record of a route ride; NaN elsewhere
+    std::vector<double> elevation;         // metres, where lat and lng are
     bool metric = true;                    // speed and distance in km/h and km, else mph and miles
     char device = 'T';                     // the detail line's type letter: T, B, E or S
     bool paused(std::size_t i) const { return i < pausedAt.size() && pausedAt[i]; }

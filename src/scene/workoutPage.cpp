@@ -16,11 +16,14 @@
 namespace {
 
 constexpr double kKmToMiles = 0.621371192;
-constexpr double kTop = 50;            // below the title bar
-constexpr double kBottom = 306;        // the totals' column
+constexpr double kMetresToFeet = 3.28083990;
+constexpr double kTop = 50;                      // below the title bar
+constexpr double kBottom = 306;                  // the totals' column
+constexpr double kButtonW = 96, kButtonGap = 8;  // the export and upload buttons, at the bottom right
 constexpr double kChartsBottom = 290;  // the time axis' labels sit under the last chart, the buttons below
 constexpr double kRow = 16;            // a totals line
 constexpr double kLabelSize = 11;
+constexpr double kTotalsGap = 8;  // between a totals label and its value
 // The assets' panel, text and muted text colours.
 constexpr engine::Color kPanel{0.11f, 0.145f, 0.192f, 1};
 constexpr engine::Color kInk{0.914f, 0.933f, 0.957f, 1};
@@ -66,6 +69,33 @@ std::string clockText(double seconds) {
     return engine::intText(s / 60) + ":" + ss;
 }
 
+// A reading's lowest to highest widened by a tenth (at least `least`) each way to whole units, so
+// the line keeps off the chart's edges and the axis' numbers are its range.
+engine::Range heldWithMargin(engine::Range r, double least) {
+    const double margin = std::max(least, (r.high - r.low) / 10);
+    return {std::floor(r.low - margin), std::ceil(r.high + margin)};
+}
+
+struct TotalLine {
+    std::string key, label, value;
+};
+
+// How wide the renderer draws a line of the page's labels, near enough: the core has no font
+// metrics, so a character is taken at an average Latin advance, and a wide (CJK) one at a square.
+double lineWidth(std::string_view text) {
+    double ems = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        // Three-byte characters are the wide scripts (CJK, kana, Hangul), bar U+2000-U+2FFF's
+        // punctuation and symbols.
+        const bool wide = n >= 3 && !(n == 3 && c == 0xE2);
+        ems += wide ? 1.0 : 0.58;
+        i += n;
+    }
+    return ems * kLabelSize;
+}
+
 class WorkoutPageScene final : public engine::Scene {
   public:
     explicit WorkoutPageScene(Services s) : s_(s) {}
@@ -85,8 +115,9 @@ class WorkoutPageScene final : public engine::Scene {
 
   private:
     std::string str(std::string_view key) const { return s_.strings.str(key).value_or(std::string(key)); }
-    void totals(engine::Group& view, const Shown& w, double right);
-    void zoneBars(engine::Group& view, const Shown& w, double top, double right);
+    std::vector<TotalLine> totalLines(const Shown& w) const;
+    void totals(engine::Group& view, const Shown& w, const std::vector<TotalLine>& lines, double right);
+    void zoneBars(engine::Group& view, const Shown& w, double top, double right, double bottom);
     void charts(engine::Group& view, const Shown& w, double left);
     void track(engine::Group& view, std::vector<engine::Vec2> points, double x, double y, double width,
                double height);
@@ -127,7 +158,7 @@ void WorkoutPageScene::create(engine::Group& view) {
     upload_ = std::make_unique<HistoryUpload>(HistoryUpload::Deps{
         s_.stage.widgets(), s_.uploads, s_.strings, [id = row->id] { return std::vector<std::int64_t>{id}; },
         s_.state.screenW, s_.state.screenH, "PAGE_UPLOAD_PLATFORM", "uploadChooseOne"});
-    upload_->build(s_.state.screenW - 8 - 2 * (96 + 8), s_.state.screenH - 14);
+    upload_->build(s_.state.screenW - 8 - 2 * (kButtonW + kButtonGap), s_.state.screenH - 14);
     Shown w;
     w.row = *row;
     // The per-second record where the row has one; rows stored before it have their five-second log.
@@ -143,17 +174,22 @@ void WorkoutPageScene::create(engine::Group& view) {
     w.age = user ? user->age : s_.state.user.age;
     w.zones = heartZones(w.age);
     const double W = s_.state.screenW;
-    const double split = std::floor(W * 0.34);
+    // The totals' column as wide as its longest line (with the value beside the label) needs, from a
+    // third of the screen to the most the charts can spare.
+    const auto lines = totalLines(w);
+    double need = 0;
+    for (const auto& l : lines) need = std::max(need, lineWidth(l.label) + kTotalsGap + lineWidth(l.value));
+    const double split = std::clamp(std::ceil(need + 24), std::floor(W * 0.34), std::floor(W * 0.42));
     auto& panel = view.addRect(split - 8, kBottom + 8 - kTop + 4);
     panel.setName("totalsPanel");
     panel.setAnchor(0, 0);
     panel.setPosition(6, kTop - 4);
     panel.setFill(kPanel);
-    totals(view, w, split - 6);
+    totals(view, w, lines, split - 6);
     charts(view, w, split + 4);
 }
 
-void WorkoutPageScene::totals(engine::Group& view, const Shown& w, double right) {
+std::vector<TotalLine> WorkoutPageScene::totalLines(const Shown& w) const {
     const auto& t = w.totals;
     const double km = w.metric ? 1 : kKmToMiles;
     const std::string distUnit = w.metric ? " km" : " mile";
@@ -175,22 +211,45 @@ void WorkoutPageScene::totals(engine::Group& view, const Shown& w, double right)
     if (t.watts > 0) lines.push_back({"watt", engine::numText(t.watts)});
     if (t.avgHeart) lines.push_back({"aveHRC", engine::numText(std::floor(*t.avgHeart + 0.5)) + " bpm"});
     if (t.topHeart) lines.push_back({"topHeart", engine::numText(*t.topHeart) + " bpm"});
-    double y = kTop + kRow / 2;
-    const double left = 14, width = right - left;
-    for (const auto& [key, value] : lines) {
-        label(view, key + "Label", str(key), left, y, engine::Align::Left, width * 0.53, kDim);
-        label(view, key + "Value", value, right - 4, y, engine::Align::Right, width * 0.45);
-        y += kRow;
-    }
-    if (t.topHeart) zoneBars(view, w, y + 6, right);
+    std::vector<TotalLine> out;
+    for (auto& [key, value] : lines) out.push_back({key, str(key), std::move(value)});
+    return out;
 }
 
-void WorkoutPageScene::zoneBars(engine::Group& view, const Shown& w, double top, double right) {
+void WorkoutPageScene::totals(engine::Group& view, const Shown& w, const std::vector<TotalLine>& lines,
+                              double right) {
+    const double left = 14, width = right - 4 - left;
+    double y = kTop + kRow / 2;
+    for (const auto& [key, text, value] : lines) {
+        const double labelW = lineWidth(text), valueW = lineWidth(value);
+        if (labelW + kTotalsGap + valueW <= width) {
+            // Each gets what the other leaves, so a long label beside a short value shows whole.
+            label(view, key + "Label", text, left, y, engine::Align::Left, width - valueW - kTotalsGap, kDim);
+            label(view, key + "Value", value, right - 4, y, engine::Align::Right,
+                  width - labelW - kTotalsGap);
+        } else {
+            // Too long for one line even in the widest column: the value goes under its label.
+            label(view, key + "Label", text, left, y, engine::Align::Left, width, kDim);
+            y += kRow;
+            label(view, key + "Value", value, right - 4, y, engine::Align::Right, width);
+        }
+        y += kRow;
+    }
+    // A column that reaches the buttons' row keeps its zones above it.
+    const double buttonsLeft = s_.state.screenW - 8 - 3 * kButtonW - 2 * kButtonGap;
+    const double bottom = right + 4 > buttonsLeft ? s_.state.screenH - 30 : kBottom;
+    if (w.totals.topHeart) zoneBars(view, w, y + 6, right, bottom);
+}
+
+void WorkoutPageScene::zoneBars(engine::Group& view, const Shown& w, double top, double right,
+                                double bottom) {
     const auto zones = secondsInZones(*w.series, w.age, w.totals.seconds);
     const double most = std::max(1.0, *std::max_element(zones.begin(), zones.end()));
-    const double left = 14, barLeft = left + 22, barRight = right - 46;
+    // Room for the longest time at its drawn width: hours show only when a zone has them.
+    const double timeRoom = lineWidth(most >= 3600 ? "00:00:00" : "00:00") + 2;
+    const double left = 14, barLeft = left + 22, barRight = right - 4 - timeRoom - 4;
     label(view, "zonesTitle", str("heartZones"), left, top + 6, engine::Align::Left, right - left - 4, kDim);
-    const double room = std::max(0.0, (kBottom - (top + 16)) / 5);
+    const double room = std::max(0.0, (bottom - (top + 16)) / 5);
     const double step = std::min(18.0, room);
     for (std::size_t z = 0; z < zones.size(); ++z) {
         const double y = top + 16 + step * (static_cast<double>(z) + 0.5);
@@ -202,7 +261,7 @@ void WorkoutPageScene::zoneBars(engine::Group& view, const Shown& w, double top,
         bar.setPosition(barLeft, y);
         bar.setFill(kZones[z]);
         label(view, "zoneTime" + n, history::hms(zones[z]).substr(zones[z] >= 3600 ? 0 : 3), right - 4, y,
-              engine::Align::Right, 42);
+              engine::Align::Right, timeRoom);
     }
 }
 
@@ -228,11 +287,21 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
     const double toShown = s.metric == w.metric ? 1 : (w.metric ? 1.609344 : kKmToMiles);
     std::vector<double> speed = s.speed;
     for (double& v : speed) v *= toShown;
+    // The route's heights in the profile's unit, on the same time axis as the rest, so a climb lines
+    // up with the speed and the heart rate it took.
+    std::vector<double> elevation = s.elevation;
+    for (double& v : elevation) v *= w.metric ? 1 : kMetresToFeet;
     struct Chart {
         std::string name, caption;
         const std::vector<double>* values;
         engine::Color color;
-        bool zones;
+        engine::Range range;
+        bool zones = false, area = false;
+    };
+    // Counts from zero up to the highest reading.
+    auto fromZero = [](const std::vector<double>& v) {
+        const auto r = engine::valueRange(v).value_or(engine::Range{0, 1});
+        return engine::Range{std::min(r.low, 0.0), r.high};
     };
     auto reported = [](const std::vector<double>& v) {
         const auto r = engine::valueRange(v);
@@ -242,19 +311,33 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
                                 str("speed") + (w.metric ? " km/h" : " mph"),
                                 &speed,
                                 {0.35f, 0.75f, 0.95f, 1},
-                                false}};
+                                fromZero(speed)}};
     if (w.totals.topHeart)
-        list.push_back({"heartChart", str("heart") + " bpm", &s.heart, {0.95f, 0.35f, 0.35f, 1}, true});
+        list.push_back({"heartChart",
+                        str("heart") + " bpm",
+                        &s.heart,
+                        {0.95f, 0.35f, 0.35f, 1},
+                        heldWithMargin(*engine::valueRange(s.heart), 5),
+                        true});
     if (reported(s.incline))
         list.push_back({"inclineChart",
                         w.treadmill ? str("incline") + " %" : str("level"),
                         &s.incline,
                         {0.55f, 0.85f, 0.5f, 1},
-                        false});
+                        fromZero(s.incline)});
     if (reported(s.watts))
-        list.push_back({"powerChart", str("watt"), &s.watts, {0.95f, 0.75f, 0.3f, 1}, false});
+        list.push_back({"powerChart", str("watt"), &s.watts, {0.95f, 0.75f, 0.3f, 1}, fromZero(s.watts)});
     else if (reported(s.cadence))
-        list.push_back({"cadenceChart", str("rpm"), &s.cadence, {0.75f, 0.6f, 0.95f, 1}, false});
+        list.push_back(
+            {"cadenceChart", str("rpm"), &s.cadence, {0.75f, 0.6f, 0.95f, 1}, fromZero(s.cadence)});
+    if (const auto heights = engine::valueRange(elevation))
+        list.push_back({"elevationChart",
+                        str("elevation") + (w.metric ? " m" : " ft"),
+                        &elevation,
+                        {0.506f, 0.565f, 0.639f, 1},
+                        heldWithMargin(*heights, 5),
+                        false,
+                        true});
     const double each = (kChartsBottom - kTop - axis - gap * static_cast<double>(list.size() - 1)) /
                         static_cast<double>(list.size());
     const engine::Range times{0, s.t.back()};
@@ -267,12 +350,7 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
         bg.setAnchor(0, 0);
         bg.setPosition(left, y);
         bg.setFill(kPanel);
-        auto range = engine::valueRange(*c.values).value_or(engine::Range{0, 1});
-        if (c.zones) {
-            range.low = std::min(range.low, w.zones[0].low);
-            range.high = std::max(range.high, w.zones[4].high);
-        }
-        range.low = std::min(range.low, c.zones ? range.low : 0.0);
+        auto range = c.range;
         if (range.high - range.low < 1) range.high = range.low + 1;
         const double plotTop = y + 14, plotH = each - 18;
         auto yOf = [&](double v) {
@@ -298,6 +376,7 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
         line.setPosition(plotLeft, plotTop);
         line.setFill(c.color);
         line.setLineWidth(1.5);
+        line.setArea(c.area);
         line.setPoints(engine::plotSeries(s.t, *c.values, times, range, plotW, plotH, 2));
         // Right of the axis' numbers, so a tall script's caption never meets them.
         label(g, c.name + "Caption", c.caption, plotLeft + 2, y + 7, engine::Align::Left, plotW - 4, kDim);
@@ -322,6 +401,7 @@ void WorkoutPageScene::charts(engine::Group& view, const Shown& w, double left) 
 void WorkoutPageScene::track(engine::Group& view, std::vector<engine::Vec2> points, double x, double y,
                              double width, double height) {
     auto& g = view.addGroup("track");
+    g.setUnmirrored(true);  // a map: east stays on the right in a right-to-left language
     auto& panel = g.addRect(width, height);
     panel.setName("trackPanel");
     panel.setAnchor(0, 0);

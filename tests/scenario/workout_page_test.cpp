@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Chart.h"
 #include "export/Samples.h"
 #include "scene/history.h"
 #include "workout_rig.h"
@@ -36,7 +37,99 @@ void openPage(WorkoutRig& rig, const History& row) {
     rig.advance(1500);
 }
 
+// A quick start's row straight into the database, with a per-second record of `samples` if any.
+History storeRow(WorkoutRig& rig, const std::string& seconds, const std::vector<exporting::Sample>& samples) {
+    History h;
+    h.programeName = "quick";
+    h.time = seconds;
+    h.distance = "1";
+    h.speed = "12";
+    h.calories = "20";
+    h.currentUserId = "1";
+    const auto id = rig.app().db.insertHistory(h);
+    EXPECT_TRUE(id);
+    h.id = id.value_or(0);
+    if (!samples.empty()) {
+        EXPECT_TRUE(rig.app().db.insertSamples(h.id, exporting::packSamples(samples)));
+    }
+    return h;
+}
+
+// The lowest and highest value a chart's line draws, read back through its axis' numbers.
+engine::Range plottedRange(WorkoutRig& rig, const std::string& chart) {
+    const auto* line = dynamic_cast<const engine::Polyline*>(rig.app().stage.find(chart + "Line"));
+    EXPECT_NE(line, nullptr) << chart;
+    if (!line) return {};
+    float top = 1e9f, bottom = -1e9f;
+    for (const auto& p : line->points()) {
+        if (std::isnan(p.y)) continue;
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    const double h = line->state().height;
+    EXPECT_GT(top, 0.5) << chart << ": the line keeps off the chart's top edge";
+    EXPECT_LT(bottom, h - 0.5) << chart << ": and off its bottom edge";
+    const double low = std::stod(rig.text(chart + "Low")), high = std::stod(rig.text(chart + "High"));
+    return {high - bottom / h * (high - low), high - top / h * (high - low)};
+}
+
 }  // namespace
+
+// The heart line and a route ride's heights draw the stored readings, their highest and lowest at
+// the record's, with room above and below.
+TEST(WorkoutPage, AChartsLineSpansTheStoredReadingsWithinItsBox) {
+    const struct {
+        const char* what;
+        const char* chart;
+        int metric;
+        double (*reading)(int second);  // over 300 seconds
+        double scale;                   // the record's unit to the chart's
+    } cases[] = {
+        {"a pulse under zone one", "heartChart", 1, [](int i) { return 70.0 + i % 20; }, 1},
+        {"a pulse over zone five", "heartChart", 1, [](int i) { return 175.0 + i % 25; }, 1},
+        {"a steady pulse", "heartChart", 1, [](int) { return 120.0; }, 1},
+        {"a route's heights", "elevationChart", 1, [](int i) { return 210 + 45 * std::sin(i / 40.0); }, 1},
+        {"below the sea, in feet", "elevationChart", 0, [](int i) { return -20 - i / 10.0; }, 3.2808399},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkoutRig rig(sim::ConsoleConfig::bike(), c.metric);
+        const bool heart = std::string(c.chart) == "heartChart";
+        std::vector<exporting::Sample> samples;
+        double lowest = 1e9, highest = -1e9;
+        for (int i = 0; i < 300; ++i) {
+            exporting::Sample x;
+            x.utc = 1798000000 + i;
+            x.elapsed = static_cast<std::uint32_t>(i);
+            x.distanceM = i * 3.0;
+            x.speedKmh = 12;
+            const double v = c.reading(i);
+            if (heart) {
+                x.heart = static_cast<int>(v);
+            } else {
+                x.lat = 51.2 + i * 1e-4;
+                x.lng = 7.1;
+                x.elevationM = v;
+            }
+            lowest = std::min(lowest, v * c.scale);
+            highest = std::max(highest, v * c.scale);
+            samples.push_back(x);
+        }
+        const History row = storeRow(rig, std::to_string(samples.size()), samples);
+        openPage(rig, row);
+        ASSERT_EQ(rig.app().composer.currentKey(), "scene.workoutPage");
+        const auto* line = dynamic_cast<const engine::Polyline*>(rig.find(std::string(c.chart) + "Line"));
+        ASSERT_NE(line, nullptr);
+        const double pixel = (std::stod(rig.text(std::string(c.chart) + "High")) -
+                              std::stod(rig.text(std::string(c.chart) + "Low"))) /
+                             line->state().height;
+        const auto drawn = plottedRange(rig, c.chart);
+        EXPECT_NEAR(drawn.low, lowest, pixel) << "the record's lowest";
+        EXPECT_NEAR(drawn.high, highest, pixel) << "the record's highest";
+        EXPECT_EQ(rig.find("elevationChartLine") != nullptr, !heart)
+            << "heights only where the ride had them";
+    }
+}
 
 TEST(WorkoutPage, OpensFromTheRowsChartIconWithTheStoredValues) {
     const struct {
@@ -94,17 +187,7 @@ TEST(WorkoutPage, OpensFromTheRowsChartIconWithTheStoredValues) {
 
 TEST(WorkoutPage, ARowWithoutALogSaysSo) {
     WorkoutRig rig;
-    History h;
-    h.programeName = "quick";
-    h.time = "120";
-    h.distance = "0.5";
-    h.speed = "15";
-    h.calories = "9";
-    h.currentUserId = "1";
-    const auto id = rig.app().db.insertHistory(h);
-    ASSERT_TRUE(id);
-    h.id = *id;
-    openPage(rig, h);
+    openPage(rig, storeRow(rig, "120", {}));
     EXPECT_EQ(rig.app().composer.currentKey(), "scene.workoutPage");
     EXPECT_EQ(rig.text("noReadings"), "No readings were kept for this workout.");
     EXPECT_EQ(rig.text("timeValue"), "00:02:00");

@@ -211,6 +211,10 @@ QStringList LayoutCheck::faults(const std::vector<Drawn>& drawn, QQuickItem* con
                            .arg(a.rect.bottom(), 0, 'f', 1);
         }
         if (a.kind == Drawn::Text) {
+            // Elided at the end of its room: the reader loses the rest of it. A list's row may end
+            // so (a name longer than any row), as it may run past the list's edge.
+            if (a.clip == QRectF(QPointF(0, 0), area) && a.item && a.item->property("truncated").toBool())
+                out << describe(a) + QStringLiteral(" is cut short");
             for (const QString& g : glyphFaults(a.text, a.font)) out << describe(a) + QStringLiteral(": ") + g;
         } else {
             for (QChar c : a.text)

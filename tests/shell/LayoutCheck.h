@@ -1,8 +1,8 @@
 #pragma once
 // Looks at a window's content as a user does and lists what is wrong with its texts: two visible
-// texts that overlap, a text that leaves the content area (or comes closer than 10 to its left
-// side), a text hidden under a picture drawn after it, and a character the face actually used
-// cannot draw. What lies beneath a cover (a dimming panel drawn over it, such as a window's shade
+// texts that overlap, a text cut short at the end of its room (outside a list), a text that leaves
+// the content area (or comes closer than 10 to its left side), a text hidden under a picture drawn
+// after it, and a character the face actually used cannot draw. What lies beneath a cover (a dimming panel drawn over it, such as a window's shade
 // or the slider panel) is not compared with what is drawn on the cover.
 
 #include <QFont>

@@ -146,6 +146,10 @@ const Screen kScreens[] = {
     {"calendar", "linkAccount\nopen scene.calendar\nwait 1500"},
     {"workout page", "storeLongest\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500"},
     {"workout page, route ride", "storeLongestRide\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500"},
+    // Ten hours of a slow walk in miles, the longest pace ("48:16 min/mile"); the page keeps the
+    // units it was opened in.
+    {"workout page, slow walk in miles",
+     "inMiles\nstoreSlowest\n" HISTORY "\ntap searchImage\nwait 300\ntapStoredChart\nwait 1500\nunitsBack\ncheck"},
     // A training app takes control and starts (its own quick start opens), then goes away.
     {"training app", "bridgeStart\nwait 7000\nlongest\ncheck running\nbridgeGone\nwait 1500\ncheck lost app"},
     // The settings' training apps section on both its pages, the bridge's longest status line shown,
@@ -160,6 +164,16 @@ const Screen kScreens[] = {
                                  "wait 300\ncheck kept\npress ADD_ROAD_SUCCESS_ALERT 1\ntap backBtn\nwait 2500\n" ROUTE_SCREEN
                                  "check list\ntap EDIT_ROADS_BTN\nwait 300"},
 };
+
+// Screens that still cut some texts short at the end of their room (the workout screens' readout
+// labels in long languages, history's column titles and program names, the program chooser's tabs
+// and names, the calendar's centre label, the settings' Portuguese "Masculino" on the 4:3 shape): the check does not count a cut there until each is laid
+// out to show its texts whole. Every other screen must show every text whole.
+const QStringList kScreensThatStillCut{
+    QStringLiteral("heart-rate program"), QStringLiteral("history"),      QStringLiteral("menu"),
+    QStringLiteral("preset program"),     QStringLiteral("program chooser"), QStringLiteral("quick start"),
+    QStringLiteral("route screen"),       QStringLiteral("training app"),    QStringLiteral("user program"),
+    QStringLiteral("settings")};
 
 struct Language {
     const char* table;
@@ -197,7 +211,7 @@ const Shape kShapes[] = {
 const QStringList kSameInEveryLanguage{
     QStringLiteral("km"),     QStringLiteral("km/h"), QStringLiteral("mile"),      QStringLiteral("mph"),
     QStringLiteral("min"),    QStringLiteral("bpm"),  QStringLiteral("cal"),       QStringLiteral("ft.in"),
-    QStringLiteral("W"),      QStringLiteral("cm"),   QStringLiteral("kg"),
+    QStringLiteral("W"),      QStringLiteral("cm"),   QStringLiteral("kg"),        QStringLiteral("ft"),
     QStringLiteral("lbs"),    QStringLiteral("BLE"),  QStringLiteral("Trelvo+"),   QStringLiteral("ver 2.0.4"),
     QStringLiteral("User"),   QString::fromLatin1(kLongNickname),
     QStringLiteral("Castell Climb"),  // the favourite road's name, as the script types it
@@ -383,6 +397,12 @@ class LayoutRig {
                 linkAccount();
             } else if (line == "storeLongest") {
                 storeLongest();
+            } else if (line == "storeSlowest") {
+                storeLongest({}, "20");
+            } else if (line == "inMiles") {
+                unitsBefore = std::exchange(app.state.setting.isMetric, 0);
+            } else if (line == "unitsBack") {
+                app.state.setting.isMetric = unitsBefore;
             } else if (line == "storeLongestRide") {
                 storeLongest("maps");
                 storeRideRecord();
@@ -514,10 +534,10 @@ class LayoutRig {
     }
 
     // A stored workout with the longest realistic values and program name, not yet uploaded.
-    void storeLongest(std::string program = {}) {
+    void storeLongest(std::string program = {}, std::string km = "99.99") {
         History h;
         h.programeName = !program.empty() ? program : app.state.device == "DEV_Treadmill" ? "trea_13" : "pro_15";
-        h.distance = "99.99";
+        h.distance = km;
         h.time = "35999";
         h.calories = "9999";
         h.speed = "19.96";
@@ -538,6 +558,7 @@ class LayoutRig {
         storedId = app.db.insertHistory(h).value_or(0);
     }
     std::int64_t storedId = 0;
+    int unitsBefore = 1;  // the units a screen's script set aside (1: metric)
 
     // The stored workout's per-second record as a route ride's: ten hours round a winding loop, one
     // sample every ten seconds, with the widest readings.
@@ -635,7 +656,9 @@ TEST_P(ShellLayoutOnEachShape, EveryScreenOnEveryConsoleInEveryLanguage) {
                         rig.view->grab().save(shots + '/' + QLatin1String(GetParam().name) + '-' + file + ".png");
                     }
                     const auto drawn = check.collect(rig.view->content());
-                    for (const QString& f : check.faults(drawn, rig.view->content())) faults << where(state) + f;
+                    const bool cutsAllowed = kScreensThatStillCut.contains(QString::fromLatin1(screen.name).section(',', 0, 0));
+                    for (const QString& f : check.faults(drawn, rig.view->content()))
+                        if (!cutsAllowed || !f.endsWith(QLatin1String(" is cut short"))) faults << where(state) + f;
                     for (const QString& f : DrawnCheck{}.faults(rig.view->content())) faults << where(state) + f;
                     // TRELVO_LAYOUT_SHOTS=DIR keeps a picture of each look, named by where it was.
                     if (!shots.isEmpty()) {
@@ -818,6 +841,9 @@ TEST(ShellLayout, TheCheckFindsEachKindOfFault) {
     below.setPosition(320, 240);
     below.toBack();
     text("boxes", "\U0010FFFD", 300, 280);
+    // Wider than its room even at the smallest size it may take.
+    text("cut", "Geschwindigkeit", 60, 300)->setRoom(60);
+    text("fits", "Tempo", 20, 330)->setRoom(200);
     ShellRig::settle();
     auto hasIn = [](const QStringList& faults, const char* a, const char* what) {
         return std::any_of(faults.begin(), faults.end(), [&](const QString& f) {
@@ -831,6 +857,8 @@ TEST(ShellLayout, TheCheckFindsEachKindOfFault) {
     EXPECT_TRUE(has("offEdge", "leaves the content area")) << all;
     EXPECT_TRUE(has("boxes", "cannot be drawn")) << all;
     EXPECT_TRUE(has("underPicture", "hidden under the picture 'backdrop'")) << all;
+    EXPECT_TRUE(has("cut", "is cut short")) << all;
+    EXPECT_FALSE(has("fits", "")) << "a room it fits in: " << all;
     EXPECT_FALSE(has("alone", "")) << all;
     EXPECT_FALSE(has("overPicture", "")) << "a picture drawn first is a backdrop: " << all;
 

@@ -52,6 +52,49 @@ TEST(ShellMirror, ArabicPlacesInMirrorImageAndKeepsTextsReadable) {
     EXPECT_TRUE(readsLeftToRight(rig, rig.item(back)));
 }
 
+// A map (a group of a panel, a track and its end dot and label, or a lone track) keeps east on the
+// right in Arabic: only its place on the screen is mirrored.
+TEST(ShellMirror, AnUnmirroredMapKeepsItsEastOnTheRight) {
+    ShellRig rig;
+    ASSERT_TRUE(rig.view->ok());
+    auto& map = rig.stage.sceneLayer().addGroup("map");
+    map.setUnmirrored(true);
+    auto& panel = map.addRect(100, 80);
+    panel.setAnchor(0, 0);
+    panel.setPosition(300, 100);
+    auto& track = map.addPolyline(80, 60);
+    track.setPosition(310, 110);
+    track.setPoints({{0, 30}, {80, 30}});
+    auto& east = map.addCircle(3);
+    east.setPosition(390, 140);  // the track's east end
+    auto& name = map.addText({.text = "Loop", .size = 12, .align = engine::Align::Left});
+    name.setAnchor(0, 0.5);
+    name.setPosition(310, 170);
+    auto& lone = rig.stage.sceneLayer().addPolyline(60, 40);
+    lone.setUnmirrored(true);
+    lone.setPosition(20, 200);
+    lone.setPoints({{0, 0}, {60, 40}});
+    rig.view->useLanguage(i18n::tables::strings_ar.name);
+    ShellRig::settle();
+
+    const QRectF at = rig.contentRect(rig.item(panel));
+    EXPECT_NEAR(at.left(), 512 - 400, 0.5) << "the map's place is mirrored";
+    EXPECT_NEAR(rig.contentRect(rig.item(east)).center().x(), at.left() + 90, 0.5)
+        << "east stays on the right";
+    EXPECT_TRUE(readsLeftToRight(rig, rig.item(track)));
+    EXPECT_TRUE(readsLeftToRight(rig, rig.item(name))) << "a text on the map is turned once, with it";
+    EXPECT_NEAR(rig.contentRect(rig.item(name)).left(), at.left() + 10, 0.5);
+    EXPECT_NEAR(rig.contentRect(rig.item(lone)).left(), 512 - 80, 0.5);
+    EXPECT_TRUE(readsLeftToRight(rig, rig.item(lone)));
+
+    // Mirrored with the rest again once it is no map.
+    map.setUnmirrored(false);
+    ShellRig::settle();
+    EXPECT_NEAR(rig.contentRect(rig.item(east)).center().x(), 512 - 390, 0.5);
+    EXPECT_FALSE(readsLeftToRight(rig, rig.item(track)));
+    EXPECT_TRUE(readsLeftToRight(rig, rig.item(name)));
+}
+
 TEST(ShellMirror, AFingerReachesWhatItSeesInArabic) {
     ShellRig rig;
     ASSERT_TRUE(rig.view->ok());

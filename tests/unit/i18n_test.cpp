@@ -55,6 +55,7 @@ const char* const kAddedKeys[] = {
     "pace",
     "topHeart",
     "heartZones",
+    "elevation",
     "noReadings",
     // what the user is told when the saved data cannot be used
     "storageCannotMoveAside",
