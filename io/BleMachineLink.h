@@ -5,25 +5,16 @@
 #include <QBluetoothDeviceInfo>
 #include <memory>
 
-#include "ConsoleLink.h"
 #include "GattCentral.h"
-#include "ftms/MachineConsole.h"
+#include "MachineConsoleLink.h"
 
-class BleMachineLink final : public ConsoleLink {
+class BleMachineLink final : public MachineConsoleLink {
   public:
     // Over QtBluetooth.
     BleMachineLink(engine::Loop& loop, const QBluetoothDeviceInfo& device);
     BleMachineLink(engine::Loop& loop, std::unique_ptr<GattClient> client);
 
-    engine::NativeBridge& bridge() override { return machine_; }
-    ftms::MachineConsole& machine() { return machine_; }
-    void open() override { machine_.connect(); }
-    void close() override { machine_.close(); }
-    void setNotice(std::function<void(const std::string& key)> notice) override {
-        machine_.onNotice = [notice = std::move(notice)](const ftms::Notice& n) {
-            if (notice) notice(n.key);
-        };
-    }
+    ftms::MachineConsole& machine() override { return machine_; }
     std::string describe() const override { return central_.name(); }
 
   private:

@@ -6,24 +6,15 @@
 #include <QString>
 #include <QTcpSocket>
 
-#include "ConsoleLink.h"
+#include "MachineConsoleLink.h"
 #include "ftms/DirConCentral.h"
-#include "ftms/MachineConsole.h"
 
-class DirConConsoleLink final : public ConsoleLink {
+class DirConConsoleLink final : public MachineConsoleLink {
   public:
     DirConConsoleLink(engine::Loop& loop, QString host, quint16 port);
     ~DirConConsoleLink() override;
 
-    engine::NativeBridge& bridge() override { return machine_; }
-    ftms::MachineConsole& machine() { return machine_; }
-    void open() override { machine_.connect(); }
-    void close() override { machine_.close(); }
-    void setNotice(std::function<void(const std::string& key)> notice) override {
-        machine_.onNotice = [notice = std::move(notice)](const ftms::Notice& n) {
-            if (notice) notice(n.key);
-        };
-    }
+    ftms::MachineConsole& machine() override { return machine_; }
     std::string describe() const override;
 
   private:
